@@ -1,0 +1,46 @@
+// The two operations on the off-screen images: filling one with a colour
+// and copying one into its window.
+#include "analyzer/spectrum_analyzer.hpp"
+
+void SpectrumAnalyzer::FillBitmap(HWND window, HBITMAP bitmap, COLORREF colour) {
+  HDC windowDc = GetDC(window);
+  HDC memoryDc = CreateCompatibleDC(windowDc);
+  RECT client{0, 0, 0, 0};
+  GetClientRect(window, &client);
+
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ keptBrush = SelectObject(memoryDc, brush);
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ keptPen = SelectObject(memoryDc, pen);
+  HGDIOBJ keptBitmap = SelectObject(memoryDc, bitmap);
+
+  // Pen and brush of one colour: every pixel of the image takes it.
+  Rectangle(memoryDc, client.left, client.top, client.right, client.bottom);
+
+  SelectObject(memoryDc, keptPen);
+  DeleteObject(pen);
+  SelectObject(memoryDc, keptBrush);
+  DeleteObject(brush);
+  SelectObject(memoryDc, keptBitmap);
+  DeleteDC(memoryDc);
+  ReleaseDC(window, windowDc);
+}
+
+void SpectrumAnalyzer::BlitToWindow(HWND window, HBITMAP bitmap) {
+  if (window == nullptr || bitmap == nullptr) {
+    return;
+  }
+  HDC windowDc = GetDC(window);
+  RECT client{0, 0, 0, 0};
+  GetClientRect(window, &client);
+  HDC memoryDc = CreateCompatibleDC(windowDc);
+  HGDIOBJ kept = SelectObject(memoryDc, bitmap);
+
+  // Only the inner rectangle travels: the ring around it stays the host's.
+  BitBlt(windowDc, client.left + 1, client.top + 1, (client.right - client.left) - 2,
+         (client.bottom - client.top) - 2, memoryDc, 1, 1, SRCCOPY);
+
+  SelectObject(memoryDc, kept);
+  DeleteDC(memoryDc);
+  ReleaseDC(window, windowDc);
+}

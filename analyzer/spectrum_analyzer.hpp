@@ -1,0 +1,95 @@
+// The analyzer behind the handle that the four exports hand to the host.
+//
+// A SpectrumAnalyzer borrows two host windows (the spectrum view and the
+// level view), owns a frame buffer with one marker byte per sample, the
+// band magnitudes of the last frame, a twiddle table and two off-screen
+// images, and carries every setting and piece of state of the analysis and
+// the pictures. It is a plain structure with member operations; the
+// operations are defined in the files of analyzer/, dsp/ and render/ that
+// are named after them.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/fft_complex.h"
+#include "render/window_system.h"
+#include "spectrum_analyzer.h"
+
+// Frame lengths run from 1 to the capacity of the FFT work buffer.
+constexpr std::int32_t kMaxFrameLength = 8192;
+// Bands the spectrogram's logarithmic regrouping can hold.
+constexpr std::int32_t kMaxLogFrequencyBands = 256;
+
+struct SpectrumAnalyzer {
+  HWND levelWindow;              // borrowed
+  HWND spectrumWindow;           // borrowed
+  std::int32_t frameLength;      // samples per frame
+  std::int32_t bandCount;        // band magnitudes computed and shown
+  std::int32_t levelLogScale;    // levels on the LogScale scale
+  std::int32_t spectrumLogScale; // band magnitudes shown on the LogScale scale
+  std::int32_t logFrequencyRows; // spectrogram rows on a logarithmic axis
+  std::int32_t levelFloor;       // subtracted from the RMS level
+  std::int32_t barGraphMode;     // the spectrum view draws the bar graph
+  std::int32_t spectrogramMode;  // the spectrum view draws the spectrogram
+  std::int32_t levelShowsPeak;   // the level trace follows the peak level
+  std::uint32_t framesSeen;      // frames counted by the paint gate
+  std::int16_t* samples;         // the frame buffer, frameLength samples
+  std::uint8_t* sampleFlags;     // the marker stored with each sample
+  std::int32_t sampleCount;      // samples in the frame buffer
+  HBITMAP spectrumBitmap;        // off-screen image of the spectrum view
+  HBITMAP levelBitmap;           // off-screen image of the level view
+  double rmsLevel;               // level of the last frame, RMS form
+  double peakLevel;              // level of the last frame, peak form
+  std::int32_t repaintBackground;// clear the spectrum view before drawing
+  double* bandMagnitudes;        // bandCount magnitudes of the last frame
+  double referenceLevel;         // full scale of the spectrum view
+  std::int32_t levelCursor;      // write column of the level view
+  std::int32_t painting;         // a view is being drawn
+  std::int32_t spectrogramCursor;// write column of the spectrogram
+  std::uint32_t lastPaintTick;   // tick of the last counted frame; 0: none
+  COLORREF levelColor;           // colour of the level trace
+  COLORREF spectrumBackground;   // fill of a new spectrum image
+  COLORREF levelBackground;      // fill of a new level image
+  FftComplex* twiddles;          // twiddle factors of the current FFT size
+  std::int32_t twiddleOrder;     // log2 of that FFT size; -1 when none
+
+  SpectrumAnalyzer() noexcept { InitDefaults(); }
+  ~SpectrumAnalyzer();
+  SpectrumAnalyzer(const SpectrumAnalyzer&) = delete;
+  SpectrumAnalyzer& operator=(const SpectrumAnalyzer&) = delete;
+
+  // Sets every field to its value before configuration.
+  void InitDefaults() noexcept;
+
+  // Takes the settings, allocates the buffers and creates and fills the two
+  // images. Runs once, on a freshly constructed analyzer. Settings outside
+  // their limits, like a failed allocation, leave the analyzer without
+  // buffers: it keeps its images but ignores every block.
+  void Configure(HWND spectrum, HWND level, std::int32_t frames, std::int32_t floor,
+                 std::int32_t modeFlag, std::int32_t spectrumLog, std::int32_t logRows,
+                 std::int32_t levelLog, std::int32_t bands, std::int32_t showsPeak);
+
+  // Releases the frame buffer, the band magnitudes, the markers and the
+  // twiddle table, those that are present.
+  void FreeBuffers();
+
+  // Paints the whole image in one colour. The window must not be null.
+  void FillBitmap(HWND window, HBITMAP bitmap, COLORREF colour);
+
+  // Copies the image's inner rectangle into the same place of the window.
+  // Does nothing when either is null.
+  void BlitToWindow(HWND window, HBITMAP bitmap);
+
+  // Expands a block into samples and adds them one by one, in order.
+  void FeedSamples(const std::uint8_t* data, std::int32_t length, std::int32_t companded);
+
+  // Appends one sample with its marker; a full frame runs the frame cycle.
+  void AddSample(std::int16_t sample, std::uint8_t marker);
+
+  // Analyses the full frame buffer, empties it and may paint.
+  void RunFrameCycle();
+};
+
+// Expansion of the 8-bit companded telephone samples.
+extern const std::int16_t MuLawTable[256];
+

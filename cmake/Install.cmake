@@ -1,0 +1,30 @@
+# cmake --install: library, public headers, CMake package and pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS spectrum_analyzer spectrum_analyzer_static
+  EXPORT spectrum_analyzerTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/spectrum_analyzer)
+install(EXPORT spectrum_analyzerTargets
+  NAMESPACE spectrum_analyzer::
+  DESTINATION ${_package_dir})
+
+configure_package_config_file(cmake/spectrum_analyzerConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/spectrum_analyzerConfig.cmake
+  INSTALL_DESTINATION ${_package_dir})
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/spectrum_analyzerConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/spectrum_analyzerConfig.cmake
+  ${PROJECT_BINARY_DIR}/spectrum_analyzerConfigVersion.cmake
+  DESTINATION ${_package_dir})
+
+configure_file(cmake/spectrum_analyzer.pc.in
+  ${PROJECT_BINARY_DIR}/spectrum_analyzer.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/spectrum_analyzer.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,66 @@
+# The library: one set of objects, linked as a shared and as a static library.
+set(SPECTRUM_ANALYZER_SOURCES
+  analyzer/exports.cpp
+  analyzer/frame_cycle.cpp
+  analyzer/heap_request.cpp
+  analyzer/mu_law_table.cpp
+  analyzer/offscreen_image.cpp
+  analyzer/sample_intake.cpp
+  analyzer/spectrum_analyzer.cpp
+  dsp/fft_order.cpp
+  module/application_object.cpp
+)
+if(NOT WIN32)
+  list(APPEND SPECTRUM_ANALYZER_SOURCES
+    render/pixel_surface.cpp
+    render/surface_contexts.cpp
+    render/surface_drawing.cpp
+    render/surface_host.cpp
+    render/surface_objects.cpp
+    render/tick_count.cpp)
+endif()
+
+add_library(spectrum_analyzer_objects OBJECT ${SPECTRUM_ANALYZER_SOURCES})
+target_include_directories(spectrum_analyzer_objects PUBLIC
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
+target_compile_definitions(spectrum_analyzer_objects PRIVATE SPECTRUM_ANALYZER_BUILDING)
+target_link_libraries(spectrum_analyzer_objects PUBLIC spectrum_analyzer_settings)
+find_package(Threads REQUIRED)
+target_link_libraries(spectrum_analyzer_objects PUBLIC Threads::Threads)
+
+set(SPECTRUM_ANALYZER_PUBLIC_HEADERS
+  include/spectrum_analyzer.h)
+if(NOT WIN32)
+  list(APPEND SPECTRUM_ANALYZER_PUBLIC_HEADERS include/surface_window.h)
+endif()
+
+add_library(spectrum_analyzer SHARED $<TARGET_OBJECTS:spectrum_analyzer_objects>)
+add_library(spectrum_analyzer_static STATIC $<TARGET_OBJECTS:spectrum_analyzer_objects>)
+foreach(_target spectrum_analyzer spectrum_analyzer_static)
+  target_include_directories(${_target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${_target} PRIVATE $<BUILD_INTERFACE:spectrum_analyzer_settings>)
+  target_link_libraries(${_target} PUBLIC Threads::Threads)
+  set_target_properties(${_target} PROPERTIES
+    OUTPUT_NAME spectrum_analyzer
+    PUBLIC_HEADER "${SPECTRUM_ANALYZER_PUBLIC_HEADERS}")
+endforeach()
+set_target_properties(spectrum_analyzer PROPERTIES
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR})
+
+if(WIN32)
+  target_sources(spectrum_analyzer PRIVATE module/spectrum_analyzer.def)
+  set_target_properties(spectrum_analyzer PROPERTIES PREFIX "")
+else()
+  # The symbol list is the whole outside face of the shared library.
+  target_link_options(spectrum_analyzer PRIVATE
+    "LINKER:--version-script=${PROJECT_SOURCE_DIR}/module/exports.map")
+  set_property(TARGET spectrum_analyzer APPEND PROPERTY
+    LINK_DEPENDS "${PROJECT_SOURCE_DIR}/module/exports.map")
+endif()
+
+add_library(spectrum_analyzer::spectrum_analyzer ALIAS spectrum_analyzer)
+add_library(spectrum_analyzer::spectrum_analyzer_static ALIAS spectrum_analyzer_static)

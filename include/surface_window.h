@@ -1,0 +1,71 @@
+/*
+ * surface_window.h - the software window system's host interface.
+ *
+ * Where there is no native window system, the analyzer draws into windows
+ * of this software window system: each window's client area is a plain
+ * 32-bit pixel surface that the host creates, paints, reads and destroys
+ * through the functions below. Pixels are 0x00BBGGRR values (red in the low
+ * byte), stored row by row from the top-left corner.
+ *
+ * These functions take the window system's one lock, so a host may call
+ * them from another thread than the one that feeds the analyzer (a UI
+ * thread presenting the pixels, say).
+ */
+#ifndef SURFACE_WINDOW_H
+#define SURFACE_WINDOW_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#error "surface_window.h is the stand-in for a missing window system; on Windows use <windows.h>"
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A window handle; opaque, never dereferenced. Null is no window. */
+typedef struct SurfaceWindowObject* HWND;
+
+/* A colour as 0x00BBGGRR. */
+typedef uint32_t COLORREF;
+
+#if defined(SPECTRUM_ANALYZER_BUILDING)
+#define SURFACE_WINDOW_API __attribute__((visibility("default")))
+#else
+#define SURFACE_WINDOW_API
+#endif
+
+/* Makes a window whose client area is clientWidth x clientHeight pixels,
+ * all black. Returns null for a negative size or when memory runs out. */
+SURFACE_WINDOW_API HWND CreateSurfaceWindow(int clientWidth, int clientHeight);
+
+/* Changes the client area's size. Pixels inside both the old and the new
+ * area are kept; new ones are black. A bad handle or size changes nothing. */
+SURFACE_WINDOW_API void ResizeSurfaceWindow(HWND window, int clientWidth, int clientHeight);
+
+/* Paints the whole client area in one colour, as a host's own painting. */
+SURFACE_WINDOW_API void FillSurfaceWindow(HWND window, COLORREF colour);
+
+/* The client area's pixels, row-major, width x height of them; width and
+ * height (either may be null) receive the size. The pointer stays valid
+ * until the window is resized or destroyed. Null for a bad handle. */
+SURFACE_WINDOW_API const uint32_t* SurfaceWindowPixels(HWND window, int* width, int* height);
+
+/* Destroys the window. Device contexts still taken on it draw nothing. */
+SURFACE_WINDOW_API void DestroySurfaceWindow(HWND window);
+
+/* From now on GetTickCount returns source(context). A null source restores
+ * the real clock: milliseconds of a monotonic clock, wrapping at 32 bits. */
+SURFACE_WINDOW_API void SetTickCountSource(uint32_t (*source)(void* context), void* context);
+
+/* Device contexts taken and not released, plus memory contexts, bitmaps,
+ * pens and brushes created and not deleted. Stock objects and windows are
+ * not counted. */
+SURFACE_WINDOW_API int CountLiveSurfaceObjects(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SURFACE_WINDOW_H */

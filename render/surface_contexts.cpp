@@ -1,0 +1,214 @@
+// Device contexts and the objects selected into them.
+#include <mutex>
+
+#include "render/surface_objects.h"
+
+using surface::Handle;
+using surface::Kind;
+using surface::Object;
+using surface::Objects;
+
+namespace {
+
+using Guard = std::lock_guard<std::mutex>;
+
+Handle ToHandle(const void* object) { return reinterpret_cast<Handle>(object); }
+
+template <typename Pointer>
+Pointer FromHandle(Handle handle) {
+  return reinterpret_cast<Pointer>(handle);
+}
+
+Object NewContext(bool memory) {
+  Object context;
+  context.kind = Kind::DeviceContext;
+  context.memory = memory;
+  context.pen = Objects().Stock(BLACK_PEN);
+  context.brush = Objects().Stock(WHITE_BRUSH);
+  return context;
+}
+
+// Takes the context's hold on its pen, brush and bitmap away.
+void DropSelections(Object& context) {
+  for (Handle held : {context.pen, context.brush, context.bitmap}) {
+    if (Object* object = Objects().FindSelectable(held)) {
+      --object->selections;
+    }
+  }
+}
+
+// Adds a context holding the stock pen and brush (and, for a memory
+// context, the stock bitmap); returns its handle or 0.
+Handle AddContext(Object context) {
+  surface::ObjectTable& table = Objects();
+  if (context.memory) {
+    context.bitmap = table.DefaultBitmap();
+  }
+  const Handle handle = table.Add(context);
+  if (handle != 0) {
+    Object& added = *table.Find(handle, Kind::DeviceContext);
+    for (Handle held : {added.pen, added.brush, added.bitmap}) {
+      if (Object* object = table.FindSelectable(held)) {
+        ++object->selections;
+      }
+    }
+  }
+  return handle;
+}
+
+Handle* SlotFor(Object& context, Kind kind) {
+  switch (kind) {
+    case Kind::Pen:
+      return &context.pen;
+    case Kind::Brush:
+      return &context.brush;
+    case Kind::Bitmap:
+      return context.memory ? &context.bitmap : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+HDC GetDC(HWND window) {
+  Guard guard(Objects().Lock());
+  if (Objects().Find(ToHandle(window), Kind::Window) == nullptr) {
+    return nullptr;
+  }
+  Object context = NewContext(false);
+  context.window = ToHandle(window);
+  return FromHandle<HDC>(AddContext(context));
+}
+
+int ReleaseDC(HWND window, HDC dc) {
+  Guard guard(Objects().Lock());
+  Object* context = Objects().Find(ToHandle(dc), Kind::DeviceContext);
+  if (context == nullptr || context->memory || context->window != ToHandle(window)) {
+    return 0;
+  }
+  DropSelections(*context);
+  Objects().Remove(ToHandle(dc));
+  return 1;
+}
+
+BOOL GetClientRect(HWND window, LPRECT rect) {
+  Guard guard(Objects().Lock());
+  const Object* object = Objects().Find(ToHandle(window), Kind::Window);
+  if (object == nullptr || rect == nullptr) {
+    return FALSE;
+  }
+  *rect = RECT{0, 0, object->surface.width, object->surface.height};
+  return TRUE;
+}
+
+HDC CreateCompatibleDC(HDC dc) {
+  Guard guard(Objects().Lock());
+  if (dc != nullptr && Objects().Find(ToHandle(dc), Kind::DeviceContext) == nullptr) {
+    return nullptr;
+  }
+  return FromHandle<HDC>(AddContext(NewContext(true)));
+}
+
+BOOL DeleteDC(HDC dc) {
+  Guard guard(Objects().Lock());
+  Object* context = Objects().Find(ToHandle(dc), Kind::DeviceContext);
+  if (context == nullptr || !context->memory) {
+    return FALSE;
+  }
+  DropSelections(*context);
+  Objects().Remove(ToHandle(dc));
+  return TRUE;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
+  Guard guard(Objects().Lock());
+  if (Objects().Find(ToHandle(dc), Kind::DeviceContext) == nullptr || width < 0 || height < 0) {
+    return nullptr;
+  }
+  if (width == 0 || height == 0) {
+    width = height = 1;  // an empty request still yields a 1 x 1 bitmap
+  }
+  Object bitmap;
+  bitmap.kind = Kind::Bitmap;
+  bitmap.surface = surface::PixelSurface{width, height, surface::NewPixels(width, height)};
+  if (bitmap.surface.pixels == nullptr) {
+    return nullptr;
+  }
+  const Handle handle = Objects().Add(bitmap);
+  if (handle == 0) {
+    surface::FreePixels(bitmap.surface.pixels);
+  }
+  return FromHandle<HBITMAP>(handle);
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour) {
+  if ((style != PS_SOLID && style != PS_NULL) || width < 0 || width > 1) {
+    return nullptr;  // only one-pixel solid and null pens are drawn
+  }
+  Guard guard(Objects().Lock());
+  Object pen;
+  pen.kind = Kind::Pen;
+  pen.hollow = style == PS_NULL;
+  pen.colour = colour & 0xFFFFFF;
+  return FromHandle<HPEN>(Objects().Add(pen));
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+  Guard guard(Objects().Lock());
+  Object brush;
+  brush.kind = Kind::Brush;
+  brush.colour = colour & 0xFFFFFF;
+  return FromHandle<HBRUSH>(Objects().Add(brush));
+}
+
+HGDIOBJ GetStockObject(int index) {
+  Guard guard(Objects().Lock());
+  return FromHandle<HGDIOBJ>(Objects().Stock(index));
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  Guard guard(Objects().Lock());
+  Object* context = Objects().Find(ToHandle(dc), Kind::DeviceContext);
+  Object* selected = Objects().FindSelectable(ToHandle(object));
+  if (context == nullptr || selected == nullptr) {
+    return nullptr;
+  }
+  Handle* slot = SlotFor(*context, selected->kind);
+  if (slot == nullptr) {
+    return nullptr;
+  }
+  const Handle previous = *slot;
+  if (previous == ToHandle(object)) {
+    return object;
+  }
+  // A bitmap other than the stock one is drawn on by one context at a time.
+  if (selected->kind == Kind::Bitmap && !selected->stock && selected->selections > 0) {
+    return nullptr;
+  }
+  if (Object* replaced = Objects().FindSelectable(previous)) {
+    --replaced->selections;
+  }
+  ++selected->selections;
+  *slot = ToHandle(object);
+  return FromHandle<HGDIOBJ>(previous);
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  Guard guard(Objects().Lock());
+  Object* found = Objects().FindSelectable(ToHandle(object));
+  if (found == nullptr) {
+    return FALSE;
+  }
+  if (found->stock) {
+    return TRUE;  // stock objects live for ever
+  }
+  if (found->selections > 0) {
+    return FALSE;  // still selected into a context
+  }
+  if (found->kind == Kind::Bitmap) {
+    surface::FreePixels(found->surface.pixels);
+  }
+  Objects().Remove(ToHandle(object));
+  return TRUE;
+}

@@ -1,0 +1,138 @@
+// Drawing through a device context onto its surface.
+#include <algorithm>
+#include <mutex>
+
+#include "render/surface_objects.h"
+
+using surface::Area;
+using surface::Handle;
+using surface::Kind;
+using surface::Object;
+using surface::Objects;
+using surface::PixelSurface;
+
+namespace {
+
+using Guard = std::lock_guard<std::mutex>;
+
+Object* FindContext(HDC dc) {
+  return Objects().Find(reinterpret_cast<Handle>(dc), Kind::DeviceContext);
+}
+
+// The colour a context's pen or brush paints with, or false when it is the
+// null pen or brush.
+bool PaintColour(Handle handle, Kind kind, COLORREF* colour) {
+  const Object* object = Objects().Find(handle, kind);
+  if (object == nullptr || object->hollow) {
+    return false;
+  }
+  *colour = object->colour;
+  return true;
+}
+
+}  // namespace
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  Guard guard(Objects().Lock());
+  Object* context = FindContext(dc);
+  if (context == nullptr) {
+    return FALSE;
+  }
+  PixelSurface* target = Objects().SurfaceOf(*context);
+  if (target == nullptr) {
+    return TRUE;
+  }
+  const std::int64_t x0 = std::min(left, right);
+  const std::int64_t x1 = std::max(left, right);
+  const std::int64_t y0 = std::min(top, bottom);
+  const std::int64_t y1 = std::max(top, bottom);
+  if (x0 == x1 || y0 == y1) {
+    return TRUE;
+  }
+  COLORREF penColour = 0;
+  COLORREF brushColour = 0;
+  const bool outlined = PaintColour(context->pen, Kind::Pen, &penColour);
+  const bool filled = PaintColour(context->brush, Kind::Brush, &brushColour);
+  if (!outlined) {
+    // Without a pen the brush covers the area less its last row and column.
+    if (filled) {
+      surface::FillArea(*target, Area{x0, y0, x1 - 1, y1 - 1}, brushColour);
+    }
+    return TRUE;
+  }
+  if (filled) {
+    surface::FillArea(*target, Area{x0 + 1, y0 + 1, x1 - 1, y1 - 1}, brushColour);
+  }
+  surface::FillArea(*target, Area{x0, y0, x1, y0 + 1}, penColour);
+  surface::FillArea(*target, Area{x0, y1 - 1, x1, y1}, penColour);
+  surface::FillArea(*target, Area{x0, y0, x0 + 1, y1}, penColour);
+  surface::FillArea(*target, Area{x1 - 1, y0, x1, y1}, penColour);
+  return TRUE;
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous) {
+  Guard guard(Objects().Lock());
+  Object* context = FindContext(dc);
+  if (context == nullptr) {
+    return FALSE;
+  }
+  if (previous != nullptr) {
+    *previous = POINT{context->penX, context->penY};
+  }
+  context->penX = x;
+  context->penY = y;
+  return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  Guard guard(Objects().Lock());
+  Object* context = FindContext(dc);
+  if (context == nullptr) {
+    return FALSE;
+  }
+  COLORREF colour = 0;
+  PixelSurface* target = Objects().SurfaceOf(*context);
+  if (target != nullptr && PaintColour(context->pen, Kind::Pen, &colour)) {
+    surface::PaintLine(*target, context->penX, context->penY, x, y, colour);
+  }
+  context->penX = x;
+  context->penY = y;
+  return TRUE;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  Guard guard(Objects().Lock());
+  Object* context = FindContext(dc);
+  PixelSurface* target = context == nullptr ? nullptr : Objects().SurfaceOf(*context);
+  if (target == nullptr || x < 0 || y < 0 || x >= target->width || y >= target->height) {
+    return CLR_INVALID;
+  }
+  target->pixels[static_cast<std::size_t>(y) * target->width + x] = colour & 0xFFFFFF;
+  return colour & 0xFFFFFF;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  Guard guard(Objects().Lock());
+  Object* context = FindContext(dc);
+  PixelSurface* target = context == nullptr ? nullptr : Objects().SurfaceOf(*context);
+  if (target == nullptr || x < 0 || y < 0 || x >= target->width || y >= target->height) {
+    return CLR_INVALID;
+  }
+  return target->pixels[static_cast<std::size_t>(y) * target->width + x];
+}
+
+BOOL BitBlt(HDC destination, int x, int y, int width, int height,
+            HDC source, int sourceX, int sourceY, DWORD rasterOperation) {
+  Guard guard(Objects().Lock());
+  Object* to = FindContext(destination);
+  Object* from = FindContext(source);
+  if (to == nullptr || from == nullptr || rasterOperation != SRCCOPY) {
+    return FALSE;
+  }
+  PixelSurface* target = Objects().SurfaceOf(*to);
+  PixelSurface* origin = Objects().SurfaceOf(*from);
+  if (target != nullptr && origin != nullptr) {
+    surface::CopyArea(*target, x, y, width, height, *origin, sourceX, sourceY);
+  }
+  return TRUE;
+}

@@ -1,0 +1,100 @@
+// The host's side of the software window system: making, painting,
+// reading and destroying windows, and counting live drawing objects.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "render/surface_objects.h"
+
+using surface::Handle;
+using surface::Kind;
+using surface::Object;
+using surface::Objects;
+
+namespace {
+
+using Guard = std::lock_guard<std::mutex>;
+
+Object* FindWindow(HWND window) {
+  return Objects().Find(reinterpret_cast<Handle>(window), Kind::Window);
+}
+
+}  // namespace
+
+extern "C" {
+
+HWND CreateSurfaceWindow(int clientWidth, int clientHeight) {
+  Guard guard(Objects().Lock());
+  Object window;
+  window.kind = Kind::Window;
+  window.surface = surface::PixelSurface{clientWidth, clientHeight,
+                                         surface::NewPixels(clientWidth, clientHeight)};
+  if (window.surface.pixels == nullptr) {
+    return nullptr;
+  }
+  const Handle handle = Objects().Add(window);
+  if (handle == 0) {
+    surface::FreePixels(window.surface.pixels);
+  }
+  return reinterpret_cast<HWND>(handle);
+}
+
+void ResizeSurfaceWindow(HWND window, int clientWidth, int clientHeight) {
+  Guard guard(Objects().Lock());
+  Object* found = FindWindow(window);
+  if (found == nullptr) {
+    return;
+  }
+  std::uint32_t* pixels = surface::NewPixels(clientWidth, clientHeight);
+  if (pixels == nullptr) {
+    return;
+  }
+  const surface::PixelSurface& old = found->surface;
+  const std::int32_t keptWidth = std::min(old.width, clientWidth);
+  const std::int32_t keptHeight = std::min(old.height, clientHeight);
+  for (std::int32_t y = 0; y < keptHeight; ++y) {
+    std::memcpy(pixels + static_cast<std::size_t>(y) * clientWidth,
+                old.pixels + static_cast<std::size_t>(y) * old.width,
+                static_cast<std::size_t>(keptWidth) * sizeof(std::uint32_t));
+  }
+  surface::FreePixels(old.pixels);
+  found->surface = surface::PixelSurface{clientWidth, clientHeight, pixels};
+}
+
+void FillSurfaceWindow(HWND window, COLORREF colour) {
+  Guard guard(Objects().Lock());
+  if (Object* found = FindWindow(window)) {
+    surface::FillArea(found->surface, surface::Area{0, 0, found->surface.width, found->surface.height},
+                      colour & 0xFFFFFF);
+  }
+}
+
+const uint32_t* SurfaceWindowPixels(HWND window, int* width, int* height) {
+  Guard guard(Objects().Lock());
+  const Object* found = FindWindow(window);
+  if (found == nullptr) {
+    return nullptr;
+  }
+  if (width != nullptr) {
+    *width = found->surface.width;
+  }
+  if (height != nullptr) {
+    *height = found->surface.height;
+  }
+  return found->surface.pixels;
+}
+
+void DestroySurfaceWindow(HWND window) {
+  Guard guard(Objects().Lock());
+  if (Object* found = FindWindow(window)) {
+    surface::FreePixels(found->surface.pixels);
+    Objects().Remove(reinterpret_cast<Handle>(window));
+  }
+}
+
+int CountLiveSurfaceObjects(void) {
+  Guard guard(Objects().Lock());
+  return Objects().CountLive();
+}
+
+}  // extern "C"

@@ -1,0 +1,165 @@
+#include "render/surface_objects.h"
+
+#include <new>
+
+#include "analyzer/heap_request.h"
+
+namespace surface {
+
+namespace {
+
+constexpr int kKindBits = 4;
+constexpr int kSlotBits = 20;
+constexpr std::uintptr_t kKindMask = (std::uintptr_t{1} << kKindBits) - 1;
+constexpr std::uintptr_t kSlotMask = (std::uintptr_t{1} << kSlotBits) - 1;
+constexpr std::uintptr_t kGenerationLimit =
+    std::uintptr_t{1} << (sizeof(std::uintptr_t) * 8 - kKindBits - kSlotBits);
+
+Handle MakeHandle(Kind kind, std::size_t slot, std::uintptr_t generation) {
+  return static_cast<Handle>(kind) | (static_cast<Handle>(slot) << kKindBits) |
+         (generation << (kKindBits + kSlotBits));
+}
+
+Object StockBrush(COLORREF colour, bool hollow) {
+  Object brush;
+  brush.kind = Kind::Brush;
+  brush.stock = true;
+  brush.colour = colour;
+  brush.hollow = hollow;
+  return brush;
+}
+
+Object StockPen(COLORREF colour, bool hollow) {
+  Object pen = StockBrush(colour, hollow);
+  pen.kind = Kind::Pen;
+  return pen;
+}
+
+}  // namespace
+
+ObjectTable::ObjectTable() {
+  // In the order of the stock object indices.
+  stock_.push_back(Add(StockBrush(0xFFFFFF, false)));  // WHITE_BRUSH
+  stock_.push_back(Add(StockBrush(0xC0C0C0, false)));  // LTGRAY_BRUSH
+  stock_.push_back(Add(StockBrush(0x808080, false)));  // GRAY_BRUSH
+  stock_.push_back(Add(StockBrush(0x404040, false)));  // DKGRAY_BRUSH
+  stock_.push_back(Add(StockBrush(0x000000, false)));  // BLACK_BRUSH
+  stock_.push_back(Add(StockBrush(0x000000, true)));   // NULL_BRUSH
+  stock_.push_back(Add(StockPen(0xFFFFFF, false)));    // WHITE_PEN
+  stock_.push_back(Add(StockPen(0x000000, false)));    // BLACK_PEN
+  stock_.push_back(Add(StockPen(0x000000, true)));     // NULL_PEN
+
+  Object bitmap;
+  bitmap.kind = Kind::Bitmap;
+  bitmap.stock = true;
+  bitmap.surface = PixelSurface{1, 1, &defaultPixel_};
+  defaultBitmap_ = Add(bitmap);
+}
+
+Handle ObjectTable::Add(const Object& object) {
+  try {
+    std::size_t slot;
+    if (!freeSlots_.empty()) {
+      slot = freeSlots_.back();
+      freeSlots_.pop_back();
+    } else {
+      if (slots_.size() > kSlotMask) {
+        return 0;
+      }
+      slot = slots_.size();
+      slots_.emplace_back();
+    }
+    const std::uintptr_t generation = slots_[slot].generation;
+    slots_[slot] = object;
+    slots_[slot].generation = generation;
+    return MakeHandle(object.kind, slot, generation);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+Object* ObjectTable::Find(Handle handle, Kind kind) {
+  if (handle == 0 || (handle & kKindMask) != static_cast<Handle>(kind)) {
+    return nullptr;
+  }
+  const std::size_t slot = (handle >> kKindBits) & kSlotMask;
+  if (slot >= slots_.size()) {
+    return nullptr;
+  }
+  Object& object = slots_[slot];
+  if (object.kind != kind || MakeHandle(kind, slot, object.generation) != handle) {
+    return nullptr;
+  }
+  return &object;
+}
+
+Object* ObjectTable::FindSelectable(Handle handle) {
+  for (Kind kind : {Kind::Pen, Kind::Brush, Kind::Bitmap}) {
+    if (Object* object = Find(handle, kind)) {
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+void ObjectTable::Remove(Handle handle) {
+  const std::size_t slot = (handle >> kKindBits) & kSlotMask;
+  Object& object = slots_[slot];
+  const std::uintptr_t next = (object.generation + 1) % kGenerationLimit;
+  object = Object{};
+  object.generation = next == 0 ? 1 : next;
+  try {
+    freeSlots_.push_back(static_cast<std::uint32_t>(slot));
+  } catch (const std::bad_alloc&) {
+    // The slot is simply never used again.
+  }
+}
+
+Handle ObjectTable::Stock(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= stock_.size()) {
+    return 0;
+  }
+  return stock_[static_cast<std::size_t>(index)];
+}
+
+int ObjectTable::CountLive() const {
+  int live = 0;
+  for (const Object& object : slots_) {
+    if (object.kind != Kind::None && object.kind != Kind::Window && !object.stock) {
+      ++live;
+    }
+  }
+  return live;
+}
+
+PixelSurface* ObjectTable::SurfaceOf(const Object& context) {
+  Object* owner = context.memory ? Find(context.bitmap, Kind::Bitmap) : Find(context.window, Kind::Window);
+  return owner == nullptr ? nullptr : &owner->surface;
+}
+
+ObjectTable& Objects() {
+  static ObjectTable table;
+  return table;
+}
+
+std::uint32_t* NewPixels(std::int32_t width, std::int32_t height) {
+  if (width < 0 || height < 0) {
+    return nullptr;
+  }
+  const std::int64_t count = std::int64_t{width} * height;
+  if (count > kMaxSurfacePixels) {
+    return nullptr;
+  }
+  const std::size_t stored = count == 0 ? 1 : static_cast<std::size_t>(count);
+  auto* pixels = static_cast<std::uint32_t*>(HeapRequest(stored * sizeof(std::uint32_t)));
+  if (pixels != nullptr) {
+    for (std::size_t i = 0; i < stored; ++i) {
+      pixels[i] = 0;
+    }
+  }
+  return pixels;
+}
+
+void FreePixels(std::uint32_t* pixels) { HeapRelease(pixels); }
+
+}  // namespace surface

@@ -1,0 +1,554 @@
+// The software window system: its pixel rules, its handle checks and its
+// bookkeeping of live objects.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "render/window_system.h"
+#include "support/pictures.h"
+
+namespace {
+
+using testing_support::ContextPicture;
+using testing_support::Rows;
+using testing_support::WindowPicture;
+
+constexpr int kWidth = 8;
+constexpr int kHeight = 6;
+
+// A memory context on an 8 x 6 white bitmap, with a red pen and a blue
+// brush selected; everything it made is deleted again at the end.
+class Canvas {
+ public:
+  Canvas() {
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(dc_, kWidth, kHeight);
+    keptBitmap_ = SelectObject(dc_, bitmap_);
+    keptPen_ = SelectObject(dc_, GetStockObject(WHITE_PEN));
+    keptBrush_ = SelectObject(dc_, GetStockObject(WHITE_BRUSH));
+    Rectangle(dc_, 0, 0, kWidth, kHeight);
+    pen_ = CreatePen(PS_SOLID, 1, 0x0000FF);
+    brush_ = CreateSolidBrush(0xFF0000);
+    SelectObject(dc_, pen_);
+    SelectObject(dc_, brush_);
+  }
+  ~Canvas() {
+    SelectObject(dc_, keptPen_);
+    SelectObject(dc_, keptBrush_);
+    SelectObject(dc_, keptBitmap_);
+    DeleteObject(pen_);
+    DeleteObject(brush_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  std::string Picture() const { return ContextPicture(dc_, kWidth, kHeight); }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HPEN pen_;
+  HBRUSH brush_;
+  HGDIOBJ keptBitmap_;
+  HGDIOBJ keptPen_;
+  HGDIOBJ keptBrush_;
+};
+
+struct DrawingCase {
+  const char* name;
+  std::function<void(HDC)> draw;
+  std::vector<std::string> expected;
+};
+
+void PrintTo(const DrawingCase& drawingCase, std::ostream* out) { *out << drawingCase.name; }
+
+class DrawingRule : public ::testing::TestWithParam<DrawingCase> {};
+
+TEST_P(DrawingRule, PaintsExactlyTheExpectedPixels) {
+  const int liveBefore = CountLiveSurfaceObjects();
+  {
+    Canvas canvas;
+    GetParam().draw(canvas.dc());
+    EXPECT_EQ(Rows(GetParam().expected), canvas.Picture());
+  }
+  EXPECT_EQ(liveBefore, CountLiveSurfaceObjects());
+}
+
+const DrawingCase kDrawingCases[] = {
+    {"RectangleWithPenOutlinesLastRowAndColumnInside",
+     [](HDC dc) { Rectangle(dc, 1, 1, 6, 5); },
+     {"WWWWWWWW",
+      "WRRRRRWW",
+      "WRBBBRWW",
+      "WRBBBRWW",
+      "WRRRRRWW",
+      "WWWWWWWW"}},
+    {"RectangleWithNullPenLeavesLastRowAndColumnOut",
+     [](HDC dc) {
+       SelectObject(dc, GetStockObject(NULL_PEN));
+       Rectangle(dc, 1, 1, 6, 5);
+     },
+     {"WWWWWWWW",
+      "WBBBBWWW",
+      "WBBBBWWW",
+      "WBBBBWWW",
+      "WWWWWWWW",
+      "WWWWWWWW"}},
+    {"RectangleWithNullBrushIsOutlineOnly",
+     [](HDC dc) {
+       SelectObject(dc, GetStockObject(NULL_BRUSH));
+       Rectangle(dc, 0, 0, 4, 3);
+     },
+     {"RRRRWWWW",
+      "RWWRWWWW",
+      "RRRRWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW"}},
+    {"RectangleWithSwappedCornersIsTheSame",
+     [](HDC dc) { Rectangle(dc, 6, 5, 1, 1); },
+     {"WWWWWWWW",
+      "WRRRRRWW",
+      "WRBBBRWW",
+      "WRBBBRWW",
+      "WRRRRRWW",
+      "WWWWWWWW"}},
+    {"RectangleOfNoHeightDrawsNothing",
+     [](HDC dc) {
+       Rectangle(dc, 1, 2, 6, 2);
+       SelectObject(dc, GetStockObject(NULL_PEN));
+       Rectangle(dc, 1, 3, 6, 4);  // one row less: nothing either
+     },
+     {"WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW"}},
+    {"RectangleIsClippedToTheBitmap",
+     [](HDC dc) {
+       Rectangle(dc, -2, -2, 3, 3);
+       Rectangle(dc, 6, 4, 12, 9);
+     },
+     {"BBRWWWWW",
+      "BBRWWWWW",
+      "RRRWWWWW",
+      "WWWWWWWW",
+      "WWWWWWRR",
+      "WWWWWWRB"}},
+    {"LineLeavesOutItsEndPoint",
+     [](HDC dc) {
+       MoveToEx(dc, 1, 1, nullptr);
+       LineTo(dc, 5, 1);
+       MoveToEx(dc, 2, 5, nullptr);
+       LineTo(dc, 2, 2);
+     },
+     {"WWWWWWWW",
+      "WRRRRWWW",
+      "WWWWWWWW",
+      "WWRWWWWW",
+      "WWRWWWWW",
+      "WWRWWWWW"}},
+    {"LinesChainFromTheLastEndPoint",
+     [](HDC dc) {
+       MoveToEx(dc, 0, 0, nullptr);
+       LineTo(dc, 3, 0);
+       LineTo(dc, 3, 3);
+       LineTo(dc, 3, 3);  // zero length: nothing
+     },
+     {"RRRRWWWW",
+      "WWWRWWWW",
+      "WWWRWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW"}},
+    {"LinesAreClippedToTheBitmap",
+     [](HDC dc) {
+       MoveToEx(dc, 7, -3, nullptr);
+       LineTo(dc, 7, 10);
+       MoveToEx(dc, 20, 5, nullptr);
+       LineTo(dc, -20, 5);
+       MoveToEx(dc, 9, 0, nullptr);
+       LineTo(dc, 9, 6);  // entirely beside the bitmap
+     },
+     {"WWWWWWWR",
+      "WWWWWWWR",
+      "WWWWWWWR",
+      "WWWWWWWR",
+      "WWWWWWWR",
+      "RRRRRRRR"}},
+    {"SlantedLineStepsDiagonally",
+     [](HDC dc) {
+       MoveToEx(dc, 0, 0, nullptr);
+       LineTo(dc, 3, 3);
+     },
+     {"RWWWWWWW",
+      "WRWWWWWW",
+      "WWRWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW"}},
+    {"NullPenDrawsNoLine",
+     [](HDC dc) {
+       SelectObject(dc, GetStockObject(NULL_PEN));
+       MoveToEx(dc, 0, 0, nullptr);
+       LineTo(dc, 7, 0);
+     },
+     {"WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW"}},
+    {"SetPixelPaintsOnePixelInside",
+     [](HDC dc) {
+       EXPECT_EQ(0x00FF00u, SetPixel(dc, 0, 0, 0x00FF00));
+       EXPECT_EQ(0x00FF00u, SetPixel(dc, 7, 5, 0xFF00FF00));  // the high byte is not a colour
+       EXPECT_EQ(CLR_INVALID, SetPixel(dc, 8, 0, 0x00FF00));
+       EXPECT_EQ(CLR_INVALID, SetPixel(dc, 0, -1, 0x00FF00));
+     },
+     {"GWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWG"}},
+    {"StockPensAndBrushesHaveTheirColours",
+     [](HDC dc) {
+       SelectObject(dc, GetStockObject(BLACK_PEN));
+       SelectObject(dc, GetStockObject(GRAY_BRUSH));
+       Rectangle(dc, 0, 0, 3, 3);
+       SelectObject(dc, GetStockObject(WHITE_PEN));
+       SelectObject(dc, GetStockObject(BLACK_BRUSH));
+       Rectangle(dc, 3, 0, 6, 3);
+     },
+     {"...WWWWW",
+      ".g.W.WWW",
+      "...WWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pixels, DrawingRule, ::testing::ValuesIn(kDrawingCases),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST(MemoryContext, StartsWithTheStockBlackPenWhiteBrushAndAOnePixelBitmap) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetStockObject(BLACK_PEN), SelectObject(dc, GetStockObject(WHITE_PEN)));
+  EXPECT_EQ(GetStockObject(WHITE_BRUSH), SelectObject(dc, GetStockObject(GRAY_BRUSH)));
+  EXPECT_NE(CLR_INVALID, GetPixel(dc, 0, 0));
+  EXPECT_EQ(CLR_INVALID, GetPixel(dc, 1, 0));
+  EXPECT_EQ(CLR_INVALID, GetPixel(dc, 0, 1));
+  DeleteDC(dc);
+}
+
+TEST(CompatibleBitmap, HasTheRequestedSizeAndStartsBlack) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 5, 3);
+  HGDIOBJ kept = SelectObject(dc, bitmap);
+  EXPECT_EQ(Rows({".....", ".....", "....."}), ContextPicture(dc, 5, 3));
+  EXPECT_EQ(CLR_INVALID, GetPixel(dc, 5, 0));
+  EXPECT_EQ(CLR_INVALID, GetPixel(dc, 0, 3));
+  SelectObject(dc, kept);
+  DeleteObject(bitmap);
+  EXPECT_EQ(nullptr, CreateCompatibleBitmap(dc, -1, 3));
+  EXPECT_EQ(nullptr, CreateCompatibleBitmap(nullptr, 5, 3));
+  EXPECT_EQ(nullptr, CreateCompatibleBitmap(dc, 1 << 14, 1 << 14));  // beyond the size limit
+  DeleteDC(dc);
+}
+
+// A window of 6 x 5 painted yellow and a 6 x 5 bitmap that holds a green
+// square with a blue centre, copied with BitBlt.
+class BlitFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = CreateSurfaceWindow(6, 5);
+    FillSurfaceWindow(window_, 0x00FFFF);
+    memory_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(memory_, 6, 5);
+    kept_ = SelectObject(memory_, bitmap_);
+    HGDIOBJ pen = SelectObject(memory_, GetStockObject(NULL_PEN));
+    HBRUSH green = CreateSolidBrush(0x00FF00);
+    HGDIOBJ brush = SelectObject(memory_, green);
+    Rectangle(memory_, 0, 0, 7, 6);
+    SelectObject(memory_, brush);
+    DeleteObject(green);
+    SelectObject(memory_, pen);
+    SetPixel(memory_, 2, 2, 0xFF0000);
+  }
+  void TearDown() override {
+    SelectObject(memory_, kept_);
+    DeleteObject(bitmap_);
+    DeleteDC(memory_);
+    DestroySurfaceWindow(window_);
+    EXPECT_EQ(0, CountLiveSurfaceObjects());
+  }
+  std::string BlitAndShow(int x, int y, int width, int height, int sourceX, int sourceY) {
+    HDC windowDc = GetDC(window_);
+    EXPECT_EQ(TRUE, BitBlt(windowDc, x, y, width, height, memory_, sourceX, sourceY, SRCCOPY));
+    ReleaseDC(window_, windowDc);
+    return WindowPicture(window_);
+  }
+
+  HWND window_ = nullptr;
+  HDC memory_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ kept_ = nullptr;
+};
+
+TEST_F(BlitFixture, CopiesTheInnerRectangleFromOneOne) {
+  EXPECT_EQ(Rows({"YYYYYY",
+                  "YGGGGY",
+                  "YGBGGY",
+                  "YGGGGY",
+                  "YYYYYY"}),
+            BlitAndShow(1, 1, 4, 3, 1, 1));
+}
+
+TEST_F(BlitFixture, ClipsToTheDestinationWindow) {
+  EXPECT_EQ(Rows({"YYYYYY",
+                  "YYYYYY",
+                  "YYYYYY",
+                  "YYYGGG",
+                  "YYYGGG"}),
+            BlitAndShow(3, 3, 10, 10, 0, 0));
+}
+
+TEST_F(BlitFixture, LeavesPixelsWhoseSourceLiesOffTheBitmap) {
+  EXPECT_EQ(Rows({"BGGGYY",
+                  "GGGGYY",
+                  "GGGGYY",
+                  "YYYYYY",
+                  "YYYYYY"}),
+            BlitAndShow(0, 0, 6, 5, 2, 2));
+}
+
+TEST_F(BlitFixture, CopiesNothingForAnEmptyOrNegativeSizeOrAnotherOperation) {
+  const std::string untouched = WindowPicture(window_);
+  EXPECT_EQ(untouched, BlitAndShow(1, 1, 0, 3, 1, 1));
+  EXPECT_EQ(untouched, BlitAndShow(1, 1, -2, -2, 1, 1));
+  HDC windowDc = GetDC(window_);
+  EXPECT_EQ(FALSE, BitBlt(windowDc, 0, 0, 6, 5, memory_, 0, 0, 0x00EE0086));
+  ReleaseDC(window_, windowDc);
+  EXPECT_EQ(untouched, WindowPicture(window_));
+}
+
+TEST(WindowContext, DrawsStraightIntoTheClientAreaAndIsClippedToIt) {
+  HWND window = CreateSurfaceWindow(4, 3);
+  HDC dc = GetDC(window);
+  SelectObject(dc, GetStockObject(WHITE_PEN));
+  MoveToEx(dc, -1, 1, nullptr);
+  LineTo(dc, 10, 1);
+  RECT client{9, 9, 9, 9};
+  EXPECT_EQ(TRUE, GetClientRect(window, &client));
+  EXPECT_EQ(0, client.left);
+  EXPECT_EQ(0, client.top);
+  EXPECT_EQ(4, client.right);
+  EXPECT_EQ(3, client.bottom);
+  EXPECT_EQ(1, ReleaseDC(window, dc));
+  EXPECT_EQ(Rows({"....", "WWWW", "...."}), WindowPicture(window));
+  DestroySurfaceWindow(window);
+}
+
+TEST(Handles, NullStaleAndWrongKindHandlesFailAndTouchNothing) {
+  HWND window = CreateSurfaceWindow(3, 3);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0x0000FF);
+  HPEN stalePen = CreatePen(PS_SOLID, 1, 0x0000FF);
+  ASSERT_EQ(TRUE, DeleteObject(stalePen));
+  HDC staleDc = CreateCompatibleDC(nullptr);
+  ASSERT_EQ(TRUE, DeleteDC(staleDc));
+  HWND staleWindow = CreateSurfaceWindow(2, 2);
+  DestroySurfaceWindow(staleWindow);
+  const int live = CountLiveSurfaceObjects();
+
+  // Null handles.
+  EXPECT_EQ(nullptr, GetDC(nullptr));
+  EXPECT_EQ(nullptr, SelectObject(nullptr, pen));
+  EXPECT_EQ(nullptr, SelectObject(dc, nullptr));
+  EXPECT_EQ(FALSE, DeleteObject(nullptr));
+  EXPECT_EQ(FALSE, DeleteDC(nullptr));
+  EXPECT_EQ(FALSE, Rectangle(nullptr, 0, 0, 2, 2));
+  EXPECT_EQ(FALSE, LineTo(nullptr, 2, 2));
+  EXPECT_EQ(FALSE, BitBlt(nullptr, 0, 0, 1, 1, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(nullptr, SurfaceWindowPixels(nullptr, nullptr, nullptr));
+  RECT rect{7, 7, 7, 7};
+  EXPECT_EQ(FALSE, GetClientRect(nullptr, &rect));
+  EXPECT_EQ(7, rect.right);
+
+  // Stale handles.
+  EXPECT_EQ(nullptr, SelectObject(dc, stalePen));
+  EXPECT_EQ(FALSE, DeleteObject(stalePen));
+  EXPECT_EQ(FALSE, DeleteDC(staleDc));
+  EXPECT_EQ(nullptr, SelectObject(staleDc, pen));
+  EXPECT_EQ(nullptr, GetDC(staleWindow));
+  EXPECT_EQ(nullptr, SurfaceWindowPixels(staleWindow, nullptr, nullptr));
+  EXPECT_EQ(FALSE, GetClientRect(staleWindow, &rect));
+
+  // Wrong kinds.
+  EXPECT_EQ(nullptr, SelectObject(dc, dc));
+  EXPECT_EQ(nullptr, SelectObject(reinterpret_cast<HDC>(pen), pen));
+  EXPECT_EQ(FALSE, DeleteObject(dc));
+  EXPECT_EQ(FALSE, DeleteDC(reinterpret_cast<HDC>(pen)));
+  EXPECT_EQ(nullptr, GetDC(reinterpret_cast<HWND>(dc)));
+  EXPECT_EQ(nullptr, SurfaceWindowPixels(reinterpret_cast<HWND>(pen), nullptr, nullptr));
+  EXPECT_EQ(0, ReleaseDC(window, dc));  // a memory context is not released
+  EXPECT_EQ(nullptr, GetStockObject(-1));
+  EXPECT_EQ(nullptr, GetStockObject(99));
+
+  // The surviving objects still work.
+  EXPECT_EQ(live, CountLiveSurfaceObjects());
+  EXPECT_EQ(GetStockObject(BLACK_PEN), SelectObject(dc, pen));
+  EXPECT_EQ(FALSE, DeleteObject(pen)) << "a selected pen is not deleted";
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  EXPECT_EQ(TRUE, DeleteObject(pen));
+  EXPECT_EQ(TRUE, DeleteDC(dc));
+  DestroySurfaceWindow(window);
+  EXPECT_EQ(0, CountLiveSurfaceObjects());
+}
+
+TEST(Handles, StockObjectsSurviveDeletion) {
+  for (int index : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH,
+                    WHITE_PEN, BLACK_PEN, NULL_PEN}) {
+    HGDIOBJ stock = GetStockObject(index);
+    ASSERT_NE(nullptr, stock);
+    EXPECT_EQ(TRUE, DeleteObject(stock));
+    EXPECT_EQ(stock, GetStockObject(index));
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_NE(nullptr, SelectObject(dc, stock)) << "stock object " << index;
+    DeleteDC(dc);
+  }
+  EXPECT_EQ(0, CountLiveSurfaceObjects());
+}
+
+TEST(Handles, ABitmapIsSelectedIntoOneContextAtATime) {
+  HDC first = CreateCompatibleDC(nullptr);
+  HDC second = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(first, 2, 2);
+  HGDIOBJ kept = SelectObject(first, bitmap);
+  EXPECT_NE(nullptr, kept);
+  EXPECT_EQ(nullptr, SelectObject(second, bitmap));
+  EXPECT_EQ(FALSE, DeleteObject(bitmap));
+  HWND window = CreateSurfaceWindow(1, 1);
+  HDC windowDc = GetDC(window);
+  EXPECT_EQ(nullptr, SelectObject(windowDc, kept)) << "a window context has no bitmap to swap";
+  ReleaseDC(window, windowDc);
+  DestroySurfaceWindow(window);
+  SelectObject(first, kept);
+  EXPECT_NE(nullptr, SelectObject(second, bitmap));
+  DeleteDC(second);  // deselects the bitmap, does not delete it
+  EXPECT_EQ(TRUE, DeleteObject(bitmap));
+  DeleteDC(first);
+}
+
+TEST(LiveObjects, CountsContextsBitmapsPensAndBrushesButNotWindowsOrStock) {
+  const int before = CountLiveSurfaceObjects();
+  HWND window = CreateSurfaceWindow(2, 2);
+  GetStockObject(GRAY_BRUSH);
+  EXPECT_EQ(before, CountLiveSurfaceObjects());
+  HDC windowDc = GetDC(window);
+  HDC memory = CreateCompatibleDC(windowDc);
+  HBITMAP bitmap = CreateCompatibleBitmap(windowDc, 2, 2);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0);
+  HBRUSH brush = CreateSolidBrush(0);
+  EXPECT_EQ(before + 5, CountLiveSurfaceObjects());
+  ReleaseDC(window, windowDc);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  EXPECT_EQ(before, CountLiveSurfaceObjects());
+  DestroySurfaceWindow(window);
+}
+
+TEST(SurfaceWindow, IsBlackAndRefusesNegativeSizes) {
+  EXPECT_EQ(nullptr, CreateSurfaceWindow(-1, 4));
+  EXPECT_EQ(nullptr, CreateSurfaceWindow(4, -1));
+  HWND empty = CreateSurfaceWindow(0, 0);
+  ASSERT_NE(nullptr, empty);
+  int width = -1;
+  int height = -1;
+  EXPECT_NE(nullptr, SurfaceWindowPixels(empty, &width, &height));
+  EXPECT_EQ(0, width);
+  EXPECT_EQ(0, height);
+  DestroySurfaceWindow(empty);
+  HWND window = CreateSurfaceWindow(3, 2);
+  EXPECT_EQ(Rows({"...", "..."}), WindowPicture(window));
+  DestroySurfaceWindow(window);
+}
+
+TEST(SurfaceWindow, ResizeKeepsTheOverlapAndBlackensTheRest) {
+  HWND window = CreateSurfaceWindow(3, 2);
+  FillSurfaceWindow(window, 0x0000FF);
+  ResizeSurfaceWindow(window, 4, 3);
+  EXPECT_EQ(Rows({"RRR.", "RRR.", "...."}), WindowPicture(window));
+  ResizeSurfaceWindow(window, 2, 1);
+  EXPECT_EQ(Rows({"RR"}), WindowPicture(window));
+  ResizeSurfaceWindow(window, -1, 5);  // refused: nothing changes
+  EXPECT_EQ(Rows({"RR"}), WindowPicture(window));
+  DestroySurfaceWindow(window);
+}
+
+TEST(SurfaceWindow, ContextsOutlivingTheirWindowDrawNothingAndCanBeReleased) {
+  HWND window = CreateSurfaceWindow(3, 3);
+  HDC dc = GetDC(window);
+  DestroySurfaceWindow(window);
+  EXPECT_EQ(TRUE, Rectangle(dc, 0, 0, 3, 3));
+  EXPECT_EQ(CLR_INVALID, SetPixel(dc, 0, 0, 0));
+  EXPECT_EQ(1, ReleaseDC(window, dc));
+  EXPECT_EQ(0, CountLiveSurfaceObjects());
+}
+
+std::uint32_t CountingTicks(void* context) { return ++*static_cast<std::uint32_t*>(context); }
+
+TEST(TickCount, FollowsTheHostsSourceUntilItIsRemoved) {
+  std::uint32_t ticks = 41;
+  SetTickCountSource(&CountingTicks, &ticks);
+  EXPECT_EQ(42u, GetTickCount());
+  EXPECT_EQ(43u, GetTickCount());
+  SetTickCountSource(nullptr, &ticks);
+  const DWORD first = GetTickCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const DWORD later = GetTickCount();
+  EXPECT_GE(static_cast<DWORD>(later - first), 15u);
+  EXPECT_EQ(43u, ticks);
+}
+
+TEST(Concurrency, HostCallsOnOneThreadAndDrawingOnAnotherKeepTheTablesSound) {
+  std::atomic<bool> stop{false};
+  HWND shown = CreateSurfaceWindow(16, 16);
+  std::thread host([&] {
+    while (!stop.load()) {
+      HWND window = CreateSurfaceWindow(8, 8);
+      FillSurfaceWindow(shown, 0x00FFFF);
+      ResizeSurfaceWindow(window, 9, 7);
+      SurfaceWindowPixels(shown, nullptr, nullptr);
+      DestroySurfaceWindow(window);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    HDC windowDc = GetDC(shown);
+    HDC memory = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, 16, 16);
+    HGDIOBJ kept = SelectObject(memory, bitmap);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0x0000FF);
+    HGDIOBJ keptPen = SelectObject(memory, pen);
+    Rectangle(memory, 0, 0, 16, 16);
+    BitBlt(windowDc, 0, 0, 16, 16, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, keptPen);
+    DeleteObject(pen);
+    SelectObject(memory, kept);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(shown, windowDc);
+  }
+  stop.store(true);
+  host.join();
+  DestroySurfaceWindow(shown);
+  EXPECT_EQ(0, CountLiveSurfaceObjects());
+}
+
+}  // namespace
