@@ -24,6 +24,10 @@ install(FILES
   ${PROJECT_BINARY_DIR}/spectrum_analyzerConfigVersion.cmake
   DESTINATION ${_package_dir})
 
+# The pkg-config file finds the prefix from its own place, so that an
+# installation can be moved or made with cmake --install --prefix.
+file(RELATIVE_PATH PKG_CONFIG_TO_PREFIX
+  "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 configure_file(cmake/spectrum_analyzer.pc.in
   ${PROJECT_BINARY_DIR}/spectrum_analyzer.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/spectrum_analyzer.pc

@@ -1,0 +1,27 @@
+#!/bin/sh
+# The shared library exports the four analyzer functions and the software
+# window system's host functions, and nothing else of ours.
+set -eu
+library="$1"
+expected="CountLiveSurfaceObjects
+CreateSpectrumAnalyzer
+CreateSurfaceWindow
+DestroySpectrumAnalyzer
+DestroySurfaceWindow
+FillSurfaceWindow
+RefreshCreateSpectrumAnalyzer
+ResizeSurfaceWindow
+SetTickCountSource
+SurfaceWindowPixels
+UpdateSpectrumAnalyzer"
+# Symbols the linker itself defines are not ours.
+actual=$(nm -D --defined-only "$library" | awk '{print $3}' |
+  grep -v -x -e '_init' -e '_fini' -e '_edata' -e '_end' -e '__bss_start' | sort)
+if [ "$actual" != "$expected" ]; then
+  echo "exported symbols differ from the expected list:" >&2
+  printf '%s\n' "$actual" > exports.actual
+  printf '%s\n' "$expected" | diff - exports.actual >&2 || true
+  rm -f exports.actual
+  exit 1
+fi
+echo "exports: $(printf '%s\n' "$actual" | wc -l) symbols, as expected"
