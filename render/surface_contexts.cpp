@@ -129,17 +129,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   if (width == 0 || height == 0) {
     width = height = 1;  // an empty request still yields a 1 x 1 bitmap
   }
-  Object bitmap;
-  bitmap.kind = Kind::Bitmap;
-  bitmap.surface = surface::PixelSurface{width, height, surface::NewPixels(width, height)};
-  if (bitmap.surface.pixels == nullptr) {
-    return nullptr;
-  }
-  const Handle handle = Objects().Add(bitmap);
-  if (handle == 0) {
-    surface::FreePixels(bitmap.surface.pixels);
-  }
-  return FromHandle<HBITMAP>(handle);
+  return FromHandle<HBITMAP>(Objects().AddSurface(Kind::Bitmap, width, height));
 }
 
 HPEN CreatePen(int style, int width, COLORREF colour) {

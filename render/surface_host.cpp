@@ -25,18 +25,7 @@ extern "C" {
 
 HWND CreateSurfaceWindow(int clientWidth, int clientHeight) {
   Guard guard(Objects().Lock());
-  Object window;
-  window.kind = Kind::Window;
-  window.surface = surface::PixelSurface{clientWidth, clientHeight,
-                                         surface::NewPixels(clientWidth, clientHeight)};
-  if (window.surface.pixels == nullptr) {
-    return nullptr;
-  }
-  const Handle handle = Objects().Add(window);
-  if (handle == 0) {
-    surface::FreePixels(window.surface.pixels);
-  }
-  return reinterpret_cast<HWND>(handle);
+  return reinterpret_cast<HWND>(Objects().AddSurface(Kind::Window, clientWidth, clientHeight));
 }
 
 void ResizeSurfaceWindow(HWND window, int clientWidth, int clientHeight) {

@@ -78,6 +78,20 @@ Handle ObjectTable::Add(const Object& object) {
   }
 }
 
+Handle ObjectTable::AddSurface(Kind kind, std::int32_t width, std::int32_t height) {
+  Object object;
+  object.kind = kind;
+  object.surface = PixelSurface{width, height, NewPixels(width, height)};
+  if (object.surface.pixels == nullptr) {
+    return 0;
+  }
+  const Handle handle = Add(object);
+  if (handle == 0) {
+    FreePixels(object.surface.pixels);
+  }
+  return handle;
+}
+
 Object* ObjectTable::Find(Handle handle, Kind kind) {
   if (handle == 0 || (handle & kKindMask) != static_cast<Handle>(kind)) {
     return nullptr;

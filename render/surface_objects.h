@@ -50,6 +50,9 @@ class ObjectTable {
 
   // Stores the object and returns its handle, or 0 when there is no room.
   Handle Add(const Object& object);
+  // A window or bitmap of width x height black pixels; 0 when the size is
+  // negative or too large, or memory runs out.
+  Handle AddSurface(Kind kind, std::int32_t width, std::int32_t height);
   // The live object of that kind behind the handle, or null.
   Object* Find(Handle handle, Kind kind);
   // Any live pen, brush or bitmap behind the handle, or null.
