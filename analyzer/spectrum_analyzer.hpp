@@ -88,6 +88,29 @@ struct SpectrumAnalyzer {
 
   // Analyses the full frame buffer, empties it and may paint.
   void RunFrameCycle();
+
+  // Writes the RMS level, then the peak level, of count samples, each 1.0
+  // at full scale, the RMS level lowered by levelFloor first, both on the
+  // LogScale scale when levelLogScale is set. A count below 1 gives 0.0.
+  void MeasureLevel(const std::int16_t* frame, std::int32_t count, double* rms, double* peak);
+
+  // Transforms count samples (zero-filled to the FFT size) and writes
+  // bandTotal magnitudes |X[k]| / N, bins 1, 2, ... in order. Returns the
+  // largest of them, or initialMaximum when none is larger. Builds the
+  // twiddle table when the FFT size changes.
+  double ComputeSpectrum(const std::int16_t* frame, std::int32_t count, double* bands,
+                         std::int32_t bandTotal, double initialMaximum);
+
+  // Replaces the twiddle table by one for size 2^order: 1 on success, 0 when
+  // there is no memory for it (twiddles is then null).
+  std::int32_t BuildTwiddles(std::int32_t order);
+
+  // Reorders elements 0 .. 2^order - 1 by reversing the bits of their index.
+  void BitReversePermute(FftComplex* buffer, std::int32_t order);
+
+  // Runs the order butterfly stages over a bit-reversed buffer with the
+  // current twiddle table, which must be the one for this order.
+  void FftPasses(FftComplex* buffer, std::int32_t order);
 };
 
 // Expansion of the 8-bit companded telephone samples.

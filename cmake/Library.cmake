@@ -7,7 +7,15 @@ set(SPECTRUM_ANALYZER_SOURCES
   analyzer/offscreen_image.cpp
   analyzer/sample_intake.cpp
   analyzer/spectrum_analyzer.cpp
+  dsp/bit_reverse.cpp
+  dsp/fft_literal.cpp
   dsp/fft_order.cpp
+  dsp/fft_stages.cpp
+  dsp/fft_tables.cpp
+  dsp/level_meter.cpp
+  dsp/log_scale.cpp
+  dsp/spectrum.cpp
+  dsp/twiddle_table.cpp
   module/application_object.cpp
 )
 if(NOT WIN32)

@@ -1,0 +1,145 @@
+// Frame analysis against FFTW, side by side in one run: our level
+// measurement and spectrum of a 512-sample frame, FFTW's 512-point complex
+// transform of the same frame plus the same 50 magnitudes, and the whole
+// intake path on a long 16-bit stream with painting off.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analyzer/spectrum_analyzer.hpp"
+#include "dsp/fft_stages.h"
+
+namespace {
+
+constexpr int kFrame = 512;
+constexpr int kBands = 50;
+
+std::vector<std::int16_t> NoiseFrame(int count) {
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> sample(-32768, 32767);
+  std::vector<std::int16_t> frame(static_cast<std::size_t>(count));
+  for (auto& s : frame) {
+    s = static_cast<std::int16_t>(sample(random));
+  }
+  return frame;
+}
+
+void OurFrameAnalysis(benchmark::State& state) {
+  const std::vector<std::int16_t> frame = NoiseFrame(kFrame);
+  SpectrumAnalyzer analyzer;
+  std::vector<double> bands(kBands);
+  double rms = 0.0;
+  double peak = 0.0;
+  for (auto _ : state) {
+    analyzer.MeasureLevel(frame.data(), kFrame, &rms, &peak);
+    benchmark::DoNotOptimize(analyzer.ComputeSpectrum(frame.data(), kFrame, bands.data(), kBands, 0.0));
+    benchmark::DoNotOptimize(rms);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(OurFrameAnalysis);
+
+// The two halves of our frame analysis on their own.
+void OurLevelOnly(benchmark::State& state) {
+  const std::vector<std::int16_t> frame = NoiseFrame(kFrame);
+  SpectrumAnalyzer analyzer;
+  double rms = 0.0;
+  double peak = 0.0;
+  for (auto _ : state) {
+    analyzer.MeasureLevel(frame.data(), kFrame, &rms, &peak);
+    benchmark::DoNotOptimize(rms);
+    benchmark::DoNotOptimize(peak);
+  }
+}
+BENCHMARK(OurLevelOnly);
+
+void OurSpectrumOnly(benchmark::State& state) {
+  const std::vector<std::int16_t> frame = NoiseFrame(kFrame);
+  SpectrumAnalyzer analyzer;
+  std::vector<double> bands(kBands);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(analyzer.ComputeSpectrum(frame.data(), kFrame, bands.data(), kBands, 0.0));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(OurSpectrumOnly);
+
+void FftwTransformAndMagnitudes(benchmark::State& state) {
+  const std::vector<std::int16_t> frame = NoiseFrame(kFrame);
+  fftw_complex* data = fftw_alloc_complex(kFrame);
+  fftw_plan plan = fftw_plan_dft_1d(kFrame, data, data, FFTW_FORWARD, FFTW_MEASURE);
+  std::vector<double> bands(kBands);
+  const double squaredSize = double{kFrame} * kFrame;
+  for (auto _ : state) {
+    for (int i = 0; i < kFrame; ++i) {
+      data[i][0] = frame[static_cast<std::size_t>(i)];
+      data[i][1] = 0.0;
+    }
+    fftw_execute(plan);
+    for (int k = 1; k <= kBands; ++k) {
+      bands[static_cast<std::size_t>(k - 1)] = std::sqrt((data[k][0] * data[k][0] + data[k][1] * data[k][1]) / squaredSize);
+    }
+    benchmark::DoNotOptimize(bands.data());
+    benchmark::ClobberMemory();
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(data);
+}
+BENCHMARK(FftwTransformAndMagnitudes);
+
+std::uint32_t FrozenTicks(void*) { return 1; }
+
+void IntakePathWithoutPainting(benchmark::State& state) {
+  // Ten seconds of 8 kHz 16-bit audio per iteration, no windows to paint.
+  const std::vector<std::int16_t> samples = NoiseFrame(80000);
+  SetTickCountSource(&FrozenTicks, nullptr);
+  SpectrumAnalyzer* analyzer = CreateSpectrumAnalyzer(1, nullptr, nullptr);
+  for (auto _ : state) {
+    UpdateSpectrumAnalyzer(analyzer, samples.data(), static_cast<std::int32_t>(samples.size() * 2), 0);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples.size()));
+  DestroySpectrumAnalyzer(analyzer);
+  SetTickCountSource(nullptr, nullptr);
+}
+BENCHMARK(IntakePathWithoutPainting)->Unit(benchmark::kMicrosecond);
+
+// Prints as usual and keeps each run's time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime() *
+                                           (run.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0);
+    }
+  }
+  double Nanoseconds(const std::string& name) const {
+    const auto found = nanoseconds_.find(name);
+    return found == nanoseconds_.end() ? 0.0 : found->second;
+  }
+
+ private:
+  std::map<std::string, double> nanoseconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.Nanoseconds("OurFrameAnalysis");
+  const double fftw = reporter.Nanoseconds("FftwTransformAndMagnitudes");
+  if (ours > 0.0 && fftw > 0.0) {
+    std::printf("\nours / FFTW: %.2f (our level + spectrum %.0f ns, FFTW transform + magnitudes %.0f ns)\n",
+                ours / fftw, ours, fftw);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,400 @@
+#include "dsp/fft_stages.h"
+
+#include <initializer_list>
+
+#include "dsp/fft_tables.h"
+
+#include "dsp/simd.h"
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define FFT_HAVE_AVX 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// One stage: blocks of 2 * span elements, in each the butterflies pair
+// element j with element j + span and use twiddle W[j << shift].
+struct Stage {
+  FftComplex* buffer;
+  std::int32_t size;
+  std::int32_t span;
+  std::int32_t shift;
+  const FftComplex* twiddles;
+  std::int32_t runs;  // butterflies j = 0 .. runs - 1 of each block are needed
+};
+
+// Butterflies of a block whose outputs some bin 0 .. lastBin needs: in a
+// stage of span s, the butterfly at j of each block of 2s feeds bins whose
+// index modulo 2s is j or j + s, so j <= lastBin suffices.
+std::int32_t RunsFor(std::int32_t span, std::int32_t lastBin) {
+  return lastBin + 1 < span ? lastBin + 1 : span;
+}
+
+void StagePortable(const Stage& stage) {
+  for (std::int32_t base = 0; base < stage.size; base += 2 * stage.span) {
+    FftComplex* top = stage.buffer + base;
+    FftComplex* bottom = top + stage.span;
+    for (std::int32_t j = 0; j < stage.runs; ++j) {
+      const FftComplex w = stage.twiddles[j << stage.shift];
+      const FftComplex p = bottom[j];
+      const FftComplex d = top[j];
+      const FftComplex t{w.re * p.re - w.im * p.im, w.re * p.im + w.im * p.re};
+      bottom[j] = FftComplex{d.re - t.re, d.im - t.im};
+      top[j] = FftComplex{d.re + t.re, d.im + t.im};
+    }
+  }
+}
+
+#if SPECTRUM_HAVE_SSE2
+// One complex value per register. The product's real part is formed as
+// wr*pr + (-(wi*pi)), which IEEE arithmetic defines to equal wr*pr - wi*pi.
+void StageSse2(const Stage& stage) {
+  const __m128d negateLow = _mm_set_pd(0.0, -0.0);
+  auto* data = reinterpret_cast<double*>(stage.buffer);
+  const auto* w = reinterpret_cast<const double*>(stage.twiddles);
+  for (std::int32_t base = 0; base < stage.size; base += 2 * stage.span) {
+    double* top = data + 2 * base;
+    double* bottom = top + 2 * stage.span;
+    for (std::int32_t j = 0; j < stage.runs; ++j) {
+      const double* factor = w + 2 * (j << stage.shift);
+      const __m128d wr = _mm_set1_pd(factor[0]);
+      const __m128d wi = _mm_set1_pd(factor[1]);
+      const __m128d p = _mm_loadu_pd(bottom + 2 * j);
+      const __m128d d = _mm_loadu_pd(top + 2 * j);
+      const __m128d swapped = _mm_shuffle_pd(p, p, 1);  // (pi, pr)
+      const __m128d t = _mm_add_pd(_mm_mul_pd(wr, p), _mm_xor_pd(_mm_mul_pd(wi, swapped), negateLow));
+      _mm_storeu_pd(bottom + 2 * j, _mm_sub_pd(d, t));
+      _mm_storeu_pd(top + 2 * j, _mm_add_pd(d, t));
+    }
+  }
+}
+#endif
+
+#if FFT_HAVE_AVX
+// Two complex values per register; addsub forms (wr*pr - wi*pi,
+// wr*pi + wi*pr) from the two products exactly as the literal form does.
+#define FFT_AVX __attribute__((target("avx")))
+
+// W[j << shift] and W[(j + 1) << shift] in one register.
+FFT_AVX inline __m256d LoadFactors(const double* w, std::int32_t j, std::int32_t shift) {
+  const double* first = w + 2 * (j << shift);
+  if (shift == 0) {
+    return _mm256_loadu_pd(first);
+  }
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(first)),
+                              _mm_loadu_pd(first + (2 << shift)), 1);
+}
+
+// Two butterflies: top, bottom = top + W * bottom, top - W * bottom.
+FFT_AVX inline void Butterflies(__m256d& top, __m256d& bottom, __m256d factors) {
+  const __m256d wr = _mm256_movedup_pd(factors);
+  const __m256d wi = _mm256_permute_pd(factors, 0xF);
+  const __m256d swapped = _mm256_permute_pd(bottom, 0x5);  // (pi, pr) of each
+  const __m256d t = _mm256_addsub_pd(_mm256_mul_pd(wr, bottom), _mm256_mul_pd(wi, swapped));
+  bottom = _mm256_sub_pd(top, t);
+  top = _mm256_add_pd(top, t);
+}
+
+// The runs of a stage two by two, each pair of twiddle factors loaded once
+// for all blocks.
+FFT_AVX void StageAvx(const Stage& stage) {
+  if (stage.span == 1) {
+#if SPECTRUM_HAVE_SSE2
+    StageSse2(stage);
+#else
+    StagePortable(stage);
+#endif
+    return;
+  }
+  auto* data = reinterpret_cast<double*>(stage.buffer);
+  const auto* w = reinterpret_cast<const double*>(stage.twiddles);
+  const std::int32_t bottom = 2 * stage.span;  // doubles from top to bottom
+  const std::int32_t block = 4 * stage.span;   // doubles per block
+  const std::int32_t end = 2 * stage.size;
+  for (std::int32_t j = 0; j < stage.runs; j += 2) {
+    const __m256d factors = LoadFactors(w, j, stage.shift);
+    for (std::int32_t at = 2 * j; at < end; at += block) {
+      __m256d d = _mm256_loadu_pd(data + at);
+      __m256d p = _mm256_loadu_pd(data + at + bottom);
+      Butterflies(d, p, factors);
+      _mm256_storeu_pd(data + at, d);
+      _mm256_storeu_pd(data + at + bottom, p);
+    }
+  }
+}
+
+// Two stages in one sweep: the stage of `stage` (span s) and the next one
+// (span 2s), on groups of four elements j, j + s, j + 2s, j + 3s of each
+// block of 4s, kept in registers between the two. Each butterfly is the
+// one of its own stage, with its own twiddle factor.
+FFT_AVX void DoubleStageAvx(const Stage& stage) {
+  auto* data = reinterpret_cast<double*>(stage.buffer);
+  const auto* w = reinterpret_cast<const double*>(stage.twiddles);
+  const std::int32_t quarter = 2 * stage.span;  // doubles between a group's elements
+  const std::int32_t block = 8 * stage.span;    // doubles per block
+  const std::int32_t end = 2 * stage.size;
+  for (std::int32_t j = 0; j < stage.runs; j += 2) {
+    const __m256d outer = LoadFactors(w, j, stage.shift);
+    const __m256d innerTop = LoadFactors(w, j, stage.shift - 1);
+    const __m256d innerBottom = LoadFactors(w, j + stage.span, stage.shift - 1);
+    for (std::int32_t at = 2 * j; at < end; at += block) {
+      double* a = data + at;
+      __m256d va = _mm256_loadu_pd(a);
+      __m256d vb = _mm256_loadu_pd(a + quarter);
+      __m256d vc = _mm256_loadu_pd(a + 2 * quarter);
+      __m256d ve = _mm256_loadu_pd(a + 3 * quarter);
+      Butterflies(va, vb, outer);
+      Butterflies(vc, ve, outer);
+      Butterflies(va, vc, innerTop);
+      Butterflies(vb, ve, innerBottom);
+      _mm256_storeu_pd(a, va);
+      _mm256_storeu_pd(a + quarter, vb);
+      _mm256_storeu_pd(a + 2 * quarter, vc);
+      _mm256_storeu_pd(a + 3 * quarter, ve);
+    }
+  }
+}
+#endif
+
+// The stages first .. order - 1 of one transform, as far as bins
+// 0 .. lastBin need them.
+struct Transform {
+  FftComplex* buffer;
+  std::int32_t order;
+  const FftComplex* twiddles;
+  std::int32_t first;
+  std::int32_t lastBin;
+
+  Stage StageAt(std::int32_t s, bool evenRuns) const {
+    const std::int32_t span = PowerOfTwo(s);
+    std::int32_t runs = RunsFor(span, lastBin);
+    if (evenRuns && span > 1) {
+      runs += runs & 1;  // vectors take butterflies two by two
+    }
+    return Stage{buffer, PowerOfTwo(order), span, order - 1 - s, twiddles, runs};
+  }
+};
+
+template <void (*StageKernel)(const Stage&)>
+void SingleStages(const Transform& transform) {
+  for (std::int32_t s = transform.first; s < transform.order; ++s) {
+    StageKernel(transform.StageAt(s, false));
+  }
+}
+
+#if FFT_HAVE_AVX
+// Two stages at a time where two remain; a group of the pair at j is
+// needed exactly when the butterfly at j of its first stage is.
+FFT_AVX void StagesAvx(const Transform& transform) {
+  std::int32_t s = transform.first;
+  if (s == 0 && s < transform.order) {
+    StageAvx(transform.StageAt(0, true));
+    ++s;
+  }
+  for (; s + 1 < transform.order; s += 2) {
+    DoubleStageAvx(transform.StageAt(s, true));
+  }
+  for (; s < transform.order; ++s) {
+    StageAvx(transform.StageAt(s, true));
+  }
+}
+#endif
+
+using StagesFunction = void (*)(const Transform&);
+
+bool Supported(FftBackend backend) {
+  switch (backend) {
+    case FftBackend::Portable:
+      return true;
+    case FftBackend::Sse2:
+#if SPECTRUM_HAVE_SSE2
+      return true;
+#else
+      return false;
+#endif
+    case FftBackend::Avx:
+#if FFT_HAVE_AVX
+      return __builtin_cpu_supports("avx") != 0;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+StagesFunction FunctionFor(FftBackend backend) {
+  switch (backend) {
+#if FFT_HAVE_AVX
+    case FftBackend::Avx:
+      return &StagesAvx;
+#endif
+#if SPECTRUM_HAVE_SSE2
+    case FftBackend::Sse2:
+      return &SingleStages<StageSse2>;
+#endif
+    default:
+      return &SingleStages<StagePortable>;
+  }
+}
+
+StagesFunction& CurrentStages() {
+  static StagesFunction current = FunctionFor(FftBestBackend());
+  return current;
+}
+
+// Bit reversal of a byte.
+constexpr std::uint8_t ReverseByte(std::uint32_t byte) {
+  std::uint8_t reversed = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    reversed = static_cast<std::uint8_t>(reversed | (((byte >> bit) & 1u) << (7 - bit)));
+  }
+  return reversed;
+}
+
+struct ByteReversals {
+  std::uint8_t table[256];
+  constexpr ByteReversals() : table() {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      table[i] = ReverseByte(i);
+    }
+  }
+};
+constexpr ByteReversals kByteReversals;
+
+// value (below 2^bits, bits <= 16) with its bits in reverse order.
+inline std::int32_t Reverse(std::int32_t value, std::int32_t bits) {
+  const std::uint32_t both = (std::uint32_t{kByteReversals.table[value & 0xFF]} << 8) |
+                             kByteReversals.table[(value >> 8) & 0xFF];
+  return static_cast<std::int32_t>(both >> (16 - bits));
+}
+
+}  // namespace
+
+FftBackend FftBestBackend() noexcept {
+  for (FftBackend backend : {FftBackend::Avx, FftBackend::Sse2}) {
+    if (Supported(backend)) {
+      return backend;
+    }
+  }
+  return FftBackend::Portable;
+}
+
+bool FftUseBackend(FftBackend backend) noexcept {
+  if (!Supported(backend)) {
+    return false;
+  }
+  CurrentStages() = FunctionFor(backend);
+  return true;
+}
+
+namespace {
+
+// The literal butterfly: top, bottom = top + W * bottom, top - W * bottom.
+inline void Butterfly(FftComplex& top, FftComplex& bottom, FftComplex w) {
+  const FftComplex t{w.re * bottom.re - w.im * bottom.im, w.re * bottom.im + w.im * bottom.re};
+  bottom = FftComplex{top.re - t.re, top.im - t.im};
+  top = FftComplex{top.re + t.re, top.im + t.im};
+}
+
+#if SPECTRUM_HAVE_SSE2
+// The first two stages on a frame that fills the transform, one group of
+// four at a time: the four samples in two registers, the first stage's
+// sums and differences at once, the second stage's two butterflies in the
+// form of StageSse2.
+void LoadFullFrameSse2(FftComplex* buffer, std::int32_t order, const std::int16_t* samples,
+                       FftComplex first, FftComplex second) {
+  const std::int32_t quarter = PowerOfTwo(order - 2);
+  const std::int32_t half = 2 * quarter;
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d negateLow = _mm_set_pd(0.0, -0.0);
+  const __m128d firstRe = _mm_set1_pd(first.re);
+  const __m128d firstIm = _mm_set1_pd(first.im);
+  const __m128d secondRe = _mm_set1_pd(second.re);
+  const __m128d secondIm = _mm_set1_pd(second.im);
+  auto* out = reinterpret_cast<double*>(buffer);
+  for (std::int32_t g = 0; g < quarter; ++g) {
+    const std::int32_t i = Reverse(g, order - 2);
+    const __m128d left = _mm_setr_pd(samples[i], samples[i + quarter]);                // x0, x2
+    const __m128d right = _mm_setr_pd(samples[i + half], samples[i + half + quarter]);  // x1, x3
+    const __m128d sums = _mm_add_pd(left, right);
+    const __m128d differences = _mm_sub_pd(left, right);
+    __m128d a = _mm_unpacklo_pd(sums, zero);
+    __m128d c = _mm_unpackhi_pd(sums, zero);
+    __m128d b = _mm_unpacklo_pd(differences, zero);
+    __m128d d = _mm_unpackhi_pd(differences, zero);
+    const __m128d tc = _mm_add_pd(_mm_mul_pd(firstRe, c),
+                                  _mm_xor_pd(_mm_mul_pd(firstIm, _mm_shuffle_pd(c, c, 1)), negateLow));
+    const __m128d td = _mm_add_pd(_mm_mul_pd(secondRe, d),
+                                  _mm_xor_pd(_mm_mul_pd(secondIm, _mm_shuffle_pd(d, d, 1)), negateLow));
+    c = _mm_sub_pd(a, tc);
+    a = _mm_add_pd(a, tc);
+    d = _mm_sub_pd(b, td);
+    b = _mm_add_pd(b, td);
+    double* group = out + 8 * g;
+    _mm_storeu_pd(group, a);
+    _mm_storeu_pd(group + 2, b);
+    _mm_storeu_pd(group + 4, c);
+    _mm_storeu_pd(group + 6, d);
+  }
+}
+#endif
+
+// Sample i of the frame, or 0.0 past its end.
+inline double SampleAt(const std::int16_t* samples, std::int32_t count, std::int32_t i) {
+  return i < count ? static_cast<double>(samples[i]) : 0.0;
+}
+
+}  // namespace
+
+std::int32_t FftLoadFirstStages(FftComplex* buffer, std::int32_t order, const std::int16_t* samples,
+                                std::int32_t count, const FftComplex* twiddles) noexcept {
+  if (order == 0) {
+    buffer[0] = FftComplex{SampleAt(samples, count, 0), 0.0};
+    return 0;
+  }
+  if (order == 1) {
+    const double x0 = SampleAt(samples, count, 0);
+    const double x1 = SampleAt(samples, count, 1);
+    buffer[0] = FftComplex{x0 + x1, 0.0};
+    buffer[1] = FftComplex{x0 - x1, 0.0};
+    return 1;
+  }
+  // Group g of four elements holds samples r(4g) + 0, N/2, N/4 and 3N/4, r
+  // being the bit reversal over `order` bits; r(4g) is g reversed over
+  // order - 2 bits.
+  const std::int32_t quarter = PowerOfTwo(order - 2);
+  const std::int32_t half = 2 * quarter;
+  const FftComplex first = twiddles[0];
+  const FftComplex second = twiddles[quarter];
+  std::int32_t g = 0;
+#if SPECTRUM_HAVE_SSE2
+  if (count >= 2 * half) {
+    LoadFullFrameSse2(buffer, order, samples, first, second);
+    g = quarter;
+  }
+#endif
+  for (; g < quarter; ++g) {
+    const std::int32_t i = Reverse(g, order - 2);
+    const double x0 = SampleAt(samples, count, i);
+    const double x1 = SampleAt(samples, count, i + half);
+    const double x2 = SampleAt(samples, count, i + quarter);
+    const double x3 = SampleAt(samples, count, i + half + quarter);
+    FftComplex a{x0 + x1, 0.0};
+    FftComplex b{x0 - x1, 0.0};
+    FftComplex c{x2 + x3, 0.0};
+    FftComplex d{x2 - x3, 0.0};
+    Butterfly(a, c, first);
+    Butterfly(b, d, second);
+    FftComplex* group = buffer + 4 * g;
+    group[0] = a;
+    group[1] = b;
+    group[2] = c;
+    group[3] = d;
+  }
+  return 2;
+}
+
+void FftStages(FftComplex* buffer, std::int32_t order, const FftComplex* twiddles,
+               std::int32_t firstStage, std::int32_t lastBin) noexcept {
+  CurrentStages()(Transform{buffer, order, twiddles, firstStage, lastBin});
+}

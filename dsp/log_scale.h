@@ -1,0 +1,5 @@
+// The logarithmic display scale: LogScale(x) = ln(x + e) - 1, in double
+// precision, so that LogScale(0) = 0 and the mapping is increasing.
+#pragma once
+
+double LogScale(double x) noexcept;

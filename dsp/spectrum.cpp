@@ -1,0 +1,73 @@
+// Band magnitudes: the amplitude spectrum |X[k]| / N of a frame's lowest
+// bins, bin 0 (the frame's mean) left out.
+#include <cmath>
+
+#include "analyzer/spectrum_analyzer.hpp"
+#include "dsp/fft_order.h"
+#include "dsp/fft_stages.h"
+#include "dsp/fft_tables.h"
+#include "dsp/simd.h"
+
+namespace {
+
+// Band i shows bin i + 1, the last band included: sqrt((re^2 + im^2) / N^2),
+// which is |X[k]| / N. A bin beyond the transform shows as 0.0.
+void WriteMagnitudes(const FftComplex* transform, std::int32_t size, double* bands, std::int32_t bandTotal) {
+  const double squaredSize = static_cast<double>(size) * size;
+  const std::int32_t shown = bandTotal < size - 1 ? bandTotal : size - 1;
+  std::int32_t i = 0;
+#if SPECTRUM_HAVE_SSE2
+  // Two bins at a time, with the same operations in the same order.
+  const __m128d divisor = _mm_set1_pd(squaredSize);
+  for (; i + 2 <= shown; i += 2) {
+    const __m128d x0 = _mm_loadu_pd(&transform[i + 1].re);
+    const __m128d x1 = _mm_loadu_pd(&transform[i + 2].re);
+    const __m128d squares0 = _mm_mul_pd(x0, x0);
+    const __m128d squares1 = _mm_mul_pd(x1, x1);
+    const __m128d sums = _mm_add_pd(_mm_unpacklo_pd(squares0, squares1), _mm_unpackhi_pd(squares0, squares1));
+    _mm_storeu_pd(bands + i, _mm_sqrt_pd(_mm_div_pd(sums, divisor)));
+  }
+#endif
+  for (; i < shown; ++i) {
+    const FftComplex x = transform[i + 1];
+    bands[i] = std::sqrt((x.re * x.re + x.im * x.im) / squaredSize);
+  }
+  for (; i < bandTotal; ++i) {
+    bands[i] = 0.0;
+  }
+}
+
+}  // namespace
+
+void SpectrumAnalyzer::FftPasses(FftComplex* buffer, std::int32_t order) {
+  FftStages(buffer, order, twiddles, 0, PowerOfTwo(order) - 1);
+}
+
+double SpectrumAnalyzer::ComputeSpectrum(const std::int16_t* frame, std::int32_t count, double* bands,
+                                         std::int32_t bandTotal, double initialMaximum) {
+  // A frame longer than the work buffer is cut to what it holds.
+  count = count > kFftCapacity ? kFftCapacity : count;
+  const std::int32_t order = FftOrderFor(count);
+  const std::int32_t size = PowerOfTwo(order);
+  if (order != twiddleOrder) {
+    // Without a table there is no transform: the bands keep their values,
+    // and the order stays unrecorded so that the next frame tries again.
+    twiddleOrder = BuildTwiddles(order) != 0 ? order : -1;
+    if (twiddleOrder < 0) {
+      return initialMaximum;
+    }
+  }
+  // Only bins up to the last band are read, so only they are finished.
+  const std::int32_t lastBin = bandTotal < size ? (bandTotal > 0 ? bandTotal : 0) : size - 1;
+  const std::int32_t stagesDone = FftLoadFirstStages(FftWorkBuffer, order, frame, count, twiddles);
+  FftStages(FftWorkBuffer, order, twiddles, stagesDone, lastBin);
+
+  WriteMagnitudes(FftWorkBuffer, size, bands, bandTotal);
+  double maximum = initialMaximum;
+  for (std::int32_t i = 0; i < bandTotal; ++i) {
+    if (bands[i] > maximum) {
+      maximum = bands[i];
+    }
+  }
+  return maximum;
+}
