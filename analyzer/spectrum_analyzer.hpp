@@ -15,6 +15,8 @@
 #include "render/window_system.h"
 #include "spectrum_analyzer.h"
 
+struct InnerRectangle;
+
 // Frame lengths run from 1 to the capacity of the FFT work buffer.
 constexpr std::int32_t kMaxFrameLength = 8192;
 // Bands the spectrogram's logarithmic regrouping can hold.
@@ -111,6 +113,27 @@ struct SpectrumAnalyzer {
   // Runs the order butterfly stages over a bit-reversed buffer with the
   // current twiddle table, which must be the one for this order.
   void FftPasses(FftComplex* buffer, std::int32_t order);
+
+  // Adds one column of the level trace to the level image. Does nothing
+  // for a null window.
+  void DrawLevelView(HWND window);
+
+  // Draws the spectrum image: the bar graph, or one more column of the
+  // spectrogram. Does nothing for a null window.
+  void DrawSpectrumView(HWND window);
+
+  // The pictures of the spectrum view, drawn into the memory context that
+  // holds the spectrum image.
+  void DrawBarGraph(HDC memory, const InnerRectangle& inner, double reference);
+  void DrawSpectrogramColumn(HDC memory, const InnerRectangle& inner, double reference);
+
+  // Redistributes the band magnitudes over the spectrogram's strips so
+  // that its frequency axis becomes logarithmic.
+  void RedistributeLogFrequency();
+
+  // Band i as the spectrum view shows it: on the LogScale scale when
+  // spectrumLogScale is set.
+  double BandValue(std::int32_t band) const;
 };
 
 // Expansion of the 8-bit companded telephone samples.

@@ -18,6 +18,11 @@ set(SPECTRUM_ANALYZER_SOURCES
   dsp/twiddle_table.cpp
   module/application_object.cpp
 )
+list(APPEND SPECTRUM_ANALYZER_SOURCES
+  render/bar_graph.cpp
+  render/level_view.cpp
+  render/spectrogram.cpp
+  render/spectrum_view.cpp)
 if(NOT WIN32)
   list(APPEND SPECTRUM_ANALYZER_SOURCES
     render/pixel_surface.cpp

@@ -9,6 +9,8 @@
 #include "analyzer/spectrum_analyzer.hpp"
 #include "support/pictures.h"
 
+#include <vector>
+
 namespace testing_support {
 
 // The colour the host paints its windows with before the analyzer runs, so
@@ -66,6 +68,34 @@ inline std::string FramedPicture(int width, int height, char ring, char inside) 
     text += '\n';
   }
   return text;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// A tick counter the test sets; GetTickCount returns its value.
+struct ManualClock {
+  std::uint32_t now = 1000;
+  static std::uint32_t Read(void* clock) { return static_cast<ManualClock*>(clock)->now; }
+  void Install() { SetTickCountSource(&ManualClock::Read, this); }
+  ~ManualClock() { SetTickCountSource(nullptr, nullptr); }
+};
+
+// One frame's worth (512 samples) of 16-bit little-endian bytes.
+inline std::vector<std::uint8_t> SixteenBitBytes(const std::vector<std::int16_t>& samples) {
+  std::vector<std::uint8_t> bytes;
+  for (std::int16_t sample : samples) {
+    const auto bits = static_cast<std::uint16_t>(sample);
+    bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+  }
+  return bytes;
+}
+
+inline void FeedSamples16(SpectrumAnalyzer* analyzer, const std::vector<std::int16_t>& samples) {
+  const std::vector<std::uint8_t> bytes = SixteenBitBytes(samples);
+  UpdateSpectrumAnalyzer(analyzer, bytes.data(), static_cast<std::int32_t>(bytes.size()), 0);
 }
 
 }  // namespace testing_support

@@ -21,17 +21,27 @@ inline const std::map<std::uint32_t, char>& Legend() {
   return legend;
 }
 
+using ColourLegend = std::map<std::uint32_t, char>;
+
 // Rows separated by newlines; a colour missing from the legend shows as '?'.
-inline std::string Picture(const std::uint32_t* pixels, int width, int height) {
+inline std::string Picture(const std::uint32_t* pixels, int width, int height,
+                           const ColourLegend& legend = Legend()) {
   std::string text;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const auto found = Legend().find(pixels[static_cast<std::size_t>(y) * width + x]);
-      text += found == Legend().end() ? '?' : found->second;
+      const auto found = legend.find(pixels[static_cast<std::size_t>(y) * width + x]);
+      text += found == legend.end() ? '?' : found->second;
     }
     text += '\n';
   }
   return text;
+}
+
+// The standard legend with more colours added.
+inline ColourLegend LegendWith(const ColourLegend& extra) {
+  ColourLegend legend = Legend();
+  legend.insert(extra.begin(), extra.end());
+  return legend;
 }
 
 // Joins the rows of an expected picture.
@@ -43,11 +53,19 @@ inline std::string Rows(const std::vector<std::string>& rows) {
   return text;
 }
 
-inline std::string WindowPicture(HWND window) {
+inline std::string WindowPicture(HWND window, const ColourLegend& legend = Legend()) {
   int width = 0;
   int height = 0;
   const std::uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
-  return pixels == nullptr ? std::string("<no window>") : Picture(pixels, width, height);
+  return pixels == nullptr ? std::string("<no window>") : Picture(pixels, width, height, legend);
+}
+
+// One pixel of a window's client area.
+inline std::uint32_t WindowPixel(HWND window, int x, int y) {
+  int width = 0;
+  int height = 0;
+  const std::uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
+  return pixels[static_cast<std::size_t>(y) * width + x];
 }
 
 // The pixels of whatever surface a device context draws on.
