@@ -1,0 +1,69 @@
+#include "tools/png_image.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void Fail(std::string* error, const std::string& message) {
+  if (error != nullptr) {
+    *error = message;
+  }
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+              std::string* error) {
+  if (pixels == nullptr || width <= 0 || height <= 0) {
+    Fail(error, "an empty picture cannot be written as PNG");
+    return false;
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    Fail(error, path + ": " + std::strerror(errno));
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    Fail(error, "out of memory for the PNG encoder");
+    return false;
+  }
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    Fail(error, path + ": writing the PNG failed");
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
+      row[3 * static_cast<std::size_t>(x)] = static_cast<png_byte>(pixel & 0xFF);               // red
+      row[3 * static_cast<std::size_t>(x) + 1] = static_cast<png_byte>((pixel >> 8) & 0xFF);   // green
+      row[3 * static_cast<std::size_t>(x) + 2] = static_cast<png_byte>((pixel >> 16) & 0xFF);  // blue
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) {
+    Fail(error, path + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
