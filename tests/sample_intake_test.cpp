@@ -116,6 +116,27 @@ TEST_F(SampleIntake, BothFormsShareOneFrameAndMarkEverySampleWithOne) {
   }
 }
 
+TEST_F(SampleIntake, SingleSamplesFillTheFrameAsBlocksDo) {
+  for (int i = 0; i < 511; ++i) {
+    analyzer_->AddSample(static_cast<std::int16_t>(i), 0);
+  }
+  EXPECT_EQ(511, analyzer_->sampleCount);
+  EXPECT_EQ(0, analyzer_->sampleFlags[510]);
+  analyzer_->AddSample(-5, 1);
+  EXPECT_EQ(0, analyzer_->sampleCount);
+  EXPECT_EQ(-5, analyzer_->samples[511]);
+  EXPECT_EQ(0xFF0000u, analyzer_->levelColor) << "the last sample's marker chose the colour";
+  analyzer_->AddSample(7, 0);
+  analyzer_->FeedSamples(std::vector<std::uint8_t>(511, 0x80).data(), 511, 1);
+  EXPECT_EQ(0, analyzer_->sampleCount);
+  EXPECT_EQ(0xFF0000u, analyzer_->levelColor);
+  for (int i = 0; i < 511; ++i) {
+    analyzer_->AddSample(1, 1);
+  }
+  analyzer_->AddSample(1, 0);
+  EXPECT_EQ(0x00FF00u, analyzer_->levelColor) << "an unmarked last sample makes the trace green";
+}
+
 TEST_F(SampleIntake, AnAnalyzerWithoutBuffersIgnoresEveryBlock) {
   SpectrumAnalyzer inert;
   inert.Configure(spectrumWindow_, levelWindow_, 0, 0, 0, 1, 0, 0, 50, 1);
