@@ -67,3 +67,24 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
   }
   return true;
 }
+
+bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels, int* width, int* height) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+    png_image_free(&image);
+    return false;
+  }
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  pixels->resize(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height));
+  for (std::size_t i = 0; i < pixels->size(); ++i) {
+    (*pixels)[i] = rgb[3 * i] | (rgb[3 * i + 1] << 8) | (static_cast<std::uint32_t>(rgb[3 * i + 2]) << 16);
+  }
+  return true;
+}

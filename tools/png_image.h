@@ -3,9 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Writes width x height pixels, row-major 0x00BBGGRR values as the window
 // system keeps them, as an 8-bit RGB PNG file. Returns false and describes
 // the failure in *error (when given) if the file cannot be written.
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               std::string* error = nullptr);
+
+// Reads an 8-bit RGB or RGBA PNG file back into 0x00BBGGRR pixels.
+// Returns false for a missing or malformed file.
+bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels, int* width, int* height);

@@ -1,0 +1,203 @@
+#include "tools/render_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+
+// An integer option value within [low, high].
+bool ParseInteger(const std::string& option, const std::string& text, long low, long high, long* value,
+                  std::string* error) {
+  errno = 0;
+  char* end = nullptr;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE || parsed < low || parsed > high) {
+    *error = option + " must be an integer from " + std::to_string(low) + " to " + std::to_string(high) +
+             ", not '" + text + "'";
+    return false;
+  }
+  *value = parsed;
+  return true;
+}
+
+// A window size WIDTHxHEIGHT, each from 3 (one pixel inside the ring) to 4096.
+bool ParseSize(const std::string& option, const std::string& text, int* width, int* height,
+               std::string* error) {
+  const std::size_t x = text.find('x');
+  long w = 0;
+  long h = 0;
+  std::string ignored;
+  if (x == std::string::npos || !ParseInteger(option, text.substr(0, x), 3, 4096, &w, &ignored) ||
+      !ParseInteger(option, text.substr(x + 1), 3, 4096, &h, &ignored)) {
+    *error = option + " must be WIDTHxHEIGHT, each from 3 to 4096, not '" + text + "'";
+    return false;
+  }
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+bool ParseChoice(const std::string& option, const std::string& text, const std::string& yes,
+                 const std::string& no, bool* value, std::string* error) {
+  if (text == yes || text == no) {
+    *value = text == yes;
+    return true;
+  }
+  *error = option + " must be '" + yes + "' or '" + no + "', not '" + text + "'";
+  return false;
+}
+
+std::int32_t FftSize(std::int32_t frameLength) {
+  std::int32_t size = 1;
+  while (size < frameLength) {
+    size *= 2;
+  }
+  return size;
+}
+
+}  // namespace
+
+std::string RenderUsage() {
+  return "usage: spectrum-render [OPTION]... [FILE]...\n"
+         "Feeds each audio FILE through a spectrum analyzer on two software windows, as a\n"
+         "host would, and writes PNG pictures of the windows. With no FILE it renders a\n"
+         "built-in demonstration signal, once in each input form.\n"
+         "\n"
+         "Input\n"
+         "  FILE                   any file libsndfile reads (WAV, AU, FLAC, AIFF, ...), fed as\n"
+         "                         16-bit blocks; raw companded telephone audio when it ends\n"
+         "                         in .ul or with --ulaw, fed as companded blocks\n"
+         "  --ulaw                 read every FILE as raw 8-bit companded audio\n"
+         "  --block BYTES          bytes per block (1 to 1048576; default: 160 samples)\n"
+         "  --realtime             deliver blocks at the file's rate on the real clock\n"
+         "                         (default: one clock tick per block, as fast as possible)\n"
+         "Analyzer\n"
+         "  --frame-length N       samples per frame (1 to 8192; default 512)\n"
+         "  --bands N              bands shown (1 to the FFT size; at most 256 with\n"
+         "                         --log-rows; default 50)\n"
+         "  --level-floor N        subtracted from the RMS level (-32768 to 32767; default 0)\n"
+         "  --spectrogram          a scrolling spectrogram instead of the bar graph\n"
+         "  --bar-graph            the bar graph (default)\n"
+         "  --spectrum-scale S     log or linear (default log)\n"
+         "  --level-scale S        linear or log (default linear)\n"
+         "  --log-rows             spectrogram rows on a logarithmic frequency axis\n"
+         "  --trace T              peak or rms (default peak)\n"
+         "  --spectrum-size WxH    spectrum window client size (default 200x100)\n"
+         "  --level-size WxH       level window client size (default 200x60)\n"
+         "Output\n"
+         "  -o, --output DIR       where the pictures go (default: out)\n"
+         "  --frames DIR           also write both windows after every painted frame\n"
+         "  -h, --help             this text\n"
+         "\n"
+         "For each input it writes NAME_spectrum.png, NAME_level.png and NAME_contact.png\n"
+         "(both side by side) and prints one summary line. Exit status: 0 success, 1 an\n"
+         "input could not be read, 2 a bad command line.\n";
+}
+
+bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::string* error) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::map<std::string, std::function<bool(const std::string&)>> valued = {
+      {"--block", [&](const std::string& v) {
+         long value = 0;
+         return ParseInteger("--block", v, 1, 1 << 20, &value, error) && (options->blockBytes = static_cast<int>(value), true);
+       }},
+      {"--frame-length", [&](const std::string& v) {
+         long value = 0;
+         return ParseInteger("--frame-length", v, 1, 8192, &value, error) &&
+                (options->frameLength = static_cast<std::int32_t>(value), true);
+       }},
+      {"--bands", [&](const std::string& v) {
+         long value = 0;
+         return ParseInteger("--bands", v, 1, 8192, &value, error) &&
+                (options->bandCount = static_cast<std::int32_t>(value), true);
+       }},
+      {"--level-floor", [&](const std::string& v) {
+         long value = 0;
+         return ParseInteger("--level-floor", v, -32768, 32767, &value, error) &&
+                (options->levelFloor = static_cast<std::int32_t>(value), true);
+       }},
+      {"--spectrum-scale", [&](const std::string& v) {
+         return ParseChoice("--spectrum-scale", v, "log", "linear", &options->spectrumLogScale, error);
+       }},
+      {"--level-scale", [&](const std::string& v) {
+         return ParseChoice("--level-scale", v, "log", "linear", &options->levelLogScale, error);
+       }},
+      {"--trace", [&](const std::string& v) {
+         return ParseChoice("--trace", v, "peak", "rms", &options->levelShowsPeak, error);
+       }},
+      {"--spectrum-size", [&](const std::string& v) {
+         return ParseSize("--spectrum-size", v, &options->spectrumWidth, &options->spectrumHeight, error);
+       }},
+      {"--level-size", [&](const std::string& v) {
+         return ParseSize("--level-size", v, &options->levelWidth, &options->levelHeight, error);
+       }},
+      {"--output", [&](const std::string& v) { return !v.empty() && (options->outputDirectory = v, true); }},
+      {"-o", [&](const std::string& v) { return !v.empty() && (options->outputDirectory = v, true); }},
+      {"--frames", [&](const std::string& v) { return !v.empty() && (options->framesDirectory = v, true); }},
+  };
+  std::map<std::string, std::function<void()>> flags = {
+      {"--ulaw", [&] { options->ulaw = true; }},
+      {"--realtime", [&] { options->realtime = true; }},
+      {"--spectrogram", [&] { options->spectrogram = true; }},
+      {"--bar-graph", [&] { options->spectrogram = false; }},
+      {"--log-rows", [&] { options->logFrequencyRows = true; }},
+      {"--help", [&] { options->showHelp = true; }},
+      {"-h", [&] { options->showHelp = true; }},
+  };
+  bool onlyFiles = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+      options->inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyFiles = true;
+      continue;
+    }
+    std::string value;
+    bool hasValue = false;
+    const std::size_t equals = arg.find('=');
+    if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+      hasValue = true;
+    }
+    if (const auto flag = flags.find(arg); flag != flags.end() && !hasValue) {
+      flag->second();
+      continue;
+    }
+    const auto option = valued.find(arg);
+    if (option == valued.end()) {
+      *error = "unknown option '" + arg + "' (see --help)";
+      return false;
+    }
+    if (!hasValue) {
+      if (i + 1 >= args.size()) {
+        *error = arg + " needs a value (see --help)";
+        return false;
+      }
+      value = args[++i];
+    }
+    error->clear();
+    if (!option->second(value)) {
+      if (error->empty()) {
+        *error = arg + " needs a non-empty value";
+      }
+      return false;
+    }
+  }
+  // The band count's limits depend on the frame length and the rows.
+  const std::int32_t bandLimit = options->logFrequencyRows && FftSize(options->frameLength) > 256
+                                     ? 256
+                                     : FftSize(options->frameLength);
+  if (options->bandCount > bandLimit) {
+    *error = "--bands must be an integer from 1 to " + std::to_string(bandLimit) + " with a frame length of " +
+             std::to_string(options->frameLength) + (options->logFrequencyRows ? " and --log-rows" : "") +
+             ", not '" + std::to_string(options->bandCount) + "'";
+    return false;
+  }
+  return true;
+}

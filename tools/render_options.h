@@ -1,0 +1,43 @@
+// The command line of spectrum-render.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RenderOptions {
+  // Analyzer settings, as Configure takes them.
+  std::int32_t frameLength = 512;
+  std::int32_t bandCount = 50;
+  std::int32_t levelFloor = 0;
+  bool spectrogram = false;
+  bool spectrumLogScale = true;
+  bool logFrequencyRows = false;
+  bool levelLogScale = false;
+  bool levelShowsPeak = true;
+
+  // The two windows' client sizes.
+  int spectrumWidth = 200;
+  int spectrumHeight = 100;
+  int levelWidth = 200;
+  int levelHeight = 60;
+
+  // Feeding.
+  int blockBytes = 0;  // 0: 160 samples' worth of the input's form
+  bool realtime = false;
+  bool ulaw = false;  // inputs are raw companded bytes
+
+  // Output.
+  std::string outputDirectory = "out";
+  std::string framesDirectory;  // empty: no per-frame pictures
+  bool showHelp = false;
+
+  std::vector<std::string> inputs;  // empty: the built-in demonstration
+};
+
+// Parses argv into options. On a usage error returns false and sets
+// *error to a one-line message that names the option and what it accepts.
+bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::string* error);
+
+// The --help text.
+std::string RenderUsage();
