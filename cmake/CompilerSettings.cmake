@@ -18,3 +18,18 @@ if(SPECTRUM_ANALYZER_SANITIZE)
   target_compile_options(spectrum_analyzer_settings INTERFACE ${_flags})
   target_link_options(spectrum_analyzer_settings INTERFACE ${_flags})
 endif()
+
+if(WIN32)
+  # The platform's headers, without the min and max macros and the rarely
+  # used interfaces.
+  target_compile_definitions(spectrum_analyzer_settings INTERFACE NOMINMAX WIN32_LEAN_AND_MEAN)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Everything linked in: the DLL needs no runtime DLLs beside the system's.
+    target_link_options(spectrum_analyzer_settings INTERFACE -static -static-libgcc -static-libstdc++)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      # Doubles in SSE2 registers, not the x87 unit, so that every build
+      # rounds alike.
+      target_compile_options(spectrum_analyzer_settings INTERFACE -msse2 -mfpmath=sse)
+    endif()
+  endif()
+endif()

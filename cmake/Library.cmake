@@ -65,8 +65,13 @@ set_target_properties(spectrum_analyzer PROPERTIES
   SOVERSION ${PROJECT_VERSION_MAJOR})
 
 if(WIN32)
+  # Exported by ordinal and plain name; on 32-bit the def file's plain names
+  # stand for the callee-pops symbols (CreateSpectrumAnalyzer@12 and so on).
   target_sources(spectrum_analyzer PRIVATE module/spectrum_analyzer.def)
   set_target_properties(spectrum_analyzer PROPERTIES PREFIX "")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(spectrum_analyzer PRIVATE "LINKER:--enable-stdcall-fixup")
+  endif()
 else()
   # The symbol list is the whole outside face of the shared library.
   target_link_options(spectrum_analyzer PRIVATE

@@ -5,7 +5,9 @@
 #include "dsp/fft_tables.h"
 
 #include "dsp/simd.h"
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Not on Windows: its compilers do not align the stack for spilled AVX
+// registers.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
 #define FFT_HAVE_AVX 1
 #include <immintrin.h>
 #endif
