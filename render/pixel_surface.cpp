@@ -64,24 +64,39 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
     FillArea(target, row, colour);
     return;
   }
-  // Any other slope: Bresenham's walk, stopping before the end point.
-  const std::int64_t dx = std::llabs(std::int64_t{x1} - x0);
-  const std::int64_t dy = -std::llabs(std::int64_t{y1} - y0);
-  const int stepX = x0 < x1 ? 1 : -1;
-  const int stepY = y0 < y1 ? 1 : -1;
-  std::int64_t error = dx + dy;
-  std::int64_t x = x0;
-  std::int64_t y = y0;
-  while (x != x1 || y != y1) {
-    PaintPixel(target, x, y, colour);
-    const std::int64_t twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      x += stepX;
-    }
-    if (twice <= dx) {
-      error += dx;
-      y += stepY;
+  // Any other slope: one pixel per step along the longer axis, from the
+  // start up to the end; the other coordinate is the exact one rounded to
+  // the nearest pixel, a tie going to the smaller coordinate whichever way
+  // the line runs (so a line and its reverse cover the same pixels).
+  const std::int64_t dx = std::int64_t{x1} - x0;
+  const std::int64_t dy = std::int64_t{y1} - y0;
+  const bool alongX = std::llabs(dx) >= std::llabs(dy);
+  const std::int64_t major = alongX ? std::llabs(dx) : std::llabs(dy);
+  const std::int64_t minor = alongX ? std::llabs(dy) : std::llabs(dx);
+  const int majorStep = (alongX ? dx : dy) > 0 ? 1 : -1;
+  const int minorStep = (alongX ? dy : dx) > 0 ? 1 : -1;
+  const std::int64_t majorStart = alongX ? x0 : y0;
+  const std::int64_t minorStart = alongX ? y0 : x0;
+  const std::int64_t majorLimit = alongX ? target.width : target.height;
+  // Clip the steps to those whose major coordinate lies on the surface.
+  std::int64_t first = 0;
+  std::int64_t last = major - 1;
+  if (majorStep > 0) {
+    first = std::max<std::int64_t>(first, -majorStart);
+    last = std::min<std::int64_t>(last, majorLimit - 1 - majorStart);
+  } else {
+    first = std::max<std::int64_t>(first, majorStart - (majorLimit - 1));
+    last = std::min<std::int64_t>(last, majorStart);
+  }
+  for (std::int64_t k = first; k <= last; ++k) {
+    const std::int64_t offset = minorStep > 0 ? (2 * minor * k + major - 1) / (2 * major)
+                                              : -((2 * minor * k + major) / (2 * major));
+    const std::int64_t along = majorStart + majorStep * k;
+    const std::int64_t across = minorStart + offset;
+    if (alongX) {
+      PaintPixel(target, along, across, colour);
+    } else {
+      PaintPixel(target, across, along, colour);
     }
   }
 }

@@ -25,7 +25,10 @@ struct Area {
 void FillArea(PixelSurface& target, Area area, std::uint32_t colour);
 
 // Paints the line from (x0, y0) towards (x1, y1): its start point and every
-// pixel up to, but not including, its end point.
+// pixel up to, but not including, its end point. A slanted line has one
+// pixel per step along its longer axis, the other coordinate rounded to the
+// nearest pixel and a tie to the smaller coordinate, as the platform's own
+// lines are drawn.
 void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
                std::int32_t x1, std::int32_t y1, std::uint32_t colour);
 

@@ -1,4 +1,10 @@
 // Drawing through a device context onto its surface.
+//
+// Rectangle normalises swapped corners. With a pen, the outline covers
+// columns left and right - 1 and rows top and bottom - 1, except that a
+// rectangle of one pixel draws nothing; the brush fills what lies inside.
+// With the null pen the brush covers columns left .. right - 2 and rows
+// top .. bottom - 2.
 #include <algorithm>
 #include <mutex>
 
@@ -62,6 +68,12 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   }
   if (filled) {
     surface::FillArea(*target, Area{x0 + 1, y0 + 1, x1 - 1, y1 - 1}, brushColour);
+  }
+  // The outline runs through the four corners pixel (x0, y0) to
+  // (x1 - 1, y1 - 1); around a single pixel it has no length and draws
+  // nothing.
+  if (x1 - x0 == 1 && y1 - y0 == 1) {
+    return TRUE;
   }
   surface::FillArea(*target, Area{x0, y0, x1, y0 + 1}, penColour);
   surface::FillArea(*target, Area{x0, y1 - 1, x1, y1}, penColour);

@@ -2,6 +2,7 @@
 // bookkeeping of live objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -138,6 +139,19 @@ const DrawingCase kDrawingCases[] = {
       "WWWWWWWW",
       "WWWWWWRR",
       "WWWWWWRB"}},
+    {"OnePixelRectangleWithAPenDrawsNothingButOneWideOnesDraw",
+     [](HDC dc) {
+       Rectangle(dc, 1, 1, 2, 2);
+       Rectangle(dc, 3, 1, 4, 3);  // one column
+       Rectangle(dc, 5, 1, 7, 2);  // one row
+       Rectangle(dc, 1, 4, 0, 3);  // swapped: one pixel again
+     },
+     {"WWWWWWWW",
+      "WWWRWRRW",
+      "WWWRWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW",
+      "WWWWWWWW"}},
     {"LineLeavesOutItsEndPoint",
      [](HDC dc) {
        MoveToEx(dc, 1, 1, nullptr);
@@ -234,6 +248,66 @@ const DrawingCase kDrawingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pixels, DrawingRule, ::testing::ValuesIn(kDrawingCases),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// Slanted lines, with the pixels that the platform's own GDI (as Wine
+// implements it) draws for them.
+TEST(SlantedLines, CoverThePlatformsPixels) {
+  struct Case {
+    POINT from;
+    POINT to;
+    std::vector<POINT> pixels;
+  };
+  const Case cases[] = {
+      {{0, 0}, {6, 3}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+      {{0, 3}, {6, 0}, {{5, 0}, {3, 1}, {4, 1}, {1, 2}, {2, 2}, {0, 3}}},
+      {{6, 3}, {0, 0}, {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}}},
+      {{6, 0}, {0, 3}, {{5, 0}, {6, 0}, {3, 1}, {4, 1}, {1, 2}, {2, 2}}},
+      {{0, 0}, {3, 6}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
+      {{3, 0}, {0, 6}, {{3, 0}, {2, 1}, {2, 2}, {1, 3}, {1, 4}, {0, 5}}},
+      {{0, 6}, {3, 0}, {{2, 1}, {2, 2}, {1, 3}, {1, 4}, {0, 5}, {0, 6}}},
+      {{3, 6}, {0, 0}, {{0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}, {3, 6}}},
+      {{0, 1}, {2, 0}, {{1, 0}, {0, 1}}},
+      {{2, 0}, {0, 1}, {{1, 0}, {2, 0}}},
+      {{1, 0}, {0, 2}, {{1, 0}, {0, 1}}},
+      {{0, 2}, {1, 0}, {{0, 1}, {0, 2}}},
+      {{0, 5}, {7, 0}, {{5, 1}, {6, 1}, {4, 2}, {3, 3}, {1, 4}, {2, 4}, {0, 5}}},
+      {{7, 5}, {0, 0}, {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 5}}},
+      {{7, 0}, {4, 3}, {{7, 0}, {6, 1}, {5, 2}}},
+      // Lines that start and end off the bitmap.
+      {{-5, 9}, {20, -3}, {{13, 0}, {14, 0}, {11, 1}, {12, 1}, {9, 2}, {10, 2}, {7, 3}, {8, 3}, {5, 4}, {6, 4},
+                           {3, 5}, {4, 5}, {1, 6}, {2, 6}, {0, 7}}},
+      {{20, -3}, {-5, 9}, {{13, 0}, {14, 0}, {11, 1}, {12, 1}, {9, 2}, {10, 2}, {7, 3}, {8, 3}, {5, 4}, {6, 4},
+                           {3, 5}, {4, 5}, {1, 6}, {2, 6}, {0, 7}}},
+      {{-100, 50}, {100, -40}, {{10, 0}, {11, 0}, {12, 0}, {8, 1}, {9, 1}, {6, 2}, {7, 2}, {4, 3}, {5, 3}, {2, 4},
+                                {3, 4}, {0, 5}, {1, 5}}},
+  };
+  for (const Case& c : cases) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 16, 8);
+    HGDIOBJ keptBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ keptPen = SelectObject(dc, GetStockObject(WHITE_PEN));
+    MoveToEx(dc, c.from.x, c.from.y, nullptr);
+    LineTo(dc, c.to.x, c.to.y);
+    std::vector<std::pair<int, int>> drawn;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        if (GetPixel(dc, x, y) == 0xFFFFFF) {
+          drawn.emplace_back(x, y);
+        }
+      }
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (const POINT& p : c.pixels) {
+      expected.emplace_back(p.x, p.y);
+    }
+    std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+    EXPECT_EQ(expected, drawn) << "(" << c.from.x << ", " << c.from.y << ") to (" << c.to.x << ", " << c.to.y << ")";
+    SelectObject(dc, keptPen);
+    SelectObject(dc, keptBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+}
 
 TEST(MemoryContext, StartsWithTheStockBlackPenWhiteBrushAndAOnePixelBitmap) {
   HDC dc = CreateCompatibleDC(nullptr);

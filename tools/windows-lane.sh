@@ -32,10 +32,12 @@ WINEPREFIX="$root/build-mingw-x86_64/wine-prefix" WINEDEBUG=-all \
   "$root/build-mingw-x86_64/spectrum_analyzer.dll" "$speech" "$dumps/windows" 2> "$dumps/wine.log" ||
   { cat "$dumps/wine.log" >&2; echo "windows lane: the test host failed under Wine" >&2; exit 1; }
 compared=0
+failed=0
 for linux in "$dumps"/linux/*.dump; do
   name=$(basename "$linux")
-  cmp -s "$linux" "$dumps/windows/$name" || { echo "windows lane: $name differs between Linux and Wine" >&2; exit 1; }
+  cmp -s "$linux" "$dumps/windows/$name" || { echo "windows lane: $name differs between Linux and Wine" >&2; failed=1; }
   compared=$((compared + 1))
 done
-[ "$compared" = 8 ] || { echo "windows lane: $compared dumps, not 8" >&2; exit 1; }
+[ "$failed" = 0 ] || exit 1
+[ "$compared" = 16 ] || { echo "windows lane: $compared dumps, not 16" >&2; exit 1; }
 echo "windows lane: $compared client areas byte-identical between the Linux build and the DLL under Wine"

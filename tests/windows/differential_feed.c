@@ -1,6 +1,8 @@
 #include "differential_feed.h"
 
 #include <stdio.h>
+
+#include <stdio.h>
 #include <stdlib.h>
 
 /* Block sizes that cut frames at awkward places; 16-bit blocks are whole
@@ -45,6 +47,45 @@ static unsigned char SomeByte(int16_t sample) {
   int level = magnitude >> 8; /* 0 .. 128 */
   int byte = 127 - (level > 127 ? 127 : level);
   return (unsigned char)(sample < 0 ? byte : byte + 128);
+}
+
+/* Windows so small that the inner rectangle is one pixel, or a line, or
+ * nothing at all: fourteen frames each, the last four of them drawn. */
+static int RunTinyWindows(FeedHost* host, const int16_t* speech, size_t speech_count) {
+  static const int kSizes[FEED_TINY_PAIRS][4] = {{1, 1, 2, 2}, {3, 3, 3, 4}, {4, 7, 7, 4}, {12, 5, 2, 9}};
+  HWND spectrum = host->spectrum;
+  HWND level = host->level;
+  int pair;
+  int ok = 1;
+  for (pair = 0; pair < FEED_TINY_PAIRS && ok; ++pair) {
+    SpectrumAnalyzer* analyzer;
+    int16_t frame[512];
+    unsigned char mu[512];
+    char name[32];
+    int f;
+    int i;
+    host->spectrum = host->make_window(host, kSizes[pair][0], kSizes[pair][1]);
+    host->level = host->make_window(host, kSizes[pair][2], kSizes[pair][3]);
+    host->paint(host, host->spectrum, FEED_HOST_COLOUR);
+    host->paint(host, host->level, FEED_HOST_COLOUR);
+    analyzer = host->create(1, host->spectrum, host->level);
+    ok = analyzer != NULL;
+    for (f = 0; f < 14 && ok; ++f) {
+      for (i = 0; i < 512; ++i) {
+        frame[i] = speech[(size_t)(pair * 20000 + f * 512 + i) % speech_count];
+        mu[i] = SomeByte(frame[i]);
+      }
+      FeedFrame(host, analyzer, frame, 512, f % 2, mu);
+    }
+    snprintf(name, sizeof name, "tiny%d", pair);
+    ok = ok && host->dump(host, name);
+    host->destroy(analyzer);
+    host->destroy_window(host, host->spectrum);
+    host->destroy_window(host, host->level);
+  }
+  host->spectrum = spectrum;
+  host->level = level;
+  return ok ? 0 : 1;
 }
 
 int RunDifferentialFeed(FeedHost* host, const int16_t* speech, size_t speech_count) {
@@ -103,7 +144,7 @@ int RunDifferentialFeed(FeedHost* host, const int16_t* speech, size_t speech_cou
     return 1;
   }
   host->destroy(analyzer);
-  return 0;
+  return RunTinyWindows(host, speech, speech_count);
 }
 
 int WriteDump(const char* path, const uint32_t* pixels, int width, int height) {

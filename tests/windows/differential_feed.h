@@ -33,8 +33,15 @@ typedef struct FeedHost {
   void (*next_tick)(struct FeedHost* host);
   /* Writes both windows' client areas under the checkpoint's name; 0 on failure. */
   int (*dump)(struct FeedHost* host, const char* checkpoint);
+  /* Makes and destroys a window of the given client size. */
+  HWND (*make_window)(struct FeedHost* host, int width, int height);
+  void (*destroy_window)(struct FeedHost* host, HWND window);
   void* context;
 } FeedHost;
+
+/* The pairs of tiny client sizes (spectrum, level) that the feed also
+ * draws into, where the pictures' geometry degenerates. */
+#define FEED_TINY_PAIRS 4
 
 /* Runs the feed: 0 on success. speech holds 16-bit samples at 8 kHz. */
 int RunDifferentialFeed(FeedHost* host, const int16_t* speech, size_t speech_count);

@@ -42,6 +42,16 @@ static int Dump(FeedHost* host, const char* checkpoint) {
   return DumpWindow(host->spectrum, checkpoint, "spectrum") && DumpWindow(host->level, checkpoint, "level");
 }
 
+static HWND MakeWindow(FeedHost* host, int width, int height) {
+  (void)host;
+  return CreateSurfaceWindow(width, height);
+}
+
+static void DestroyWindow(FeedHost* host, HWND window) {
+  (void)host;
+  DestroySurfaceWindow(window);
+}
+
 int main(int argc, char** argv) {
   FeedHost host = {0};
   size_t speechCount = 0;
@@ -67,6 +77,8 @@ int main(int argc, char** argv) {
   host.paint = Paint;
   host.next_tick = NextTick;
   host.dump = Dump;
+  host.make_window = MakeWindow;
+  host.destroy_window = DestroyWindow;
   result = RunDifferentialFeed(&host, speech, speechCount);
   DestroySurfaceWindow(host.spectrum);
   DestroySurfaceWindow(host.level);

@@ -40,6 +40,19 @@ static HWND MakeWindow(int x, int y, int width, int height) {
                          NULL, NULL, GetModuleHandleA(NULL), NULL);
 }
 
+static HWND MakeTinyWindow(FeedHost* host, int width, int height) {
+  HWND window = MakeWindow(300, 10, width, height);
+  (void)host;
+  PumpMessages();
+  return window;
+}
+
+static void DestroyTinyWindow(FeedHost* host, HWND window) {
+  (void)host;
+  DestroyWindow(window);
+  PumpMessages();
+}
+
 static void Paint(FeedHost* host, HWND window, uint32_t colour) {
   RECT client;
   HDC dc = GetDC(window);
@@ -177,6 +190,8 @@ int main(int argc, char** argv) {
   host.paint = Paint;
   host.next_tick = NextTick;
   host.dump = Dump;
+  host.make_window = MakeTinyWindow;
+  host.destroy_window = DestroyTinyWindow;
   result = RunDifferentialFeed(&host, speech, speechCount);
   DestroyWindow(host.spectrum);
   DestroyWindow(host.level);
