@@ -1,8 +1,10 @@
 #include "render/surface_objects.h"
 
+#include <atomic>
 #include <new>
 
 #include "analyzer/heap_request.h"
+#include "render/surface_faults.h"
 
 namespace surface {
 
@@ -18,6 +20,18 @@ constexpr std::uintptr_t kGenerationLimit =
 Handle MakeHandle(Kind kind, std::size_t slot, std::uintptr_t generation) {
   return static_cast<Handle>(kind) | (static_cast<Handle>(slot) << kKindBits) |
          (generation << (kKindBits + kSlotBits));
+}
+
+std::atomic<long> creationsMade{0};
+std::atomic<long> failingCreation{-1};
+
+// Counts a creation of a context, bitmap, pen or brush; true when a test
+// has made this one fail.
+bool CreationRefused(const Object& object) {
+  if (object.stock || object.kind == Kind::Window) {
+    return false;
+  }
+  return creationsMade.fetch_add(1) == failingCreation.load();
 }
 
 Object StockBrush(COLORREF colour, bool hollow) {
@@ -57,6 +71,9 @@ ObjectTable::ObjectTable() {
 }
 
 Handle ObjectTable::Add(const Object& object) {
+  if (CreationRefused(object)) {
+    return 0;
+  }
   try {
     std::size_t slot;
     if (!freeSlots_.empty()) {
@@ -177,3 +194,9 @@ std::uint32_t* NewPixels(std::int32_t width, std::int32_t height) {
 void FreePixels(std::uint32_t* pixels) { HeapRelease(pixels); }
 
 }  // namespace surface
+
+void SurfaceFailCreationAfter(long skip) noexcept {
+  surface::failingCreation.store(skip < 0 ? -1 : surface::creationsMade.load() + skip);
+}
+
+long SurfaceCreationsMade() noexcept { return surface::creationsMade.load(); }

@@ -14,11 +14,22 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== clang, address and undefined-behaviour sanitizers"
-CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug \
-  -DSPECTRUM_ANALYZER_WERROR=ON -DSPECTRUM_ANALYZER_SANITIZE=address,undefined > /dev/null
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUM_ANALYZER_WERROR=ON \
+  -DSPECTRUM_ANALYZER_SANITIZE=address,undefined -DSPECTRUM_ANALYZER_FUZZER=ON > /dev/null
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^reliability$'
+
+echo "== allocation sweep, soak and turnover, under the sanitizers"
+build-sanitize/tests/reliability_tests
+
+echo "== fuzzing for ${FUZZ_SECONDS:=120} s from the seed corpus"
+corpus=build-sanitize/fuzz-corpus
+rm -rf "$corpus" && mkdir -p "$corpus" && cp tests/fuzz/corpus/* "$corpus"/
+build-sanitize/analyzer_fuzzer -max_total_time="$FUZZ_SECONDS" -max_len=4096 -timeout=30 \
+  -print_final_stats=1 "$corpus" > build-sanitize/fuzz.log 2>&1 ||
+  { tail -n 60 build-sanitize/fuzz.log; echo "fuzzing found a fault: see build-sanitize/fuzz.log" >&2; exit 1; }
+grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' build-sanitize/fuzz.log
 
 echo "== Windows DLLs, and the 64-bit one under Wine"
 tools/windows-lane.sh

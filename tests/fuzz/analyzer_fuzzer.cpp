@@ -1,0 +1,154 @@
+// A fuzz target for the whole analyzer. The input is a script: window
+// sizes, the settings (through the exports or through Configure), then a
+// sequence of steps (blocks of arbitrary bytes with arbitrary lengths and
+// forms, refreshes, tick values, window resizes). After every step the
+// analyzer's invariants are checked, and at the end nothing may be left.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "analyzer/heap_request.h"
+#include "analyzer/spectrum_analyzer.hpp"
+
+namespace {
+
+// Client sizes worth trying: empty, one pixel, the inner rectangle empty,
+// ordinary, very wide and very tall.
+const int kSizes[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 9}, {10, 10}, {200, 100},
+                         {200, 60}, {4000, 3}, {3, 4000}, {17, 5}, {64, 33}};
+constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
+constexpr int kMaxSteps = 64;
+
+std::uint32_t g_tick = 0;
+std::uint32_t Tick(void*) { return g_tick; }
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "analyzer_fuzzer: %s\n", what);
+    std::abort();
+  }
+}
+
+HWND MakeWindow(FuzzedDataProvider& in) {
+  if (in.ConsumeIntegralInRange(0, 7) == 0) {
+    return nullptr;
+  }
+  const int* size = kSizes[in.ConsumeIntegralInRange(0, kSizeCount - 1)];
+  return CreateSurfaceWindow(size[0], size[1]);
+}
+
+SpectrumAnalyzer* MakeAnalyzer(FuzzedDataProvider& in, HWND spectrum, HWND level) {
+  if (in.ConsumeBool()) {
+    return CreateSpectrumAnalyzer(in.ConsumeBool() ? 1 : in.ConsumeIntegral<std::int32_t>(), spectrum, level);
+  }
+  void* storage = HeapRequest(sizeof(SpectrumAnalyzer));
+  if (storage == nullptr) {
+    return nullptr;
+  }
+  auto* analyzer = new (storage) SpectrumAnalyzer();
+  const std::int32_t frames = in.ConsumeIntegralInRange<std::int32_t>(-4, 8200);
+  const std::int32_t floor = in.ConsumeBool() ? in.ConsumeIntegralInRange(-40000, 40000)
+                                              : in.ConsumeIntegral<std::int32_t>();
+  const std::int32_t mode = in.ConsumeIntegralInRange(-1, 2);
+  const std::int32_t spectrumLog = in.ConsumeIntegralInRange(0, 2);
+  const std::int32_t logRows = in.ConsumeIntegralInRange(0, 1);
+  const std::int32_t levelLog = in.ConsumeIntegralInRange(0, 1);
+  const std::int32_t bands = in.ConsumeIntegralInRange<std::int32_t>(-2, 8200);
+  const std::int32_t showsPeak = in.ConsumeIntegralInRange(0, 1);
+  analyzer->Configure(spectrum, level, frames, floor, mode, spectrumLog, logRows, levelLog, bands, showsPeak);
+  return analyzer;
+}
+
+void CheckInvariants(const SpectrumAnalyzer& analyzer) {
+  if (analyzer.samples != nullptr) {
+    Require(analyzer.sampleCount >= 0 && analyzer.sampleCount < analyzer.frameLength, "sampleCount out of bounds");
+  } else {
+    Require(analyzer.sampleCount == 0, "an inert analyzer holds samples");
+  }
+  Require(std::isfinite(analyzer.referenceLevel) && analyzer.referenceLevel >= 0.0, "referenceLevel not sound");
+  const int images = (analyzer.spectrumBitmap != nullptr ? 1 : 0) + (analyzer.levelBitmap != nullptr ? 1 : 0);
+  Require(CountLiveSurfaceObjects() == images, "window-system objects other than the two images are alive");
+  Require(analyzer.painting == 0, "painting left set");
+}
+
+// One block: arbitrary bytes and a length that is negative, zero, odd, or
+// anything up to the bytes at hand.
+void FeedBlock(FuzzedDataProvider& in, SpectrumAnalyzer* analyzer) {
+  const std::int32_t companded = in.ConsumeIntegralInRange(0, 3) == 0 ? in.ConsumeIntegral<std::int32_t>()
+                                                                       : in.ConsumeIntegralInRange(0, 1);
+  std::vector<std::uint8_t> bytes;
+  if (in.ConsumeBool()) {
+    // A long synthetic block, to run many frames from little input.
+    const std::size_t count = in.ConsumeIntegralInRange<std::size_t>(0, 40000);
+    const std::uint8_t a = in.ConsumeIntegral<std::uint8_t>();
+    const std::uint8_t b = in.ConsumeIntegral<std::uint8_t>();
+    const std::uint8_t period = static_cast<std::uint8_t>(in.ConsumeIntegralInRange(1, 200));
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes.push_back(static_cast<std::uint8_t>(i % period < period / 2 ? a : b) + static_cast<std::uint8_t>(i));
+    }
+  } else {
+    bytes = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 3000));
+  }
+  std::int32_t length = static_cast<std::int32_t>(bytes.size());
+  switch (in.ConsumeIntegralInRange(0, 4)) {
+    case 0:
+      length = -in.ConsumeIntegralInRange<std::int32_t>(0, 2147483647) - in.ConsumeIntegralInRange(0, 1);
+      break;
+    case 1:
+      length = in.ConsumeIntegralInRange<std::int32_t>(0, length);
+      break;
+    default:
+      break;
+  }
+  UpdateSpectrumAnalyzer(analyzer, bytes.empty() ? nullptr : bytes.data(), length, companded);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const long blocksBefore = HeapBlocksHeld();
+  SetTickCountSource(&Tick, nullptr);
+  g_tick = in.ConsumeIntegral<std::uint32_t>();
+  HWND spectrum = MakeWindow(in);
+  HWND level = MakeWindow(in);
+  SpectrumAnalyzer* analyzer = MakeAnalyzer(in, spectrum, level);
+  for (int step = 0; analyzer != nullptr && step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
+    switch (in.ConsumeIntegralInRange(0, 7)) {
+      case 0:
+      case 1:
+      case 2:
+        FeedBlock(in, analyzer);
+        break;
+      case 3:
+        RefreshCreateSpectrumAnalyzer(analyzer);
+        break;
+      case 4:
+        g_tick = in.ConsumeIntegral<std::uint32_t>();
+        break;
+      case 5:
+        ++g_tick;
+        break;
+      case 6: {
+        const int* resized = kSizes[in.ConsumeIntegralInRange(0, kSizeCount - 1)];
+        ResizeSurfaceWindow(in.ConsumeBool() ? spectrum : level, resized[0], resized[1]);
+        break;
+      }
+      default:
+        UpdateSpectrumAnalyzer(analyzer, nullptr, in.ConsumeIntegral<std::int32_t>(), in.ConsumeIntegral<std::int32_t>());
+        break;
+    }
+    CheckInvariants(*analyzer);
+  }
+  DestroySpectrumAnalyzer(analyzer);
+  DestroySurfaceWindow(spectrum);
+  DestroySurfaceWindow(level);
+  SetTickCountSource(nullptr, nullptr);
+  Require(CountLiveSurfaceObjects() == 0, "window-system objects left after destruction");
+  Require(HeapBlocksHeld() == blocksBefore, "heap blocks left after destruction");
+  return 0;
+}
