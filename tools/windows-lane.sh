@@ -26,8 +26,10 @@ mkdir -p "$dumps/linux" "$dumps/windows"
 speech="$root/tests/fixtures/speech_8k_s16le.raw"
 "$root/build/tests/linux_reference" "$speech" "$dumps/linux"
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-WINEPREFIX="$root/build-mingw-x86_64/wine-prefix" WINEDEBUG=-all \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$wine" \
+# No prompts for the .NET and HTML runtimes when the prefix is made, and a
+# bound on the whole run.
+WINEPREFIX="$root/build-mingw-x86_64/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" "$wine" \
   "$root/build-mingw-x86_64/tests/windows/windows_host.exe" \
   "$root/build-mingw-x86_64/spectrum_analyzer.dll" "$speech" "$dumps/windows" 2> "$dumps/wine.log" ||
   { cat "$dumps/wine.log" >&2; echo "windows lane: the test host failed under Wine" >&2; exit 1; }
