@@ -1,8 +1,10 @@
 // A fuzz target for the whole analyzer. The input is a script: window
-// sizes, the settings (through the exports or through Configure), then a
-// sequence of steps (blocks of arbitrary bytes with arbitrary lengths and
-// forms, refreshes, tick values, window resizes). After every step the
-// analyzer's invariants are checked, and at the end nothing may be left.
+// sizes, perhaps one heap request of creation to fail, the settings
+// (through the exports or through Configure), then a sequence of steps
+// (blocks of arbitrary bytes with arbitrary lengths and forms, refreshes,
+// tick values, window resizes, one window-system creation to fail). After
+// every step the analyzer's invariants are checked, and at the end nothing
+// may be left.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 
 #include "analyzer/heap_request.h"
 #include "analyzer/spectrum_analyzer.hpp"
+#include "render/surface_faults.h"
 
 namespace {
 
@@ -116,9 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_tick = in.ConsumeIntegral<std::uint32_t>();
   HWND spectrum = MakeWindow(in);
   HWND level = MakeWindow(in);
+  if (in.ConsumeIntegralInRange(0, 3) == 0) {
+    HeapFailRequestAfter(in.ConsumeIntegralInRange(0, 8));
+  }
   SpectrumAnalyzer* analyzer = MakeAnalyzer(in, spectrum, level);
   for (int step = 0; analyzer != nullptr && step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
-    switch (in.ConsumeIntegralInRange(0, 7)) {
+    switch (in.ConsumeIntegralInRange(0, 8)) {
       case 0:
       case 1:
       case 2:
@@ -138,12 +144,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ResizeSurfaceWindow(in.ConsumeBool() ? spectrum : level, resized[0], resized[1]);
         break;
       }
+      case 7:
+        SurfaceFailCreationAfter(in.ConsumeIntegralInRange(0, 300));
+        break;
       default:
         UpdateSpectrumAnalyzer(analyzer, nullptr, in.ConsumeIntegral<std::int32_t>(), in.ConsumeIntegral<std::int32_t>());
         break;
     }
     CheckInvariants(*analyzer);
   }
+  HeapFailRequestAfter(-1);
+  SurfaceFailCreationAfter(-1);
   DestroySpectrumAnalyzer(analyzer);
   DestroySurfaceWindow(spectrum);
   DestroySurfaceWindow(level);
