@@ -8,7 +8,6 @@ namespace {
 
 constexpr COLORREF kMarkedLevelColour = 0xFF0000;  // blue
 constexpr COLORREF kUnmarkedLevelColour = 0x00FF00;  // green
-constexpr std::uint32_t kFramesBeforeFirstPaint = 10;
 // The share of the gap to a lower frame maximum that the reference closes
 // per frame.
 constexpr double kReferenceRelease = 0.001;

@@ -15,11 +15,7 @@ bool SettingsAreWorkable(std::int32_t frameLength, std::int32_t bandCount, std::
   if (frameLength < 1 || frameLength > kMaxFrameLength) {
     return false;
   }
-  const std::int32_t fftSize = std::int32_t{1} << FftOrderFor(frameLength);
-  if (bandCount < 1 || bandCount > fftSize) {
-    return false;
-  }
-  return logRows == 0 || bandCount <= kMaxLogFrequencyBands;
+  return bandCount >= 1 && bandCount <= BandCountLimit(frameLength, logRows);
 }
 
 template <typename T>
@@ -55,6 +51,11 @@ void Release(T*& block) {
 }
 
 }  // namespace
+
+std::int32_t BandCountLimit(std::int32_t frameLength, std::int32_t logFrequencyRows) noexcept {
+  const std::int32_t fftSize = std::int32_t{1} << FftOrderFor(frameLength);
+  return logFrequencyRows != 0 && fftSize > kMaxLogFrequencyBands ? kMaxLogFrequencyBands : fftSize;
+}
 
 void SpectrumAnalyzer::InitDefaults() noexcept {
   levelWindow = nullptr;

@@ -21,6 +21,13 @@ struct InnerRectangle;
 constexpr std::int32_t kMaxFrameLength = 8192;
 // Bands the spectrogram's logarithmic regrouping can hold.
 constexpr std::int32_t kMaxLogFrequencyBands = 256;
+// Frames the paint gate counts before it lets the first one be drawn.
+constexpr std::uint32_t kFramesBeforeFirstPaint = 10;
+
+// The most bands an analyzer with this frame length can show: the FFT
+// size, and at most kMaxLogFrequencyBands with logarithmic rows. The frame
+// length must lie in 1 .. kMaxFrameLength.
+std::int32_t BandCountLimit(std::int32_t frameLength, std::int32_t logFrequencyRows) noexcept;
 
 struct SpectrumAnalyzer {
   HWND levelWindow;              // borrowed

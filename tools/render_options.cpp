@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "analyzer/spectrum_analyzer.hpp"
+
 namespace {
 
 // An integer option value within [low, high].
@@ -47,14 +49,6 @@ bool ParseChoice(const std::string& option, const std::string& text, const std::
   }
   *error = option + " must be '" + yes + "' or '" + no + "', not '" + text + "'";
   return false;
-}
-
-std::int32_t FftSize(std::int32_t frameLength) {
-  std::int32_t size = 1;
-  while (size < frameLength) {
-    size *= 2;
-  }
-  return size;
 }
 
 }  // namespace
@@ -105,12 +99,12 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::stri
        }},
       {"--frame-length", [&](const std::string& v) {
          long value = 0;
-         return ParseInteger("--frame-length", v, 1, 8192, &value, error) &&
+         return ParseInteger("--frame-length", v, 1, kMaxFrameLength, &value, error) &&
                 (options->frameLength = static_cast<std::int32_t>(value), true);
        }},
       {"--bands", [&](const std::string& v) {
          long value = 0;
-         return ParseInteger("--bands", v, 1, 8192, &value, error) &&
+         return ParseInteger("--bands", v, 1, kMaxFrameLength, &value, error) &&
                 (options->bandCount = static_cast<std::int32_t>(value), true);
        }},
       {"--level-floor", [&](const std::string& v) {
@@ -190,9 +184,7 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::stri
     }
   }
   // The band count's limits depend on the frame length and the rows.
-  const std::int32_t bandLimit = options->logFrequencyRows && FftSize(options->frameLength) > 256
-                                     ? 256
-                                     : FftSize(options->frameLength);
+  const std::int32_t bandLimit = BandCountLimit(options->frameLength, options->logFrequencyRows ? 1 : 0);
   if (options->bandCount > bandLimit) {
     *error = "--bands must be an integer from 1 to " + std::to_string(bandLimit) + " with a frame length of " +
              std::to_string(options->frameLength) + (options->logFrequencyRows ? " and --log-rows" : "") +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analyzer/spectrum_analyzer.hpp"
+#include "dsp/fft_order.h"
 #include "tools/png_image.h"
 #include "tools/progress_bar.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::uint32_t kContactBackground = 0x202020;
 constexpr int kContactGap = 8;
-constexpr std::uint32_t kFramesBeforeFirstPaint = 10;
 
 // A window of the software window system, destroyed with its owner.
 struct Window {
@@ -191,10 +191,7 @@ bool RenderInput(const AudioInput& input, const RenderOptions& options, RenderSu
   if (framesWithBands > 0) {
     const auto loudest = std::max_element(bandSums.begin(), bandSums.end());
     summary->loudestBand = static_cast<int>(loudest - bandSums.begin());
-    std::int32_t fftSize = 1;
-    while (fftSize < options.frameLength) {
-      fftSize *= 2;
-    }
+    const std::int32_t fftSize = std::int32_t{1} << FftOrderFor(options.frameLength);
     summary->loudestBandHz = (summary->loudestBand + 1) * static_cast<double>(input.sampleRate) / fftSize;
   }
   const std::string stem = options.outputDirectory + "/" + input.name;
