@@ -32,17 +32,19 @@ std::int32_t RunsFor(std::int32_t span, std::int32_t lastBin) {
   return lastBin + 1 < span ? lastBin + 1 : span;
 }
 
+// The literal butterfly: top, bottom = top + W * bottom, top - W * bottom.
+inline void Butterfly(FftComplex& top, FftComplex& bottom, FftComplex w) {
+  const FftComplex t{w.re * bottom.re - w.im * bottom.im, w.re * bottom.im + w.im * bottom.re};
+  bottom = FftComplex{top.re - t.re, top.im - t.im};
+  top = FftComplex{top.re + t.re, top.im + t.im};
+}
+
 void StagePortable(const Stage& stage) {
   for (std::int32_t base = 0; base < stage.size; base += 2 * stage.span) {
     FftComplex* top = stage.buffer + base;
     FftComplex* bottom = top + stage.span;
     for (std::int32_t j = 0; j < stage.runs; ++j) {
-      const FftComplex w = stage.twiddles[j << stage.shift];
-      const FftComplex p = bottom[j];
-      const FftComplex d = top[j];
-      const FftComplex t{w.re * p.re - w.im * p.im, w.re * p.im + w.im * p.re};
-      bottom[j] = FftComplex{d.re - t.re, d.im - t.im};
-      top[j] = FftComplex{d.re + t.re, d.im + t.im};
+      Butterfly(top[j], bottom[j], stage.twiddles[j << stage.shift]);
     }
   }
 }
@@ -290,13 +292,6 @@ bool FftUseBackend(FftBackend backend) noexcept {
 }
 
 namespace {
-
-// The literal butterfly: top, bottom = top + W * bottom, top - W * bottom.
-inline void Butterfly(FftComplex& top, FftComplex& bottom, FftComplex w) {
-  const FftComplex t{w.re * bottom.re - w.im * bottom.im, w.re * bottom.im + w.im * bottom.re};
-  bottom = FftComplex{top.re - t.re, top.im - t.im};
-  top = FftComplex{top.re + t.re, top.im + t.im};
-}
 
 #if SPECTRUM_HAVE_SSE2
 // The first two stages on a frame that fills the transform, one group of
