@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "support/analyzer_fixture.h"
+#include "tools/companding.h"
 #include "tools/png_image.h"
 
 namespace {
@@ -24,17 +25,6 @@ constexpr int kLevelWidth = 200;
 constexpr int kLevelHeight = 60;
 constexpr COLORREF kTrace = 0xFF0000;
 constexpr COLORREF kClip = 0x0000FF;
-
-// The byte that expands to the table entry nearest to the sample.
-std::uint8_t Compand(std::int16_t sample) {
-  int best = 0;
-  for (int byte = 1; byte < 256; ++byte) {
-    if (std::abs(MuLawTable[byte] - sample) < std::abs(MuLawTable[best] - sample)) {
-      best = byte;
-    }
-  }
-  return static_cast<std::uint8_t>(best);
-}
 
 std::vector<std::int16_t> Speech() {
   std::ifstream file(SPECTRUM_TEST_FIXTURES "/speech_8k_s16le.raw", std::ios::binary);
@@ -63,7 +53,7 @@ class EndToEnd : public AnalyzerTest {
             const std::function<void(int frame)>& afterFrame = nullptr) {
     std::vector<std::uint8_t> bytes;
     if (companded) {
-      std::transform(stream.begin(), stream.end(), std::back_inserter(bytes), Compand);
+      std::transform(stream.begin(), stream.end(), std::back_inserter(bytes), CompandSample);
     } else {
       bytes = SixteenBitBytes(stream);
     }

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <random>
 
-#include "analyzer/spectrum_analyzer.hpp"
+#include "tools/companding.h"
 #include "tools/png_image.h"
 
 namespace {
@@ -148,14 +148,8 @@ TEST_F(SpectrumRender, ReadsAnAuFileAndRawCompandedAudio) {
   WriteTone("tone.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 8000, 1, 500.0, 1.0);
   std::vector<char> companded;
   for (int i = 0; i < 8000; ++i) {
-    const double value = 12000 * std::sin(2 * M_PI * 500.0 * i / 8000.0);
-    int best = 0;
-    for (int byte = 1; byte < 256; ++byte) {
-      if (std::fabs(MuLawTable[byte] - value) < std::fabs(MuLawTable[best] - value)) {
-        best = byte;
-      }
-    }
-    companded.push_back(static_cast<char>(best));
+    const auto sample = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * M_PI * 500.0 * i / 8000.0)));
+    companded.push_back(static_cast<char>(CompandSample(sample)));
   }
   WriteBytes("tone.ul", companded);
   const RunResult run = RunRender(Out() + " --block 333 " + Quoted("tone.au") + " " + Quoted("tone.ul"));
