@@ -1,21 +1,41 @@
-// The four exported functions: the library's whole outside face. Each one
-// accepts a null handle and returns at once; no exception leaves any.
+// Making and driving analyzers: the four calls of the library's fixed face
+// and the create call that takes settings. Each accepts a null handle and
+// returns at once; no exception leaves any.
 #include <new>
 
-#include "analyzer/heap_request.h"
+#include "analyzer/settings.h"
 #include "analyzer/spectrum_analyzer.hpp"
+#include "platform/heap_request.h"
 
 namespace {
 
-// The configuration every exported analyzer gets.
-constexpr std::int32_t kFrameLength = 512;
-constexpr std::int32_t kLevelFloor = 0;
-constexpr std::int32_t kBarGraph = 0;
-constexpr std::int32_t kSpectrumLogScale = 1;
-constexpr std::int32_t kLogFrequencyRows = 0;
-constexpr std::int32_t kLevelLogScale = 0;
-constexpr std::int32_t kBandCount = 50;
-constexpr std::int32_t kLevelShowsPeak = 1;
+// A constructed and configured analyzer, inert when its buffers could not
+// be had; null when there is no storage for it.
+SpectrumAnalyzer* NewAnalyzer(const SpectrumAnalyzerSettings& settings, HWND spectrumWindow, HWND levelWindow) {
+  void* storage = HeapRequest(sizeof(SpectrumAnalyzer));
+  if (storage == nullptr) {
+    return nullptr;
+  }
+  auto* analyzer = new (storage) SpectrumAnalyzer();
+  analyzer->Configure(spectrumWindow, levelWindow, settings);
+  return analyzer;
+}
+
+// Why a configured analyzer cannot be handed out by the settings call.
+SpectrumAnalyzerError ShortcomingOf(const SpectrumAnalyzer& analyzer) {
+  if (analyzer.samples == nullptr) {
+    return SPECTRUM_ANALYZER_ERROR_NO_MEMORY;
+  }
+  const bool spectrumImageMissing = analyzer.spectrumWindow != nullptr && analyzer.spectrumBitmap == nullptr;
+  const bool levelImageMissing = analyzer.levelWindow != nullptr && analyzer.levelBitmap == nullptr;
+  return spectrumImageMissing || levelImageMissing ? SPECTRUM_ANALYZER_ERROR_NO_IMAGE : SPECTRUM_ANALYZER_OK;
+}
+
+void Report(SpectrumAnalyzerError* error, SpectrumAnalyzerError value) {
+  if (error != nullptr) {
+    *error = value;
+  }
+}
 
 }  // namespace
 
@@ -27,16 +47,32 @@ SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzer(int32_t enable, 
     return nullptr;
   }
   try {
-    void* storage = HeapRequest(sizeof(SpectrumAnalyzer));
-    if (storage == nullptr) {
+    return NewAnalyzer(kDefaultSettings, spectrumWindow, levelWindow);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzerWithSettings(const SpectrumAnalyzerSettings* settings,
+                                                                            HWND spectrumWindow, HWND levelWindow,
+                                                                            SpectrumAnalyzerError* error) {
+  const SpectrumAnalyzerError settingsError = SpectrumAnalyzerCheckSettings(settings);
+  if (settingsError != SPECTRUM_ANALYZER_OK) {
+    Report(error, settingsError);
+    return nullptr;
+  }
+  try {
+    SpectrumAnalyzer* analyzer = NewAnalyzer(*settings, spectrumWindow, levelWindow);
+    const SpectrumAnalyzerError shortcoming =
+        analyzer == nullptr ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : ShortcomingOf(*analyzer);
+    Report(error, shortcoming);
+    if (shortcoming != SPECTRUM_ANALYZER_OK) {
+      DestroySpectrumAnalyzer(analyzer);
       return nullptr;
     }
-    auto* analyzer = new (storage) SpectrumAnalyzer();
-    analyzer->Configure(spectrumWindow, levelWindow, kFrameLength, kLevelFloor, kBarGraph,
-                        kSpectrumLogScale, kLogFrequencyRows, kLevelLogScale, kBandCount,
-                        kLevelShowsPeak);
     return analyzer;
   } catch (...) {
+    Report(error, SPECTRUM_ANALYZER_ERROR_NO_MEMORY);
     return nullptr;
   }
 }

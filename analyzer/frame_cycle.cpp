@@ -2,6 +2,8 @@
 // is analysed; the paint gate then lets through at most one frame per
 // value of the tick counter, none while a view of this analyzer is being
 // drawn, and none before the tenth frame it has counted.
+#include <cstring>
+
 #include "analyzer/spectrum_analyzer.hpp"
 
 namespace {
@@ -27,6 +29,10 @@ void SpectrumAnalyzer::RunFrameCycle() {
   } else {
     referenceLevel = referenceLevel + (maximum - referenceLevel) * kReferenceRelease;
   }
+  if (analysedBands != nullptr) {
+    std::memcpy(analysedBands, bandMagnitudes, sizeof(double) * static_cast<std::size_t>(bandCount));
+  }
+  ++framesAnalysed;
   sampleCount = 0;
 
   if (painting != 0) {
@@ -40,6 +46,7 @@ void SpectrumAnalyzer::RunFrameCycle() {
   if (framesSeen <= kFramesBeforeFirstPaint) {
     return;
   }
+  ++framesPainted;
   DrawLevelView(levelWindow);
   DrawSpectrumView(spectrumWindow);
   BlitToWindow(spectrumWindow, spectrumBitmap);

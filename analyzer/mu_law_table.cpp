@@ -41,3 +41,5 @@ const std::int16_t MuLawTable[256] = {
     120, 112, 104, 96, 88, 80, 72, 64,
     56, 48, 40, 32, 24, 16, 8, 0,
 };
+
+extern "C" int16_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerExpandCompanded(uint8_t byte) { return MuLawTable[byte]; }

@@ -3,19 +3,23 @@
 
 #include <cstring>
 
-#include "analyzer/heap_request.h"
-#include "dsp/fft_order.h"
+#include "analyzer/settings.h"
+#include "platform/heap_request.h"
 
 namespace {
 
-// Settings that every operation can work with: a frame that fits the FFT
-// work buffer, and a band count that is at least 1, reads only bins inside
-// the transform and fits the spectrogram's regrouping table.
-bool SettingsAreWorkable(std::int32_t frameLength, std::int32_t bandCount, std::int32_t logRows) {
-  if (frameLength < 1 || frameLength > kMaxFrameLength) {
-    return false;
-  }
-  return bandCount >= 1 && bandCount <= BandCountLimit(frameLength, logRows);
+// The settings as the analyzer holds them.
+SpectrumAnalyzerSettings SettingsOf(const SpectrumAnalyzer& analyzer) {
+  SpectrumAnalyzerSettings settings{};
+  settings.frameLength = analyzer.frameLength;
+  settings.bandCount = analyzer.bandCount;
+  settings.levelFloor = analyzer.levelFloor;
+  settings.spectrogram = analyzer.spectrogramMode;
+  settings.spectrumLogScale = analyzer.spectrumLogScale;
+  settings.logFrequencyRows = analyzer.logFrequencyRows;
+  settings.levelLogScale = analyzer.levelLogScale;
+  settings.levelShowsPeak = analyzer.levelShowsPeak;
+  return settings;
 }
 
 template <typename T>
@@ -52,23 +56,18 @@ void Release(T*& block) {
 
 }  // namespace
 
-std::int32_t BandCountLimit(std::int32_t frameLength, std::int32_t logFrequencyRows) noexcept {
-  const std::int32_t fftSize = std::int32_t{1} << FftOrderFor(frameLength);
-  return logFrequencyRows != 0 && fftSize > kMaxLogFrequencyBands ? kMaxLogFrequencyBands : fftSize;
-}
-
 void SpectrumAnalyzer::InitDefaults() noexcept {
   levelWindow = nullptr;
   spectrumWindow = nullptr;
-  frameLength = 512;
-  bandCount = 50;
-  levelLogScale = 0;
-  spectrumLogScale = 1;
-  logFrequencyRows = 0;
-  levelFloor = 0;
-  barGraphMode = 1;
-  spectrogramMode = 0;
-  levelShowsPeak = 1;
+  frameLength = kDefaultSettings.frameLength;
+  bandCount = kDefaultSettings.bandCount;
+  levelLogScale = kDefaultSettings.levelLogScale;
+  spectrumLogScale = kDefaultSettings.spectrumLogScale;
+  logFrequencyRows = kDefaultSettings.logFrequencyRows;
+  levelFloor = kDefaultSettings.levelFloor;
+  barGraphMode = kDefaultSettings.spectrogram == 0 ? 1 : 0;
+  spectrogramMode = kDefaultSettings.spectrogram == 0 ? 0 : 1;
+  levelShowsPeak = kDefaultSettings.levelShowsPeak;
   framesSeen = 1;
   samples = nullptr;
   sampleFlags = nullptr;
@@ -89,6 +88,9 @@ void SpectrumAnalyzer::InitDefaults() noexcept {
   levelBackground = 0x000000;
   twiddles = nullptr;
   twiddleOrder = -1;
+  framesAnalysed = 0;
+  framesPainted = 0;
+  analysedBands = nullptr;
 }
 
 void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames, std::int32_t floor,
@@ -123,8 +125,13 @@ void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames,
   samples = nullptr;
   sampleFlags = nullptr;
 
-  // All three buffers or none: a null frame buffer keeps the analyzer inert.
-  if (SettingsAreWorkable(frameLength, bandCount, logFrequencyRows)) {
+  framesAnalysed = 0;
+  framesPainted = 0;
+  analysedBands = nullptr;
+
+  // All buffers or none: a null frame buffer keeps the analyzer inert, as
+  // do settings that the operations cannot work with.
+  if (SettingsError(SettingsOf(*this)) == SPECTRUM_ANALYZER_OK) {
     samples = RequestZeroed<std::int16_t>(frameLength);
     if (samples != nullptr) {
       bandMagnitudes = RequestZeroed<double>(bandCount);
@@ -136,6 +143,16 @@ void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames,
           Release(samples);
           Release(bandMagnitudes);
         }
+      }
+    }
+    // Only the spectrogram's logarithmic rows regroup the bands in place:
+    // then a copy keeps them as analysed for the host to read.
+    if (samples != nullptr && spectrogramMode != 0 && logFrequencyRows != 0) {
+      analysedBands = RequestZeroed<double>(bandCount);
+      if (analysedBands == nullptr) {
+        Release(samples);
+        Release(bandMagnitudes);
+        Release(sampleFlags);
       }
     }
   }
@@ -150,11 +167,18 @@ void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames,
   repaintBackground = 1;
 }
 
+void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, const SpectrumAnalyzerSettings& settings) {
+  Configure(spectrum, level, settings.frameLength, settings.levelFloor, settings.spectrogram,
+            settings.spectrumLogScale, settings.logFrequencyRows, settings.levelLogScale, settings.bandCount,
+            settings.levelShowsPeak);
+}
+
 void SpectrumAnalyzer::FreeBuffers() {
   Release(samples);
   Release(bandMagnitudes);
   Release(sampleFlags);
   Release(twiddles);
+  Release(analysedBands);
 }
 
 SpectrumAnalyzer::~SpectrumAnalyzer() {

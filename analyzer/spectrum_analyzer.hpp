@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "dsp/fft_complex.h"
-#include "render/window_system.h"
+#include "platform/window_system.h"
 #include "spectrum_analyzer.h"
 
 struct InnerRectangle;
@@ -61,6 +61,11 @@ struct SpectrumAnalyzer {
   COLORREF levelBackground;      // fill of a new level image
   FftComplex* twiddles;          // twiddle factors of the current FFT size
   std::int32_t twiddleOrder;     // log2 of that FFT size; -1 when none
+  // What a host can observe beyond the fields above.
+  std::uint64_t framesAnalysed;  // frames through the frame cycle
+  std::uint64_t framesPainted;   // of those, frames drawn
+  double* analysedBands;         // the bands before the spectrogram regroups
+                                 // them: present only when it can
 
   SpectrumAnalyzer() noexcept { InitDefaults(); }
   ~SpectrumAnalyzer();
@@ -77,9 +82,11 @@ struct SpectrumAnalyzer {
   void Configure(HWND spectrum, HWND level, std::int32_t frames, std::int32_t floor,
                  std::int32_t modeFlag, std::int32_t spectrumLog, std::int32_t logRows,
                  std::int32_t levelLog, std::int32_t bands, std::int32_t showsPeak);
+  // The same from a settings struct.
+  void Configure(HWND spectrum, HWND level, const SpectrumAnalyzerSettings& settings);
 
-  // Releases the frame buffer, the band magnitudes, the markers and the
-  // twiddle table, those that are present.
+  // Releases the frame buffer, the band magnitudes, the markers, the
+  // twiddle table and the analysed bands, those that are present.
   void FreeBuffers();
 
   // Paints the whole image in one colour. The window must not be null.
@@ -129,18 +136,12 @@ struct SpectrumAnalyzer {
   // spectrogram. Does nothing for a null window.
   void DrawSpectrumView(HWND window);
 
-  // The pictures of the spectrum view, drawn into the memory context that
-  // holds the spectrum image.
-  void DrawBarGraph(HDC memory, const InnerRectangle& inner, double reference);
-  void DrawSpectrogramColumn(HDC memory, const InnerRectangle& inner, double reference);
-
   // Redistributes the band magnitudes over the spectrogram's strips so
   // that its frequency axis becomes logarithmic.
   void RedistributeLogFrequency();
 
-  // Band i as the spectrum view shows it: on the LogScale scale when
-  // spectrumLogScale is set.
-  double BandValue(std::int32_t band) const;
+  // The bands as analysed, before any regrouping.
+  const double* AnalysedBands() const { return analysedBands != nullptr ? analysedBands : bandMagnitudes; }
 };
 
 // Expansion of the 8-bit companded telephone samples.

@@ -1,12 +1,9 @@
 # The library: one set of objects, linked as a shared and as a static library.
+# Layers, lowest first: the platform (the window-system seam, its software
+# stand-in, the tick counter, the heap seam), the analysis, the pictures,
+# and the analyzer with its exports.
 set(SPECTRUM_ANALYZER_SOURCES
-  analyzer/exports.cpp
-  analyzer/frame_cycle.cpp
-  analyzer/heap_request.cpp
-  analyzer/mu_law_table.cpp
-  analyzer/offscreen_image.cpp
-  analyzer/sample_intake.cpp
-  analyzer/spectrum_analyzer.cpp
+  platform/heap_request.cpp
   dsp/bit_reverse.cpp
   dsp/fft_literal.cpp
   dsp/fft_order.cpp
@@ -16,21 +13,31 @@ set(SPECTRUM_ANALYZER_SOURCES
   dsp/log_scale.cpp
   dsp/spectrum.cpp
   dsp/twiddle_table.cpp
-  module/application_object.cpp
-)
-list(APPEND SPECTRUM_ANALYZER_SOURCES
   render/bar_graph.cpp
   render/level_view.cpp
+  render/offscreen_image.cpp
   render/spectrogram.cpp
-  render/spectrum_view.cpp)
+  render/spectrum_view.cpp
+  render/view_drawing.cpp
+  analyzer/analysis.cpp
+  analyzer/exports.cpp
+  analyzer/frame_cycle.cpp
+  analyzer/mu_law_table.cpp
+  analyzer/sample_intake.cpp
+  analyzer/settings.cpp
+  analyzer/spectrum_analyzer.cpp
+  analyzer/status.cpp
+  analyzer/views.cpp
+  module/application_object.cpp
+)
 if(NOT WIN32)
   list(APPEND SPECTRUM_ANALYZER_SOURCES
-    render/pixel_surface.cpp
-    render/surface_contexts.cpp
-    render/surface_drawing.cpp
-    render/surface_host.cpp
-    render/surface_objects.cpp
-    render/tick_count.cpp)
+    platform/pixel_surface.cpp
+    platform/surface_contexts.cpp
+    platform/surface_drawing.cpp
+    platform/surface_host.cpp
+    platform/surface_objects.cpp
+    platform/tick_count.cpp)
 endif()
 
 add_library(spectrum_analyzer_objects OBJECT ${SPECTRUM_ANALYZER_SOURCES})

@@ -1,9 +1,12 @@
 // The bit-reversal permutation that puts a transform's input in the order
 // its butterfly stages expect.
-#include "analyzer/spectrum_analyzer.hpp"
+#include "dsp/bit_reverse.h"
+
 #include "dsp/fft_tables.h"
 
-void SpectrumAnalyzer::BitReversePermute(FftComplex* buffer, std::int32_t order) {
+namespace dsp {
+
+void BitReversePermute(FftComplex* buffer, std::int32_t order) noexcept {
   const std::int32_t size = PowerOfTwo(order);
   std::int32_t reversed = 0;
   for (std::int32_t i = 0;; ++i) {
@@ -24,3 +27,5 @@ void SpectrumAnalyzer::BitReversePermute(FftComplex* buffer, std::int32_t order)
     reversed += PowerOfTwo(bit);
   }
 }
+
+}  // namespace dsp

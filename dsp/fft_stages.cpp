@@ -395,3 +395,7 @@ void FftStages(FftComplex* buffer, std::int32_t order, const FftComplex* twiddle
                std::int32_t firstStage, std::int32_t lastBin) noexcept {
   CurrentStages()(Transform{buffer, order, twiddles, firstStage, lastBin});
 }
+
+void dsp::FftPasses(FftComplex* buffer, std::int32_t order, const FftComplex* twiddles) noexcept {
+  FftStages(buffer, order, twiddles, 0, PowerOfTwo(order) - 1);
+}

@@ -36,3 +36,10 @@ enum class FftBackend { Portable, Sse2, Avx };
 // processor or build cannot.
 bool FftUseBackend(FftBackend backend) noexcept;
 FftBackend FftBestBackend() noexcept;
+
+// All `order` butterfly stages over elements 0 .. 2^order - 1 of a
+// bit-reversed buffer with the twiddle table of that order, every
+// butterfly run: the transform in natural order.
+namespace dsp {
+void FftPasses(FftComplex* buffer, std::int32_t order, const FftComplex* twiddles) noexcept;
+}  // namespace dsp

@@ -1,7 +1,8 @@
 // Level measurement: the RMS and peak level of a frame, full scale 1.0.
+#include "dsp/level_meter.h"
+
 #include <cmath>
 
-#include "analyzer/spectrum_analyzer.hpp"
 #include "dsp/log_scale.h"
 #include "dsp/simd.h"
 
@@ -67,8 +68,10 @@ Sums SumFrame(const std::int16_t* frame, std::int32_t count) {
 
 }  // namespace
 
-void SpectrumAnalyzer::MeasureLevel(const std::int16_t* frame, std::int32_t count, double* rms,
-                                    double* peak) {
+namespace dsp {
+
+void MeasureLevel(const std::int16_t* frame, std::int32_t count, LevelSettings settings, double* rms,
+                  double* peak) noexcept {
   const Sums sums = SumFrame(frame, count);
   const std::int64_t sumOfSquares = sums.squares;
   const std::int32_t largest = sums.largest;
@@ -76,10 +79,10 @@ void SpectrumAnalyzer::MeasureLevel(const std::int16_t* frame, std::int32_t coun
   double peakResult = 0.0;
   if (count > 0) {
     const double root = std::sqrt(static_cast<double>(sumOfSquares) / count);
-    const double floor = static_cast<double>(levelFloor);
+    const double floor = static_cast<double>(settings.levelFloor);
     const double lowered = root >= floor ? root - floor : 0.0;
     const double highest = static_cast<double>(largest);
-    if (levelLogScale != 0) {
+    if (settings.levelLogScale != 0) {
       const double fullScale = std::log(kLogFullScaleArgument) - 1.0;
       rmsResult = LogScale(lowered) / fullScale;
       peakResult = LogScale(highest) / fullScale;
@@ -91,3 +94,5 @@ void SpectrumAnalyzer::MeasureLevel(const std::int16_t* frame, std::int32_t coun
   *rms = rmsResult;
   *peak = peakResult;
 }
+
+}  // namespace dsp

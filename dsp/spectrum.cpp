@@ -1,12 +1,14 @@
 // Band magnitudes: the amplitude spectrum |X[k]| / N of a frame's lowest
 // bins, bin 0 (the frame's mean) left out.
+#include "dsp/spectrum.h"
+
 #include <cmath>
 
-#include "analyzer/spectrum_analyzer.hpp"
 #include "dsp/fft_order.h"
 #include "dsp/fft_stages.h"
 #include "dsp/fft_tables.h"
 #include "dsp/simd.h"
+#include "dsp/twiddle_table.h"
 
 namespace {
 
@@ -39,12 +41,10 @@ void WriteMagnitudes(const FftComplex* transform, std::int32_t size, double* ban
 
 }  // namespace
 
-void SpectrumAnalyzer::FftPasses(FftComplex* buffer, std::int32_t order) {
-  FftStages(buffer, order, twiddles, 0, PowerOfTwo(order) - 1);
-}
+namespace dsp {
 
-double SpectrumAnalyzer::ComputeSpectrum(const std::int16_t* frame, std::int32_t count, double* bands,
-                                         std::int32_t bandTotal, double initialMaximum) {
+double ComputeSpectrum(const std::int16_t* frame, std::int32_t count, double* bands, std::int32_t bandTotal,
+                       double initialMaximum, FftComplex*& twiddles, std::int32_t& twiddleOrder) noexcept {
   // A frame longer than the work buffer is cut to what it holds.
   count = count > kFftCapacity ? kFftCapacity : count;
   const std::int32_t order = FftOrderFor(count);
@@ -52,7 +52,7 @@ double SpectrumAnalyzer::ComputeSpectrum(const std::int16_t* frame, std::int32_t
   if (order != twiddleOrder) {
     // Without a table there is no transform: the bands keep their values,
     // and the order stays unrecorded so that the next frame tries again.
-    twiddleOrder = BuildTwiddles(order) != 0 ? order : -1;
+    twiddleOrder = BuildTwiddles(twiddles, order) != 0 ? order : -1;
     if (twiddleOrder < 0) {
       return initialMaximum;
     }
@@ -71,3 +71,5 @@ double SpectrumAnalyzer::ComputeSpectrum(const std::int16_t* frame, std::int32_t
   }
   return maximum;
 }
+
+}  // namespace dsp

@@ -1,16 +1,19 @@
 // The twiddle table: the N/2 factors W[i] = e^(-2 pi j i / N) of a forward
 // transform of size N, built once per FFT size and kept by the analyzer.
+#include "dsp/twiddle_table.h"
+
 #include <cmath>
 
-#include "analyzer/heap_request.h"
-#include "analyzer/spectrum_analyzer.hpp"
 #include "dsp/fft_tables.h"
+#include "platform/heap_request.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
 }  // namespace
 
-std::int32_t SpectrumAnalyzer::BuildTwiddles(std::int32_t order) {
+namespace dsp {
+
+std::int32_t BuildTwiddles(FftComplex*& twiddles, std::int32_t order) noexcept {
   const std::int32_t size = PowerOfTwo(order);
   const std::int32_t half = PowerOfTwo(order - 1);
   if (twiddles != nullptr) {
@@ -27,3 +30,5 @@ std::int32_t SpectrumAnalyzer::BuildTwiddles(std::int32_t order) {
   }
   return 1;
 }
+
+}  // namespace dsp

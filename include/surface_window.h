@@ -25,10 +25,20 @@ extern "C" {
 #endif
 
 /* A window handle; opaque, never dereferenced. Null is no window. */
-typedef struct SurfaceWindowObject* HWND;
+typedef struct SurfaceWindowObject* SurfaceWindowHandle;
 
 /* A colour as 0x00BBGGRR. */
-typedef uint32_t COLORREF;
+typedef uint32_t SurfaceColour;
+
+/* The window system's own names for the two, as the platform spells them.
+ * A host that has names of its own for them (a toolkit's, or the
+ * platform's from another header) defines SURFACE_WINDOW_NO_WINDOWS_NAMES
+ * before including this header and uses the two names above. */
+#if !defined(SURFACE_WINDOW_NO_WINDOWS_NAMES) && !defined(SURFACE_WINDOW_WINDOWS_NAMES_DEFINED)
+#define SURFACE_WINDOW_WINDOWS_NAMES_DEFINED 1
+typedef SurfaceWindowHandle HWND;
+typedef SurfaceColour COLORREF;
+#endif
 
 #if defined(SPECTRUM_ANALYZER_BUILDING)
 #define SURFACE_WINDOW_API __attribute__((visibility("default")))
@@ -38,22 +48,22 @@ typedef uint32_t COLORREF;
 
 /* Makes a window whose client area is clientWidth x clientHeight pixels,
  * all black. Returns null for a negative size or when memory runs out. */
-SURFACE_WINDOW_API HWND CreateSurfaceWindow(int clientWidth, int clientHeight);
+SURFACE_WINDOW_API SurfaceWindowHandle CreateSurfaceWindow(int clientWidth, int clientHeight);
 
 /* Changes the client area's size. Pixels inside both the old and the new
  * area are kept; new ones are black. A bad handle or size changes nothing. */
-SURFACE_WINDOW_API void ResizeSurfaceWindow(HWND window, int clientWidth, int clientHeight);
+SURFACE_WINDOW_API void ResizeSurfaceWindow(SurfaceWindowHandle window, int clientWidth, int clientHeight);
 
 /* Paints the whole client area in one colour, as a host's own painting. */
-SURFACE_WINDOW_API void FillSurfaceWindow(HWND window, COLORREF colour);
+SURFACE_WINDOW_API void FillSurfaceWindow(SurfaceWindowHandle window, SurfaceColour colour);
 
 /* The client area's pixels, row-major, width x height of them; width and
  * height (either may be null) receive the size. The pointer stays valid
  * until the window is resized or destroyed. Null for a bad handle. */
-SURFACE_WINDOW_API const uint32_t* SurfaceWindowPixels(HWND window, int* width, int* height);
+SURFACE_WINDOW_API const uint32_t* SurfaceWindowPixels(SurfaceWindowHandle window, int* width, int* height);
 
 /* Destroys the window. Device contexts still taken on it draw nothing. */
-SURFACE_WINDOW_API void DestroySurfaceWindow(HWND window);
+SURFACE_WINDOW_API void DestroySurfaceWindow(SurfaceWindowHandle window);
 
 /* From now on GetTickCount returns source(context). A null source restores
  * the real clock: milliseconds of a monotonic clock, wrapping at 32 bits. */

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render/window_system.h"
+#include "platform/window_system.h"
 
 // A double as a pixel count or an intensity: truncated toward zero to a
 // signed 32-bit integer. A value that is not a finite number (the quotient

@@ -1,14 +1,12 @@
-// The scrolling spectrogram: each drawing adds one column, a stack of
-// strips, one per band with the lowest at the bottom, coloured by the
-// band's value relative to the reference; a white line then marks the next
-// column to write.
+#include "render/spectrogram.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "analyzer/spectrum_analyzer.hpp"
 #include "dsp/log_scale.h"
-#include "render/pixel_math.h"
+#include "render/selected_object.h"
 
+namespace render {
 namespace {
 
 // Intensity 0 .. 255 to colour: black below 100, then from blue through
@@ -24,9 +22,24 @@ COLORREF IntensityColour(std::int32_t v) {
   return RGB(static_cast<unsigned>(red), static_cast<unsigned>(green), static_cast<unsigned>(blue));
 }
 
+// Band i's strip, rows bottom - y1 .. bottom - y0 - 1 of column x, in its
+// intensity's colour.
+void DrawStrip(HDC memory, const InnerRectangle& inner, const SpectrumValues& values, std::int32_t i,
+               std::int32_t x) {
+  const std::int32_t n = values.bandCount;
+  const std::int32_t y0 = static_cast<std::int32_t>((std::int64_t{i} * inner.height) / n);
+  const std::int32_t y1 =
+      i == n - 1 ? inner.height : static_cast<std::int32_t>((std::int64_t{i + 1} * inner.height) / n);
+  const std::int32_t v = ToPixels((values.BandValue(i) / values.reference) * 255.0);
+  const MadeObject pen(CreatePen(PS_SOLID, 1, IntensityColour(v)));
+  const SelectedObject selected(memory, pen.get());
+  MoveToEx(memory, x, inner.bottom - y0 - 1, nullptr);
+  LineTo(memory, x, inner.bottom - y1 - 1);
+}
+
 }  // namespace
 
-void SpectrumAnalyzer::RedistributeLogFrequency() {
+void RedistributeLogFrequency(double* bandMagnitudes, std::int32_t bandCount) {
   const std::int32_t m = bandCount;
   if (m > kMaxLogFrequencyBands) {
     return;  // more bands than strips the regrouping can hold: rows stay linear
@@ -48,28 +61,16 @@ void SpectrumAnalyzer::RedistributeLogFrequency() {
   }
 }
 
-void SpectrumAnalyzer::DrawSpectrogramColumn(HDC memory, const InnerRectangle& inner, double reference) {
-  if (logFrequencyRows != 0) {
-    RedistributeLogFrequency();
+void DrawSpectrogramColumn(HDC memory, const InnerRectangle& inner, const SpectrumValues& values,
+                           std::int32_t& cursor) {
+  const std::int32_t x = inner.left + cursor;
+  for (std::int32_t i = 0; i < values.bandCount; ++i) {
+    DrawStrip(memory, inner, values, i, x);
   }
-  const std::int32_t n = bandCount;
-  const std::int32_t x = inner.left + spectrogramCursor;
-  for (std::int32_t i = 0; i < n; ++i) {
-    const std::int32_t y0 = static_cast<std::int32_t>((std::int64_t{i} * inner.height) / n);
-    const std::int32_t y1 =
-        i == n - 1 ? inner.height : static_cast<std::int32_t>((std::int64_t{i + 1} * inner.height) / n);
-    const std::int32_t v = ToPixels((BandValue(i) / reference) * 255.0);
-    HPEN pen = CreatePen(PS_SOLID, 1, IntensityColour(v));
-    HGDIOBJ kept = SelectObject(memory, pen);
-    MoveToEx(memory, x, inner.bottom - y0 - 1, nullptr);
-    LineTo(memory, x, inner.bottom - y1 - 1);
-    SelectObject(memory, kept);
-    DeleteObject(pen);
-  }
-
-  spectrogramCursor = spectrogramCursor + 1 >= inner.width ? 0 : spectrogramCursor + 1;
-  HGDIOBJ kept = SelectObject(memory, GetStockObject(WHITE_PEN));
-  MoveToEx(memory, inner.left + spectrogramCursor, inner.top, nullptr);
-  LineTo(memory, inner.left + spectrogramCursor, inner.bottom);
-  SelectObject(memory, kept);
+  cursor = cursor + 1 >= inner.width ? 0 : cursor + 1;
+  const SelectedObject white(memory, GetStockObject(WHITE_PEN));
+  MoveToEx(memory, inner.left + cursor, inner.top, nullptr);
+  LineTo(memory, inner.left + cursor, inner.bottom);
 }
+
+}  // namespace render

@@ -1,10 +1,12 @@
 #!/bin/sh
-# The shared library exports the four analyzer functions and the software
-# window system's host functions, and nothing else of ours.
+# The shared library exports the four analyzer functions, the settings and
+# observation calls and the software window system's host functions, and
+# nothing else of ours.
 set -eu
 library="$1"
 expected="CountLiveSurfaceObjects
 CreateSpectrumAnalyzer
+CreateSpectrumAnalyzerWithSettings
 CreateSurfaceWindow
 DestroySpectrumAnalyzer
 DestroySurfaceWindow
@@ -12,6 +14,13 @@ FillSurfaceWindow
 RefreshCreateSpectrumAnalyzer
 ResizeSurfaceWindow
 SetTickCountSource
+SpectrumAnalyzerBandCountLimit
+SpectrumAnalyzerCheckSettings
+SpectrumAnalyzerDefaultSettings
+SpectrumAnalyzerErrorString
+SpectrumAnalyzerExpandCompanded
+SpectrumAnalyzerGetBands
+SpectrumAnalyzerGetStatus
 SurfaceWindowPixels
 UpdateSpectrumAnalyzer"
 # Symbols the linker itself defines are not ours.

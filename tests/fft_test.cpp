@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "analyzer/heap_request.h"
+#include "platform/heap_request.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "dsp/fft_literal.h"
 #include "dsp/fft_order.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-#include "render/surface_faults.h"
+#include "platform/surface_faults.h"
 #include "support/analyzer_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "render/window_system.h"
+#include "platform/window_system.h"
 #include "support/pictures.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 
-#include "analyzer/spectrum_analyzer.hpp"
 
 namespace {
 
@@ -41,10 +40,11 @@ bool ParseSize(const std::string& option, const std::string& text, int* width, i
   return true;
 }
 
+// A flag setting from one of two words.
 bool ParseChoice(const std::string& option, const std::string& text, const std::string& yes,
-                 const std::string& no, bool* value, std::string* error) {
+                 const std::string& no, std::int32_t* value, std::string* error) {
   if (text == yes || text == no) {
-    *value = text == yes;
+    *value = text == yes ? 1 : 0;
     return true;
   }
   *error = option + " must be '" + yes + "' or '" + no + "', not '" + text + "'";
@@ -54,6 +54,11 @@ bool ParseChoice(const std::string& option, const std::string& text, const std::
 }  // namespace
 
 std::string RenderUsage() {
+  const RenderOptions options;
+  const SpectrumAnalyzerSettings& defaults = options.analyzer;
+  const auto size = [](int width, int height) { return std::to_string(width) + "x" + std::to_string(height); };
+  const auto text = [](long value) { return std::to_string(value); };
+  const auto scale = [](std::int32_t logScale) { return std::string(logScale != 0 ? "log" : "linear"); };
   return "usage: spectrum-render [OPTION]... [FILE]...\n"
          "Feeds each audio FILE through a spectrum analyzer on two software windows, as a\n"
          "host would, and writes PNG pictures of the windows. With no FILE it renders a\n"
@@ -68,20 +73,27 @@ std::string RenderUsage() {
          "  --realtime             deliver blocks at the file's rate on the real clock\n"
          "                         (default: one clock tick per block, as fast as possible)\n"
          "Analyzer\n"
-         "  --frame-length N       samples per frame (1 to 8192; default 512)\n"
-         "  --bands N              bands shown (1 to the FFT size; at most 256 with\n"
-         "                         --log-rows; default 50)\n"
-         "  --level-floor N        subtracted from the RMS level (-32768 to 32767; default 0)\n"
-         "  --spectrogram          a scrolling spectrogram instead of the bar graph\n"
-         "  --bar-graph            the bar graph (default)\n"
-         "  --spectrum-scale S     log or linear (default log)\n"
-         "  --level-scale S        linear or log (default linear)\n"
+         "  --frame-length N       samples per frame (1 to " + text(SPECTRUM_ANALYZER_MAX_FRAME_LENGTH) +
+         "; default " + text(defaults.frameLength) + ")\n"
+         "  --bands N              bands shown (1 to the FFT size; at most " + text(SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS) +
+         " with\n"
+         "                         --log-rows; default " + text(defaults.bandCount) + ")\n"
+         "  --level-floor N        subtracted from the RMS level (" + text(SPECTRUM_ANALYZER_MIN_LEVEL_FLOOR) + " to " +
+         text(SPECTRUM_ANALYZER_MAX_LEVEL_FLOOR) + "; default " + text(defaults.levelFloor) + ")\n" +
+         (defaults.spectrogram != 0 ? "  --spectrogram          a scrolling spectrogram (default)\n"
+                                      "  --bar-graph            a bar graph instead of the spectrogram\n"
+                                    : "  --spectrogram          a scrolling spectrogram instead of the bar graph\n"
+                                      "  --bar-graph            the bar graph (default)\n") +
+         "  --spectrum-scale S     log or linear (default " + scale(defaults.spectrumLogScale) + ")\n"
+         "  --level-scale S        linear or log (default " + scale(defaults.levelLogScale) + ")\n"
          "  --log-rows             spectrogram rows on a logarithmic frequency axis\n"
-         "  --trace T              peak or rms (default peak)\n"
-         "  --spectrum-size WxH    spectrum window client size (default 200x100)\n"
-         "  --level-size WxH       level window client size (default 200x60)\n"
+         "  --trace T              peak or rms (default " + (defaults.levelShowsPeak != 0 ? "peak" : "rms") + ")\n"
+         "  --spectrum-size WxH    spectrum window client size (default " +
+         size(options.spectrumWidth, options.spectrumHeight) + ")\n"
+         "  --level-size WxH       level window client size (default " + size(options.levelWidth, options.levelHeight) +
+         ")\n"
          "Output\n"
-         "  -o, --output DIR       where the pictures go (default: out)\n"
+         "  -o, --output DIR       where the pictures go (default: " + options.outputDirectory + ")\n"
          "  --frames DIR           also write both windows after every painted frame\n"
          "  -h, --help             this text\n"
          "\n"
@@ -99,27 +111,28 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::stri
        }},
       {"--frame-length", [&](const std::string& v) {
          long value = 0;
-         return ParseInteger("--frame-length", v, 1, kMaxFrameLength, &value, error) &&
-                (options->frameLength = static_cast<std::int32_t>(value), true);
+         return ParseInteger("--frame-length", v, 1, SPECTRUM_ANALYZER_MAX_FRAME_LENGTH, &value, error) &&
+                (options->analyzer.frameLength = static_cast<std::int32_t>(value), true);
        }},
       {"--bands", [&](const std::string& v) {
          long value = 0;
-         return ParseInteger("--bands", v, 1, kMaxFrameLength, &value, error) &&
-                (options->bandCount = static_cast<std::int32_t>(value), true);
+         return ParseInteger("--bands", v, 1, SPECTRUM_ANALYZER_MAX_FRAME_LENGTH, &value, error) &&
+                (options->analyzer.bandCount = static_cast<std::int32_t>(value), true);
        }},
       {"--level-floor", [&](const std::string& v) {
          long value = 0;
-         return ParseInteger("--level-floor", v, -32768, 32767, &value, error) &&
-                (options->levelFloor = static_cast<std::int32_t>(value), true);
+         return ParseInteger("--level-floor", v, SPECTRUM_ANALYZER_MIN_LEVEL_FLOOR, SPECTRUM_ANALYZER_MAX_LEVEL_FLOOR,
+                             &value, error) &&
+                (options->analyzer.levelFloor = static_cast<std::int32_t>(value), true);
        }},
       {"--spectrum-scale", [&](const std::string& v) {
-         return ParseChoice("--spectrum-scale", v, "log", "linear", &options->spectrumLogScale, error);
+         return ParseChoice("--spectrum-scale", v, "log", "linear", &options->analyzer.spectrumLogScale, error);
        }},
       {"--level-scale", [&](const std::string& v) {
-         return ParseChoice("--level-scale", v, "log", "linear", &options->levelLogScale, error);
+         return ParseChoice("--level-scale", v, "log", "linear", &options->analyzer.levelLogScale, error);
        }},
       {"--trace", [&](const std::string& v) {
-         return ParseChoice("--trace", v, "peak", "rms", &options->levelShowsPeak, error);
+         return ParseChoice("--trace", v, "peak", "rms", &options->analyzer.levelShowsPeak, error);
        }},
       {"--spectrum-size", [&](const std::string& v) {
          return ParseSize("--spectrum-size", v, &options->spectrumWidth, &options->spectrumHeight, error);
@@ -134,9 +147,9 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::stri
   std::map<std::string, std::function<void()>> flags = {
       {"--ulaw", [&] { options->ulaw = true; }},
       {"--realtime", [&] { options->realtime = true; }},
-      {"--spectrogram", [&] { options->spectrogram = true; }},
-      {"--bar-graph", [&] { options->spectrogram = false; }},
-      {"--log-rows", [&] { options->logFrequencyRows = true; }},
+      {"--spectrogram", [&] { options->analyzer.spectrogram = 1; }},
+      {"--bar-graph", [&] { options->analyzer.spectrogram = 0; }},
+      {"--log-rows", [&] { options->analyzer.logFrequencyRows = 1; }},
       {"--help", [&] { options->showHelp = true; }},
       {"-h", [&] { options->showHelp = true; }},
   };
@@ -184,11 +197,12 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::stri
     }
   }
   // The band count's limits depend on the frame length and the rows.
-  const std::int32_t bandLimit = BandCountLimit(options->frameLength, options->logFrequencyRows ? 1 : 0);
-  if (options->bandCount > bandLimit) {
+  const SpectrumAnalyzerSettings& analyzer = options->analyzer;
+  const std::int32_t bandLimit = SpectrumAnalyzerBandCountLimit(analyzer.frameLength, analyzer.logFrequencyRows);
+  if (analyzer.bandCount > bandLimit) {
     *error = "--bands must be an integer from 1 to " + std::to_string(bandLimit) + " with a frame length of " +
-             std::to_string(options->frameLength) + (options->logFrequencyRows ? " and --log-rows" : "") +
-             ", not '" + std::to_string(options->bandCount) + "'";
+             std::to_string(analyzer.frameLength) + (analyzer.logFrequencyRows != 0 ? " and --log-rows" : "") +
+             ", not '" + std::to_string(analyzer.bandCount) + "'";
     return false;
   }
   return true;

@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "spectrum_analyzer.h"
+
+// The library's own defaults.
+inline SpectrumAnalyzerSettings DefaultAnalyzerSettings() {
+  SpectrumAnalyzerSettings settings;
+  SpectrumAnalyzerDefaultSettings(&settings);
+  return settings;
+}
+
 struct RenderOptions {
-  // Analyzer settings, as Configure takes them.
-  std::int32_t frameLength = 512;
-  std::int32_t bandCount = 50;
-  std::int32_t levelFloor = 0;
-  bool spectrogram = false;
-  bool spectrumLogScale = true;
-  bool logFrequencyRows = false;
-  bool levelLogScale = false;
-  bool levelShowsPeak = true;
+  SpectrumAnalyzerSettings analyzer = DefaultAnalyzerSettings();
 
   // The two windows' client sizes.
   int spectrumWidth = 200;

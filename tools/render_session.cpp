@@ -8,12 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <thread>
 #include <vector>
 
-#include "analyzer/spectrum_analyzer.hpp"
-#include "dsp/fft_order.h"
+#include "spectrum_analyzer.h"
 #include "tools/png_image.h"
 #include "tools/progress_bar.h"
 
@@ -86,7 +84,7 @@ double PeakOf(const AudioInput& input) {
   int largest = 0;
   if (input.companded) {
     for (std::uint8_t byte : input.bytes) {
-      largest = std::max(largest, std::abs(static_cast<int>(MuLawTable[byte])));
+      largest = std::max(largest, std::abs(static_cast<int>(SpectrumAnalyzerExpandCompanded(byte))));
     }
   } else {
     for (std::size_t i = 0; i + 1 < input.bytes.size(); i += 2) {
@@ -108,24 +106,16 @@ bool RenderInput(const AudioInput& input, const RenderOptions& options, RenderSu
   }
   Window spectrum(options.spectrumWidth, options.spectrumHeight);
   Window level(options.levelWidth, options.levelHeight);
-  std::unique_ptr<SpectrumAnalyzer> analyzer(new (std::nothrow) SpectrumAnalyzer());
-  if (spectrum.handle == nullptr || level.handle == nullptr || !analyzer) {
+  if (spectrum.handle == nullptr || level.handle == nullptr) {
     *error = "out of memory for the windows";
     return false;
   }
-  analyzer->Configure(spectrum.handle, level.handle, options.frameLength, options.levelFloor,
-                      options.spectrogram ? 1 : 0, options.spectrumLogScale ? 1 : 0,
-                      options.logFrequencyRows ? 1 : 0, options.levelLogScale ? 1 : 0, options.bandCount,
-                      options.levelShowsPeak ? 1 : 0);
-  // A second analyzer without windows sees the same blocks: it never
-  // paints, so its band magnitudes are never regrouped for the spectrogram's
-  // rows, and they give the summary's loudest band.
-  std::unique_ptr<SpectrumAnalyzer> probe(new (std::nothrow) SpectrumAnalyzer());
-  if (probe) {
-    probe->Configure(nullptr, nullptr, options.frameLength, options.levelFloor, 0, 1, 0, 0, options.bandCount, 1);
-  }
-  if (analyzer->samples == nullptr || !probe || probe->samples == nullptr) {
-    *error = "out of memory for the analyzer";
+  SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
+  const std::unique_ptr<SpectrumAnalyzer, void (*)(SpectrumAnalyzer*)> analyzer(
+      CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure),
+      [](SpectrumAnalyzer* made) { DestroySpectrumAnalyzer(made); });
+  if (!analyzer) {
+    *error = SpectrumAnalyzerErrorString(failure);
     return false;
   }
 
@@ -139,8 +129,12 @@ bool RenderInput(const AudioInput& input, const RenderOptions& options, RenderSu
   const std::size_t blockBytes =
       static_cast<std::size_t>(options.blockBytes > 0 ? options.blockBytes : 160 * bytesPerSample);
   const std::size_t totalSamples = input.bytes.size() / static_cast<std::size_t>(bytesPerSample);
-  std::vector<double> bandSums(static_cast<std::size_t>(options.bandCount), 0.0);
+  const std::size_t bandCount = static_cast<std::size_t>(options.analyzer.bandCount);
+  std::vector<double> bandSums(bandCount, 0.0);
+  std::vector<double> bands(bandCount, 0.0);
   long framesWithBands = 0;
+  SpectrumAnalyzerStatus status{};
+  SpectrumAnalyzerGetStatus(analyzer.get(), &status);
   ProgressBar progress(input.bytes.size());
   const auto start = std::chrono::steady_clock::now();
   std::size_t fed = 0;
@@ -153,46 +147,42 @@ bool RenderInput(const AudioInput& input, const RenderOptions& options, RenderSu
                                                                           input.sampleRate));
     }
     ++ticks;
-    const std::int32_t countBefore = analyzer->sampleCount;
+    const SpectrumAnalyzerStatus before = status;
     UpdateSpectrumAnalyzer(analyzer.get(), input.bytes.data() + fed, static_cast<std::int32_t>(size),
                            input.companded ? 1 : 0);
-    UpdateSpectrumAnalyzer(probe.get(), input.bytes.data() + fed, static_cast<std::int32_t>(size),
-                           input.companded ? 1 : 0);
-    const long blockSamples = static_cast<long>(size) / bytesPerSample;
-    const long completed = (countBefore + blockSamples) / options.frameLength;
-    summary->framesAnalysed += completed;
-    if (completed > 0) {
+    SpectrumAnalyzerGetStatus(analyzer.get(), &status);
+    if (status.framesAnalysed > before.framesAnalysed) {
+      // The block's last frame stands for it.
+      SpectrumAnalyzerGetBands(analyzer.get(), bands.data(), static_cast<std::int32_t>(bands.size()));
       for (std::size_t band = 0; band < bandSums.size(); ++band) {
-        bandSums[band] += probe->bandMagnitudes[band];
+        bandSums[band] += bands[band];
       }
       ++framesWithBands;
     }
-    const long painted = analyzer->framesSeen > kFramesBeforeFirstPaint
-                             ? static_cast<long>(analyzer->framesSeen - kFramesBeforeFirstPaint)
-                             : 0;
-    if (painted > summary->framesPainted && !options.framesDirectory.empty()) {
+    if (status.framesPainted > before.framesPainted && !options.framesDirectory.empty()) {
       char name[32];
-      std::snprintf(name, sizeof name, "_frame%06ld", painted);
+      std::snprintf(name, sizeof name, "_frame%06llu", static_cast<unsigned long long>(status.framesPainted));
       if (!WriteWindows(spectrum, level, options.framesDirectory + "/" + input.name + name, false, error)) {
         SetTickCountSource(nullptr, nullptr);
         return false;
       }
     }
-    summary->framesPainted = painted;
     fed += size;
-    samplesFed += blockSamples;
+    samplesFed += static_cast<long>(size) / bytesPerSample;
     progress.Update(fed);
   }
   progress.Finish();
   SetTickCountSource(nullptr, nullptr);
+  summary->framesAnalysed = static_cast<long>(status.framesAnalysed);
+  summary->framesPainted = static_cast<long>(status.framesPainted);
 
   summary->seconds = static_cast<double>(totalSamples) / input.sampleRate;
   summary->peakLevel = PeakOf(input);
   if (framesWithBands > 0) {
     const auto loudest = std::max_element(bandSums.begin(), bandSums.end());
     summary->loudestBand = static_cast<int>(loudest - bandSums.begin());
-    const std::int32_t fftSize = std::int32_t{1} << FftOrderFor(options.frameLength);
-    summary->loudestBandHz = (summary->loudestBand + 1) * static_cast<double>(input.sampleRate) / fftSize;
+    // Band i is bin i + 1 of the frame's transform.
+    summary->loudestBandHz = (summary->loudestBand + 1) * static_cast<double>(input.sampleRate) / status.fftSize;
   }
   const std::string stem = options.outputDirectory + "/" + input.name;
   summary->pictures = stem + "_{spectrum,level,contact}.png";

@@ -13,9 +13,9 @@
 #include <new>
 #include <vector>
 
-#include "analyzer/heap_request.h"
+#include "platform/heap_request.h"
 #include "analyzer/spectrum_analyzer.hpp"
-#include "render/surface_faults.h"
+#include "platform/surface_faults.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analyzer/heap_request.h"
+#include "platform/heap_request.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "support/pictures.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/window_system.h"
+#include "platform/window_system.h"
 
 namespace testing_support {
 

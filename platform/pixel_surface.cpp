@@ -1,4 +1,4 @@
-#include "render/pixel_surface.h"
+#include "platform/pixel_surface.h"
 
 #include <algorithm>
 #include <cstdlib>

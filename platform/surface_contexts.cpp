@@ -1,7 +1,7 @@
 // Device contexts and the objects selected into them.
 #include <mutex>
 
-#include "render/surface_objects.h"
+#include "platform/surface_objects.h"
 
 using surface::Handle;
 using surface::Kind;

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "render/pixel_surface.h"
-#include "render/software_window_system.h"
+#include "platform/pixel_surface.h"
+#include "platform/software_window_system.h"
 
 namespace surface {
 

@@ -1,4 +1,4 @@
-#include "analyzer/heap_request.h"
+#include "platform/heap_request.h"
 
 #include <atomic>
 #include <cstdlib>

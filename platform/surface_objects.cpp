@@ -1,10 +1,10 @@
-#include "render/surface_objects.h"
+#include "platform/surface_objects.h"
 
 #include <atomic>
 #include <new>
 
-#include "analyzer/heap_request.h"
-#include "render/surface_faults.h"
+#include "platform/heap_request.h"
+#include "platform/surface_faults.h"
 
 namespace surface {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "render/surface_objects.h"
+#include "platform/surface_objects.h"
 
 using surface::Area;
 using surface::Handle;

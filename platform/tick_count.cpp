@@ -3,7 +3,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "render/software_window_system.h"
+#include "platform/software_window_system.h"
 
 namespace {
 

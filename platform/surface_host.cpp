@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "render/surface_objects.h"
+#include "platform/surface_objects.h"
 
 using surface::Handle;
 using surface::Kind;

@@ -1,8 +1,8 @@
-// The two operations on the off-screen images: filling one with a colour
-// and copying one into its window.
-#include "analyzer/spectrum_analyzer.hpp"
+#include "render/offscreen_image.h"
 
-void SpectrumAnalyzer::FillBitmap(HWND window, HBITMAP bitmap, COLORREF colour) {
+namespace render {
+
+void FillBitmap(HWND window, HBITMAP bitmap, COLORREF colour) {
   HDC windowDc = GetDC(window);
   HDC memoryDc = CreateCompatibleDC(windowDc);
   RECT client{0, 0, 0, 0};
@@ -26,7 +26,7 @@ void SpectrumAnalyzer::FillBitmap(HWND window, HBITMAP bitmap, COLORREF colour) 
   ReleaseDC(window, windowDc);
 }
 
-void SpectrumAnalyzer::BlitToWindow(HWND window, HBITMAP bitmap) {
+void BlitToWindow(HWND window, HBITMAP bitmap) {
   if (window == nullptr || bitmap == nullptr) {
     return;
   }
@@ -44,3 +44,5 @@ void SpectrumAnalyzer::BlitToWindow(HWND window, HBITMAP bitmap) {
   DeleteDC(memoryDc);
   ReleaseDC(window, windowDc);
 }
+
+}  // namespace render

@@ -1,0 +1,47 @@
+#!/bin/sh
+# The library's layers, lowest first: platform (with the public
+# surface_window.h), dsp, render, analyzer and module (with the public
+# spectrum_analyzer.h), and the tools above them. A file may include only
+# from its own layer or one below; the tools include only the public
+# headers and each other. Prints every include that breaks this and fails.
+set -eu
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root"
+
+rank_of_path() {
+  case "$1" in
+    platform/*|include/surface_window.h|surface_window.h) echo 0 ;;
+    dsp/*) echo 1 ;;
+    render/*) echo 2 ;;
+    analyzer/*|module/*|include/spectrum_analyzer.h|spectrum_analyzer.h) echo 3 ;;
+    tools/*) echo 4 ;;
+    *) echo unknown ;;
+  esac
+}
+
+faults=0
+checked=0
+for file in $(find platform dsp render analyzer module include tools -type f \
+    \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) | sort); do
+  own=$(rank_of_path "$file")
+  for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
+    checked=$((checked + 1))
+    target=$(rank_of_path "$included")
+    if [ "$target" = unknown ]; then
+      echo "$file: includes \"$included\", which belongs to no layer" >&2
+      faults=$((faults + 1))
+    elif [ "$target" -gt "$own" ]; then
+      echo "$file: includes \"$included\" from a higher layer" >&2
+      faults=$((faults + 1))
+    elif [ "$own" = 4 ] && [ "$target" -lt 4 ] && [ "$included" != spectrum_analyzer.h ] &&
+         [ "$included" != surface_window.h ]; then
+      echo "$file: includes the library's internal \"$included\"; the tools use the public headers" >&2
+      faults=$((faults + 1))
+    fi
+  done
+done
+if [ "$faults" -ne 0 ]; then
+  echo "layers: $faults include(s) out of place" >&2
+  exit 1
+fi
+echo "layers: $checked includes, each downward or within its layer"
