@@ -17,7 +17,8 @@ namespace {
 
 using testing_support::AnalyzerTest;
 using testing_support::ManualClock;
-using testing_support::SixteenBitBytes;
+using testing_support::LittleEndianBytes;
+using testing_support::Speech;
 
 constexpr int kSpectrumWidth = 200;
 constexpr int kSpectrumHeight = 100;
@@ -25,17 +26,6 @@ constexpr int kLevelWidth = 200;
 constexpr int kLevelHeight = 60;
 constexpr COLORREF kTrace = 0xFF0000;
 constexpr COLORREF kClip = 0x0000FF;
-
-std::vector<std::int16_t> Speech() {
-  std::ifstream file(SPECTRUM_TEST_FIXTURES "/speech_8k_s16le.raw", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> samples;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
-  }
-  return samples;
-}
 
 class EndToEnd : public AnalyzerTest {
  protected:
@@ -55,7 +45,7 @@ class EndToEnd : public AnalyzerTest {
     if (companded) {
       std::transform(stream.begin(), stream.end(), std::back_inserter(bytes), CompandSample);
     } else {
-      bytes = SixteenBitBytes(stream);
+      bytes = LittleEndianBytes(stream);
     }
     const int sampleBytes = companded ? 1 : 2;
     const int awkward[] = {1, 159, 334, 1001, 2, 77, 4096};
@@ -166,9 +156,8 @@ TEST_P(SignalForms, TheLevelTraceGrowsWithLoudnessAndClipsExactlyOnFullScaleFram
   std::vector<std::int16_t> stream;
   for (int frame = 0; frame < 60; ++frame) {
     const double amplitude = 400.0 * (frame + 1);  // up to 24000
-    for (int i = 0; i < 512; ++i) {
-      stream.push_back(static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * 7 * i / 512.0))));
-    }
+    const std::vector<std::int16_t> tone = testing_support::ToneFrame(7, amplitude);
+    stream.insert(stream.end(), tone.begin(), tone.end());
     if (frame % 9 == 4) {
       stream[stream.size() - 200] = frame % 2 == 0 ? 32767 : -32768;  // one full-scale sample
     }

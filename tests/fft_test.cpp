@@ -10,35 +10,20 @@
 #include <random>
 #include <vector>
 
-#include "platform/heap_request.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "dsp/fft_literal.h"
 #include "dsp/fft_order.h"
 #include "dsp/fft_stages.h"
 #include "dsp/fft_tables.h"
+#include "platform/heap_request.h"
+#include "support/signals.h"
 
 namespace {
 
-std::vector<std::int16_t> Noise(int count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> sample(-32768, 32767);
-  std::vector<std::int16_t> frame(static_cast<std::size_t>(count));
-  for (auto& s : frame) {
-    s = static_cast<std::int16_t>(sample(random));
-  }
-  return frame;
-}
+using testing_support::kFullScale;
+using testing_support::Noise;
+using testing_support::ToneFrame;
 
-std::vector<std::int16_t> Tone(int count, double periods, double amplitude = 32767) {
-  std::vector<std::int16_t> frame(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    frame[static_cast<std::size_t>(i)] =
-        static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * periods * i / count)));
-  }
-  return frame;
-}
-
-// |X[k]| / N for k = 1 .. N - 1 of the zero-filled frame, by FFTW.
 std::vector<double> FftwMagnitudes(const std::vector<std::int16_t>& frame) {
   const int size = 1 << FftOrderFor(static_cast<std::int32_t>(frame.size()));
   auto* data = fftw_alloc_complex(static_cast<std::size_t>(size));
@@ -132,11 +117,11 @@ std::vector<NamedFrame> BitIdentityFrames() {
       {"silence", std::vector<std::int16_t>(512, 0)},
       {"full scale", std::vector<std::int16_t>(512, 32767)},
       {"minus 32768", std::vector<std::int16_t>(512, -32768)},
-      {"impulse at 0", Tone(512, 0)},
-      {"impulse at 77", Tone(512, 0)},
-      {"tone at bin 1", Tone(512, 1)},
-      {"tone at bin 49", Tone(512, 49)},
-      {"tone at bin 50", Tone(512, 50)},
+      {"impulse at 0", ToneFrame(0, kFullScale)},
+      {"impulse at 77", ToneFrame(0, kFullScale)},
+      {"tone at bin 1", ToneFrame(1, kFullScale)},
+      {"tone at bin 49", ToneFrame(49, kFullScale)},
+      {"tone at bin 50", ToneFrame(50, kFullScale)},
       {"noise 512", Noise(512, 7)},
       {"noise 500", Noise(500, 8)},
       {"noise 2", Noise(2, 9)},
@@ -201,7 +186,7 @@ TEST(FastStages, AreBitIdenticalToTheLiteralFormOnEveryBackend) {
 TEST(Spectrum, TenPeriodsOfAFullScaleSinusoidLandInBandNine) {
   SpectrumAnalyzer analyzer;
   double maximum = 0.0;
-  const std::vector<double> bands = OurBands(analyzer, Tone(512, 10), 50, &maximum);
+  const std::vector<double> bands = OurBands(analyzer, ToneFrame(10, kFullScale), 50, &maximum);
   EXPECT_NEAR(16383.5, bands[9], 0.5);
   EXPECT_EQ(bands[9], maximum);
   for (int i = 0; i < 50; ++i) {
@@ -214,7 +199,7 @@ TEST(Spectrum, TenPeriodsOfAFullScaleSinusoidLandInBandNine) {
 TEST(Spectrum, TheLastBandShowsBinBandCountAndCountsInTheMaximum) {
   SpectrumAnalyzer analyzer;
   double maximum = 0.0;
-  const std::vector<double> bands = OurBands(analyzer, Tone(512, 50), 50, &maximum);
+  const std::vector<double> bands = OurBands(analyzer, ToneFrame(50, kFullScale), 50, &maximum);
   EXPECT_NEAR(16383.5, bands[49], 0.5);
   EXPECT_EQ(bands[49], maximum);
 }
@@ -290,7 +275,7 @@ TEST(Spectrum, TheTableIsBuiltOncePerOrderAndRebuiltOnANewOne) {
 TEST(Spectrum, AFailedTableSkipsTheTransformAndIsTriedAgain) {
   SpectrumAnalyzer analyzer;
   std::vector<double> bands(50, 7.0);
-  const std::vector<std::int16_t> frame = Tone(512, 10);
+  const std::vector<std::int16_t> frame = ToneFrame(10, kFullScale);
   const long blocks = HeapBlocksHeld();
   HeapFailRequestAfter(0);
   EXPECT_EQ(0.25, analyzer.ComputeSpectrum(frame.data(), 512, bands.data(), 50, 0.25));

@@ -14,14 +14,8 @@ using testing_support::FramedPicture;
 using testing_support::ManualClock;
 using testing_support::WindowPicture;
 
-std::vector<std::int16_t> ToneFrame(double amplitude, int periods = 10) {
-  std::vector<std::int16_t> frame(512);
-  for (int i = 0; i < 512; ++i) {
-    frame[static_cast<std::size_t>(i)] =
-        static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * periods * i / 512.0)));
-  }
-  return frame;
-}
+// One frame of a tone at bin 10.
+std::vector<std::int16_t> Bin10Frame(double amplitude) { return testing_support::ToneFrame(10, amplitude); }
 
 class FrameCycle : public AnalyzerTest {
  protected:
@@ -45,7 +39,7 @@ class FrameCycle : public AnalyzerTest {
 };
 
 TEST_F(FrameCycle, TheFirstFrameIsAnalysedAndCountedButNotDrawn) {
-  Frame(5000, ToneFrame(16384));
+  Frame(5000, Bin10Frame(16384));
   EXPECT_EQ(0, analyzer_->sampleCount);
   EXPECT_EQ(5000u, analyzer_->lastPaintTick);
   EXPECT_EQ(2u, analyzer_->framesSeen);
@@ -57,10 +51,10 @@ TEST_F(FrameCycle, TheFirstFrameIsAnalysedAndCountedButNotDrawn) {
 
 TEST_F(FrameCycle, TheTenthCountedFrameIsTheFirstDrawnAndEveryLaterOneIsDrawn) {
   for (std::uint32_t frame = 1; frame <= 9; ++frame) {
-    Frame(100 + frame, ToneFrame(16384));
+    Frame(100 + frame, Bin10Frame(16384));
     ASSERT_TRUE(WindowsUntouched()) << "frame " << frame;
   }
-  Frame(110, ToneFrame(16384));
+  Frame(110, Bin10Frame(16384));
   EXPECT_EQ(11u, analyzer_->framesSeen);
   EXPECT_EQ(1, analyzer_->levelCursor);
   EXPECT_EQ(0, analyzer_->repaintBackground);
@@ -81,22 +75,22 @@ TEST_F(FrameCycle, TheTenthCountedFrameIsTheFirstDrawnAndEveryLaterOneIsDrawn) {
   EXPECT_NE(std::string::npos, spectrum.find('.')) << spectrum;
   EXPECT_NE(std::string::npos, spectrum.find('g')) << spectrum;
   EXPECT_EQ(std::string::npos, spectrum.substr(0, 24).find_first_not_of('Y')) << "the ring stays the host's";
-  Frame(111, ToneFrame(32767));
+  Frame(111, Bin10Frame(32767));
   EXPECT_EQ(2, analyzer_->levelCursor);
-  Frame(112, ToneFrame(0));
+  Frame(112, Bin10Frame(0));
   EXPECT_EQ(3, analyzer_->levelCursor);
   EXPECT_EQ(2, CountLiveSurfaceObjects());
 }
 
 TEST_F(FrameCycle, FramesWithinOneTickAreAnalysedButCountedAndDrawnOnce) {
   for (std::uint32_t frame = 1; frame <= 10; ++frame) {
-    Frame(200 + frame, ToneFrame(1000));
+    Frame(200 + frame, Bin10Frame(1000));
   }
   ASSERT_EQ(1, analyzer_->levelCursor);
   const double reference = analyzer_->referenceLevel;
   // Two frames at tick 300 in one block: both analysed, one drawn.
-  std::vector<std::int16_t> two = ToneFrame(1000);
-  const std::vector<std::int16_t> loud = ToneFrame(30000);
+  std::vector<std::int16_t> two = Bin10Frame(1000);
+  const std::vector<std::int16_t> loud = Bin10Frame(30000);
   two.insert(two.end(), loud.begin(), loud.end());
   Frame(300, two);
   EXPECT_EQ(2, analyzer_->levelCursor);
@@ -106,29 +100,29 @@ TEST_F(FrameCycle, FramesWithinOneTickAreAnalysedButCountedAndDrawnOnce) {
 }
 
 TEST_F(FrameCycle, ACountedFrameAtTickZeroLetsTheNextFramePassAtZeroToo) {
-  Frame(0, ToneFrame(1000));
+  Frame(0, Bin10Frame(1000));
   EXPECT_EQ(2u, analyzer_->framesSeen);
-  Frame(0, ToneFrame(1000));
+  Frame(0, Bin10Frame(1000));
   EXPECT_EQ(3u, analyzer_->framesSeen);
-  Frame(7, ToneFrame(1000));
-  Frame(7, ToneFrame(1000));
+  Frame(7, Bin10Frame(1000));
+  Frame(7, Bin10Frame(1000));
   EXPECT_EQ(4u, analyzer_->framesSeen);
 }
 
 TEST_F(FrameCycle, AWrappedSmallerTickStillPasses) {
-  Frame(0xFFFFFFF0u, ToneFrame(1000));
-  Frame(3, ToneFrame(1000));
+  Frame(0xFFFFFFF0u, Bin10Frame(1000));
+  Frame(3, Bin10Frame(1000));
   EXPECT_EQ(3u, analyzer_->framesSeen);
   EXPECT_EQ(3u, analyzer_->lastPaintTick);
 }
 
 TEST_F(FrameCycle, AFrameDuringADrawingOnlyAnalyses) {
   for (std::uint32_t frame = 1; frame <= 10; ++frame) {
-    Frame(400 + frame, ToneFrame(1000));
+    Frame(400 + frame, Bin10Frame(1000));
   }
   const std::string level = WindowPicture(levelWindow_);
   analyzer_->painting = 1;
-  Frame(500, ToneFrame(20000));
+  Frame(500, Bin10Frame(20000));
   EXPECT_EQ(11u, analyzer_->framesSeen);
   EXPECT_EQ(410u, analyzer_->lastPaintTick);
   EXPECT_EQ(1, analyzer_->levelCursor);
@@ -138,17 +132,17 @@ TEST_F(FrameCycle, AFrameDuringADrawingOnlyAnalyses) {
 }
 
 TEST_F(FrameCycle, TheReferenceRisesAtOnceAndFallsSlowly) {
-  Frame(1, ToneFrame(20000));
+  Frame(1, Bin10Frame(20000));
   const double loud = analyzer_->referenceLevel;
   EXPECT_NEAR(10000.0, loud, 1.0);
-  Frame(2, ToneFrame(0));
+  Frame(2, Bin10Frame(0));
   EXPECT_DOUBLE_EQ(loud * 0.999, analyzer_->referenceLevel);
   const double eased = analyzer_->referenceLevel;
   // A frame whose maximum equals the reference leaves it alone.
   analyzer_->referenceLevel = loud;
-  Frame(3, ToneFrame(20000));
+  Frame(3, Bin10Frame(20000));
   EXPECT_EQ(loud, analyzer_->referenceLevel);
-  Frame(4, ToneFrame(30000));
+  Frame(4, Bin10Frame(30000));
   EXPECT_GT(analyzer_->referenceLevel, eased * 1.4);
 }
 
@@ -156,7 +150,7 @@ TEST_F(FrameCycle, AnAnalyzerWithoutWindowsAdvancesTheGateAsUsual) {
   analyzer_->levelWindow = nullptr;
   analyzer_->spectrumWindow = nullptr;
   for (std::uint32_t frame = 1; frame <= 12; ++frame) {
-    Frame(frame, ToneFrame(1000));
+    Frame(frame, Bin10Frame(1000));
   }
   EXPECT_EQ(13u, analyzer_->framesSeen);
   EXPECT_EQ(0, analyzer_->levelCursor);
@@ -172,7 +166,7 @@ TEST_F(FrameCycle, AFailedSpectrumImageKeepsTheSpectrumWindowUntouched) {
   ASSERT_NE(nullptr, analyzer_);
   ASSERT_EQ(nullptr, analyzer_->spectrumBitmap);
   for (std::uint32_t frame = 1; frame <= 15; ++frame) {
-    Frame(frame, ToneFrame(1000));
+    Frame(frame, Bin10Frame(1000));
   }
   EXPECT_EQ(FramedPicture(24, 12, 'Y', 'Y'), WindowPicture(spectrumWindow_));
   EXPECT_NE(FramedPicture(12, 10, 'Y', '.'), WindowPicture(levelWindow_));

@@ -7,12 +7,32 @@
 #include <random>
 #include <vector>
 
-#include "analyzer/spectrum_analyzer.hpp"
+#include "dsp/level_meter.h"
 #include "dsp/log_scale.h"
+#include "support/signals.h"
 
 namespace {
 
-constexpr double kLinear = 3.051850947599719e-05;
+using testing_support::Constant;
+using testing_support::kFrame;
+using testing_support::kFullScale;
+using testing_support::ToneFrame;
+
+// The linear scale's factor: the double nearest 1 / 32767.
+constexpr double kLinear = 1.0 / kFullScale;
+
+// Both levels of a frame on one scale.
+struct Levels {
+  double rms;
+  double peak;
+};
+
+Levels Measure(const std::vector<std::int16_t>& frame, std::int32_t floor, std::int32_t logScale) {
+  Levels levels{-1.0, -1.0};
+  dsp::MeasureLevel(frame.data(), static_cast<std::int32_t>(frame.size()), dsp::LevelSettings{floor, logScale},
+                    &levels.rms, &levels.peak);
+  return levels;
+}
 
 struct LevelCase {
   const char* name;
@@ -27,11 +47,7 @@ struct LevelCase {
 
 void PrintTo(const LevelCase& levelCase, std::ostream* out) { *out << levelCase.name; }
 
-std::vector<std::int16_t> Constant(std::int16_t value, int count = 512) {
-  return std::vector<std::int16_t>(static_cast<std::size_t>(count), value);
-}
-
-std::vector<std::int16_t> WithOne(std::int16_t value, int count = 512) {
+std::vector<std::int16_t> WithOne(std::int16_t value, int count = kFrame) {
   std::vector<std::int16_t> frame(static_cast<std::size_t>(count), 0);
   frame[100] = value;
   return frame;
@@ -45,27 +61,15 @@ std::vector<std::int16_t> FullScaleMix() {
   return frame;
 }
 
-std::vector<std::int16_t> Sinusoid(double amplitude, int periods) {
-  std::vector<std::int16_t> frame;
-  for (int i = 0; i < 512; ++i) {
-    frame.push_back(static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * periods * i / 512.0))));
-  }
-  return frame;
-}
-
-double Log(double x) { return LogScale(x) / LogScale(32767.0); }
+// A magnitude on the log scale, full scale 1.0.
+double Log(double x) { return LogScale(x) / LogScale(kFullScale); }
 
 class Level : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(Level, MeasuresBothFormsOnBothScales) {
   const LevelCase& c = GetParam();
   for (int logScale : {0, 1}) {
-    SpectrumAnalyzer analyzer;
-    analyzer.levelFloor = c.floor;
-    analyzer.levelLogScale = logScale;
-    double rms = -1.0;
-    double peak = -1.0;
-    analyzer.MeasureLevel(c.frame.data(), static_cast<std::int32_t>(c.frame.size()), &rms, &peak);
+    const auto [rms, peak] = Measure(c.frame, c.floor, logScale);
     const double wantRms = logScale ? c.rmsLog : c.rmsLinear;
     const double wantPeak = logScale ? c.peakLog : c.peakLinear;
     if (c.tolerance == 0.0) {
@@ -78,7 +82,8 @@ TEST_P(Level, MeasuresBothFormsOnBothScales) {
   }
 }
 
-const double kRmsOfOneFullScaleSample = 32767.0 / std::sqrt(512.0);
+const double kRmsOfOneFullScaleSample = kFullScale / std::sqrt(kFrame);
+const double kRmsOfAFullScaleSinusoid = kFullScale / std::sqrt(2.0);
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Level,
@@ -87,11 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"FullScaleEverywhereIsExactlyOne", FullScaleMix(), 0, 1.0, 1.0, 1.0, 1.0, 0.0},
         LevelCase{"LoneMinus32768CountsAs32767", WithOne(-32768), 0, kRmsOfOneFullScaleSample * kLinear, 1.0,
                   Log(kRmsOfOneFullScaleSample), 1.0, 1e-12},
-        LevelCase{"Peak16384", WithOne(16384), 0, 16384 / std::sqrt(512.0) * kLinear, 0.500015259254738,
-                  Log(16384 / std::sqrt(512.0)), 0.92625, 5e-6},
-        LevelCase{"PeakOne", WithOne(-1), 0, 1 / std::sqrt(512.0) * kLinear, 3.051850947599719e-05,
-                  Log(1 / std::sqrt(512.0)), 0.0333354, 5e-8},
-        LevelCase{"FullScaleSinusoid", Sinusoid(32767, 4), 0, 0.7071, 1.0, 0.9631, 1.0, 1e-4},
+        LevelCase{"Peak16384", WithOne(16384), 0, 16384 / std::sqrt(kFrame) * kLinear, 16384 * kLinear,
+                  Log(16384 / std::sqrt(kFrame)), Log(16384), 1e-15},
+        LevelCase{"PeakOne", WithOne(-1), 0, 1 / std::sqrt(kFrame) * kLinear, kLinear, Log(1 / std::sqrt(kFrame)),
+                  Log(1), 1e-15},
+        LevelCase{"FullScaleSinusoid", ToneFrame(4, kFullScale), 0, kRmsOfAFullScaleSinusoid * kLinear, 1.0,
+                  Log(kRmsOfAFullScaleSinusoid), 1.0, 1e-5},
         LevelCase{"FloorAboveTheRms", Constant(50), 100, 0.0, 50 * kLinear, 0.0, Log(50), 1e-15},
         LevelCase{"FloorEqualToTheRms", Constant(100), 100, 0.0, 100 * kLinear, 0.0, Log(100), 1e-15},
         LevelCase{"FloorBelowTheRms", Constant(-150), 100, 50 * kLinear, 150 * kLinear, Log(50), Log(150), 1e-15},
@@ -101,12 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Level, JustBelowFullScaleStaysBelowOneOnBothScales) {
   for (int logScale : {0, 1}) {
-    SpectrumAnalyzer analyzer;
-    analyzer.levelLogScale = logScale;
-    const std::vector<std::int16_t> frame = Constant(-32766);
-    double rms = 0.0;
-    double peak = 0.0;
-    analyzer.MeasureLevel(frame.data(), 512, &rms, &peak);
+    const auto [rms, peak] = Measure(Constant(-32766), 0, logScale);
     EXPECT_LT(peak, 1.0);
     EXPECT_LT(rms, 1.0);
     EXPECT_GT(peak, 0.9999);
@@ -134,10 +135,7 @@ TEST(Level, MatchesAPlainMeasurementForEveryLengthAndAnySamples) {
       sum += magnitude * magnitude;
       largest = std::max(largest, magnitude);
     }
-    SpectrumAnalyzer analyzer;
-    double rms = 0.0;
-    double peak = 0.0;
-    analyzer.MeasureLevel(frame.data(), length, &rms, &peak);
+    const auto [rms, peak] = Measure(frame, 0, 0);
     EXPECT_EQ(std::sqrt(sum / length) * kLinear, rms) << "length " << length;
     EXPECT_EQ(largest * kLinear, peak) << "length " << length;
   }
@@ -146,11 +144,12 @@ TEST(Level, MatchesAPlainMeasurementForEveryLengthAndAnySamples) {
 TEST(LogScaleFunction, IsZeroAtZeroAndIncreasing) {
   EXPECT_EQ(0.0, LogScale(0.0));
   double previous = 0.0;
-  for (double x : {1e-9, 0.5, 1.0, 100.0, 32767.0, 1e9}) {
+  for (double x : {1e-9, 0.5, 1.0, 100.0, double{kFullScale}, 1e9}) {
     EXPECT_GT(LogScale(x), previous);
     previous = LogScale(x);
   }
-  EXPECT_NEAR(9.397260144824306, LogScale(32767.0), 1e-12);
+  // ln(32767 + e) - 1, the log scale's full scale.
+  EXPECT_NEAR(std::log(32767.0 + M_E) - 1.0, LogScale(32767.0), 1e-12);
 }
 
 }  // namespace

@@ -28,111 +28,110 @@ class LevelView : public AnalyzerTest {
   }
 };
 
-TEST_F(LevelView, SilenceIsOnePixelOnTheMiddleRow) {
-  MakeLevelWindow(10, 10);
-  EXPECT_EQ(Rows({"YYYYYYYYYY",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "YGW......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "YYYYYYYYYY"}),
-            Draw(0.0));
+// One column drawn on a fresh level window, and what the window shows.
+struct ColumnCase {
+  const char* name;
+  int width;
+  int height;
+  bool showsPeak;
+  double peak;
+  double rms;
+  std::vector<std::string> rows;
+};
+
+void PrintTo(const ColumnCase& column, std::ostream* out) { *out << column.name; }
+
+class LevelColumn : public LevelView, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(LevelColumn, ShowsExactlyThesePixels) {
+  const ColumnCase& column = GetParam();
+  MakeLevelWindow(column.width, column.height);
+  analyzer_->levelShowsPeak = column.showsPeak ? 1 : 0;
+  EXPECT_EQ(Rows(column.rows), Draw(column.peak, column.rms));
   EXPECT_EQ(1, analyzer_->levelCursor);
 }
 
-TEST_F(LevelView, FullScaleFillsTheColumnWithRedMarksAtBothEnds) {
-  MakeLevelWindow(10, 10);
-  EXPECT_EQ(Rows({"YYYYYYYYYY",
-                  "YRW......Y",
-                  "YRW......Y",
-                  "YRW......Y",
-                  "YGW......Y",
-                  "YGW......Y",
-                  "YRW......Y",
-                  "YRW......Y",
-                  "YRW......Y",
-                  "YYYYYYYYYY"}),
-            Draw(1.0));
-}
-
-TEST_F(LevelView, HalfScaleOnAnEvenHeightCoversTwoARows) {
-  MakeLevelWindow(10, 10);
-  EXPECT_EQ(Rows({"YYYYYYYYYY",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "YGW......Y",
-                  "YGW......Y",
-                  "YGW......Y",
-                  "YGW......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "YYYYYYYYYY"}),
-            Draw(0.5));
-}
-
-TEST_F(LevelView, HalfScaleOnAnOddHeightCoversTwoAPlusOneRows) {
-  MakeLevelWindow(6, 11);
-  EXPECT_EQ(Rows({"YYYYYY",
-                  "Y.W..Y",
-                  "Y.W..Y",
-                  "YGW..Y",
-                  "YGW..Y",
-                  "YGW..Y",
-                  "YGW..Y",
-                  "YGW..Y",
-                  "Y.W..Y",
-                  "Y.W..Y",
-                  "YYYYYY"}),
-            Draw(0.5));
-}
-
-TEST_F(LevelView, SilenceOnAnOddHeightUsesTheRowNeitherBlackLineCovers) {
-  MakeLevelWindow(5, 7);  // H = 5, h = 2: the pixel is on row 3
-  EXPECT_EQ(Rows({"YYYYY",
-                  "Y.W.Y",
-                  "Y.W.Y",
-                  "YGW.Y",
-                  "Y.W.Y",
-                  "Y.W.Y",
-                  "YYYYY"}),
-            Draw(0.0));
-}
-
-TEST_F(LevelView, TheRmsTraceHasNoClipMarksWhenItIsEmpty) {
-  MakeLevelWindow(10, 10);
-  analyzer_->levelShowsPeak = 0;
-  EXPECT_EQ(Rows({"YYYYYYYYYY",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "YGW......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "Y.W......Y",
-                  "YYYYYYYYYY"}),
-            Draw(1.0, 0.01));
-}
-
-TEST_F(LevelView, TheRmsTraceGetsClipMarksFromThePeak) {
-  MakeLevelWindow(10, 10);
-  analyzer_->levelShowsPeak = 0;
-  EXPECT_EQ(Rows({"YYYYYYYYYY",
-                  "YRW......Y",
-                  "YRW......Y",
-                  "YRW......Y",
-                  "YGW......Y",
-                  "YGW......Y",
-                  "YRW......Y",
-                  "YRW......Y",
-                  "YRW......Y",
-                  "YYYYYYYYYY"}),
-            Draw(1.0, 0.5));
-}
+// With a 10 x 10 window: L = T = 1, B = 9, H = 8, h = 4.
+INSTANTIATE_TEST_SUITE_P(
+    Columns, LevelColumn,
+    ::testing::Values(
+        ColumnCase{"SilenceIsOnePixelOnTheMiddleRow", 10, 10, true, 0.0, 0.0,
+                   {"YYYYYYYYYY",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "YGW......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "YYYYYYYYYY"}},
+        ColumnCase{"FullScaleFillsTheColumnWithRedMarksAtBothEnds", 10, 10, true, 1.0, 0.0,
+                   {"YYYYYYYYYY",
+                    "YRW......Y",
+                    "YRW......Y",
+                    "YRW......Y",
+                    "YGW......Y",
+                    "YGW......Y",
+                    "YRW......Y",
+                    "YRW......Y",
+                    "YRW......Y",
+                    "YYYYYYYYYY"}},
+        ColumnCase{"HalfScaleOnAnEvenHeightCoversTwoARows", 10, 10, true, 0.5, 0.0,
+                   {"YYYYYYYYYY",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "YGW......Y",
+                    "YGW......Y",
+                    "YGW......Y",
+                    "YGW......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "YYYYYYYYYY"}},
+        ColumnCase{"HalfScaleOnAnOddHeightCoversTwoAPlusOneRows", 6, 11, true, 0.5, 0.0,
+                   {"YYYYYY",
+                    "Y.W..Y",
+                    "Y.W..Y",
+                    "YGW..Y",
+                    "YGW..Y",
+                    "YGW..Y",
+                    "YGW..Y",
+                    "YGW..Y",
+                    "Y.W..Y",
+                    "Y.W..Y",
+                    "YYYYYY"}},
+        // H = 5, h = 2: the pixel is on row 3.
+        ColumnCase{"SilenceOnAnOddHeightUsesTheRowNeitherBlackLineCovers", 5, 7, true, 0.0, 0.0,
+                   {"YYYYY",
+                    "Y.W.Y",
+                    "Y.W.Y",
+                    "YGW.Y",
+                    "Y.W.Y",
+                    "Y.W.Y",
+                    "YYYYY"}},
+        ColumnCase{"AnEmptyRmsTraceHasNoClipMarks", 10, 10, false, 1.0, 0.01,
+                   {"YYYYYYYYYY",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "YGW......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "Y.W......Y",
+                    "YYYYYYYYYY"}},
+        ColumnCase{"TheRmsTraceGetsClipMarksFromThePeak", 10, 10, false, 1.0, 0.5,
+                   {"YYYYYYYYYY",
+                    "YRW......Y",
+                    "YRW......Y",
+                    "YRW......Y",
+                    "YGW......Y",
+                    "YGW......Y",
+                    "YRW......Y",
+                    "YRW......Y",
+                    "YRW......Y",
+                    "YYYYYYYYYY"}}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(LevelView, TheWriteColumnWrapsFromTheRightEdgeToTheLeft) {
   MakeLevelWindow(10, 10);

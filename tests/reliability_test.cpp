@@ -14,16 +14,9 @@
 namespace {
 
 using testing_support::ManualClock;
-using testing_support::SixteenBitBytes;
-
-std::vector<std::int16_t> Tone(int count, double periods, double amplitude) {
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    samples[static_cast<std::size_t>(i)] =
-        static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * periods * i / 512.0)));
-  }
-  return samples;
-}
+using testing_support::LittleEndianBytes;
+using testing_support::Tone;
+using testing_support::kFrame;
 
 void ExpectSound(const SpectrumAnalyzer& analyzer) {
   if (analyzer.samples != nullptr) {
@@ -46,7 +39,7 @@ void FirstFrames(ManualClock& clock, HWND spectrum, HWND level) {
   if (analyzer == nullptr) {
     return;
   }
-  const std::vector<std::uint8_t> frame = SixteenBitBytes(Tone(512, 9, 30000));
+  const std::vector<std::uint8_t> frame = LittleEndianBytes(Tone(kFrame, 9, kFrame, 30000));
   for (int i = 0; i < 12; ++i) {
     ++clock.now;
     UpdateSpectrumAnalyzer(analyzer, frame.data(), static_cast<std::int32_t>(frame.size()), 0);
@@ -157,7 +150,7 @@ TEST(Reliability, SixtyFourAnalyzersMadeFedAndDestroyedInTurnKeepMemoryFlat) {
   ManualClock clock;
   clock.Install();
   const long blocks = HeapBlocksHeld();
-  const std::vector<std::uint8_t> audio = SixteenBitBytes(Tone(512 * 15, 5, 20000));
+  const std::vector<std::uint8_t> audio = LittleEndianBytes(Tone(kFrame * 15, 5, kFrame, 20000));
   long held = -1;
   for (int i = 0; i < 64; ++i) {
     HWND spectrum = CreateSurfaceWindow(20 + i, 10 + i % 7);

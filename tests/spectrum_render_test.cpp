@@ -11,12 +11,17 @@
 #include <fstream>
 #include <random>
 
+#include "support/signals.h"
 #include "tools/companding.h"
 #include "tools/png_image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::PutLittleEndian;
+using testing_support::Tone;
+
+constexpr double kToneAmplitude = 12000;
 
 struct RunResult {
   int status;
@@ -37,6 +42,15 @@ RunResult RunRender(const std::string& arguments) {
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The summary's counts for a file of `samples` samples fed in blocks of
+// one tick each: every frame is analysed, and every frame from the tenth
+// on is painted.
+std::string FrameCounts(long samples) {
+  const long frames = samples / testing_support::kFrame;
+  const long painted = frames > 9 ? frames - 9 : 0;
+  return std::to_string(frames) + " frames analysed, " + std::to_string(painted) + " painted";
 }
 
 int LineCount(const std::string& text) {
@@ -65,11 +79,8 @@ class SpectrumRender : public ::testing::Test {
     ASSERT_NE(nullptr, file) << sf_strerror(nullptr);
     const int frames = static_cast<int>(rate * seconds);
     std::vector<short> samples;
-    for (int i = 0; i < frames; ++i) {
-      const auto value = static_cast<short>(std::lround(12000 * std::sin(2 * M_PI * frequency * i / rate)));
-      for (int c = 0; c < channels; ++c) {
-        samples.push_back(value);
-      }
+    for (std::int16_t value : Tone(frames, frequency, rate, kToneAmplitude)) {
+      samples.insert(samples.end(), static_cast<std::size_t>(channels), value);
     }
     sf_writef_short(file, samples.data(), frames);
     sf_close(file);
@@ -138,7 +149,7 @@ TEST_F(SpectrumRender, MixesAStereoWavToMonoAndFindsItsTone) {
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(1, LineCount(run.output));
   EXPECT_NE(std::string::npos, run.output.find("16000 Hz, 2 channels mixed to mono")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("62 frames analysed, 53 painted")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find(FrameCounts(2 * 16000))) << run.output;
   // 1000 Hz at 16 kHz is bin 32 of 512: band 31.
   EXPECT_NE(std::string::npos, run.output.find("loudest band 31 (1000 Hz)")) << run.output;
   EXPECT_EQ(200, Read("out/tone_spectrum.png").width);
@@ -147,8 +158,7 @@ TEST_F(SpectrumRender, MixesAStereoWavToMonoAndFindsItsTone) {
 TEST_F(SpectrumRender, ReadsAnAuFileAndRawCompandedAudio) {
   WriteTone("tone.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 8000, 1, 500.0, 1.0);
   std::vector<char> companded;
-  for (int i = 0; i < 8000; ++i) {
-    const auto sample = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * M_PI * 500.0 * i / 8000.0)));
+  for (std::int16_t sample : Tone(8000, 500.0, 8000, kToneAmplitude)) {
     companded.push_back(static_cast<char>(CompandSample(sample)));
   }
   WriteBytes("tone.ul", companded);
@@ -172,7 +182,7 @@ TEST_F(SpectrumRender, WritesEveryPaintedFrameWhenAsked) {
   WriteTone("short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 1.0);
   const RunResult run = RunRender(Out() + " --frames " + Quoted("frames") + " " + Quoted("short.wav"));
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("15 frames analysed, 6 painted")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find(FrameCounts(8000))) << run.output;
   int pictures = 0;
   for (const auto& entry : fs::directory_iterator(directory_ / "frames")) {
     pictures += entry.path().extension() == ".png" ? 1 : 0;
@@ -183,10 +193,12 @@ TEST_F(SpectrumRender, WritesEveryPaintedFrameWhenAsked) {
 
 struct BadFile {
   const char* name;
-  std::vector<char> bytes;  // empty name bytes: the file is not made at all
-  bool make;
-  const char* message;
+  std::vector<char> bytes;
+  bool make;            // false: the file is not made at all
+  const char* message;  // what the error line says after the file's name
 };
+
+void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.name; }
 
 class BadInput : public SpectrumRender, public ::testing::WithParamInterface<BadFile> {};
 
@@ -198,8 +210,8 @@ TEST_P(BadInput, GetsOneErrorLineAndStatusOneAndWritesNothing) {
   const RunResult run = RunRender(Out() + " " + Quoted(bad.name));
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_EQ(1, LineCount(run.output)) << run.output;
-  EXPECT_EQ(0u, run.output.find("spectrum-render: " + Path(bad.name) + ": ")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find(bad.message)) << run.output;
+  EXPECT_EQ("spectrum-render: " + Path(bad.name) + ": " + bad.message, run.output.substr(0, run.output.find('\n')))
+      << run.output;
   EXPECT_TRUE(NothingWritten());
 }
 
@@ -215,13 +227,8 @@ std::vector<char> RandomBytes() {
 std::vector<char> TruncatedWav() {
   // A header promising 16000 bytes of audio, followed by 1000.
   std::vector<char> bytes = {'R', 'I', 'F', 'F'};
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  auto put16 = [&](std::uint16_t v) {
-    bytes.push_back(static_cast<char>(v & 0xFF));
-    bytes.push_back(static_cast<char>(v >> 8));
-  };
+  const auto put32 = [&](std::uint32_t v) { PutLittleEndian(bytes, v, 4); };
+  const auto put16 = [&](std::uint16_t v) { PutLittleEndian(bytes, v, 2); };
   put32(36 + 16000);
   for (char c : std::string("WAVEfmt ")) bytes.push_back(c);
   put32(16);
@@ -240,10 +247,11 @@ std::vector<char> TruncatedWav() {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
     ::testing::Values(BadFile{"missing.wav", {}, false, "No such file or directory"},
-                      BadFile{"empty.wav", {}, true, ""},
+                      BadFile{"empty.wav", {}, true, "Format not recognised."},
                       BadFile{"empty.ul", {}, true, "contains no audio"},
-                      BadFile{"random.bin", RandomBytes(), true, ""},
-                      BadFile{"truncated.wav", TruncatedWav(), true, "truncated"}),
+                      BadFile{"random.bin", RandomBytes(), true, "Format not recognised."},
+                      BadFile{"truncated.wav", TruncatedWav(), true,
+                              "truncated: the header promises 16000 bytes of audio, the file holds 1000"}),
     [](const auto& paramInfo) {
       std::string name = paramInfo.param.name;
       name[name.find('.')] = '_';
@@ -259,9 +267,12 @@ TEST_F(SpectrumRender, AGoodFileIsStillRenderedBesideABadOne) {
 }
 
 struct BadOption {
+  const char* name;
   const char* arguments;
   const char* message;
 };
+
+void PrintTo(const BadOption& bad, std::ostream* out) { *out << bad.arguments; }
 
 class BadOptions : public SpectrumRender, public ::testing::WithParamInterface<BadOption> {};
 
@@ -276,17 +287,18 @@ TEST_P(BadOptions, NameTheOptionAndItsRangeWithStatusTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Options, BadOptions,
     ::testing::Values(
-        BadOption{"--frame-length 0", "--frame-length must be an integer from 1 to 8192, not '0'"},
-        BadOption{"--frame-length=9000", "--frame-length must be an integer from 1 to 8192, not '9000'"},
-        BadOption{"--bands 513", "--bands must be an integer from 1 to 512 with a frame length of 512, not '513'"},
-        BadOption{"--log-rows --bands 300",
+        BadOption{"FrameLengthZero", "--frame-length 0", "--frame-length must be an integer from 1 to 8192, not '0'"},
+        BadOption{"FrameLengthAboveTheBuffer", "--frame-length=9000", "--frame-length must be an integer from 1 to 8192, not '9000'"},
+        BadOption{"BandsAboveTheFftSize", "--bands 513", "--bands must be an integer from 1 to 512 with a frame length of 512, not '513'"},
+        BadOption{"BandsAboveTheLogRowLimit", "--log-rows --bands 300",
                   "--bands must be an integer from 1 to 256 with a frame length of 512 and --log-rows, not '300'"},
-        BadOption{"--level-floor 40000", "--level-floor must be an integer from -32768 to 32767, not '40000'"},
-        BadOption{"--block 0", "--block must be an integer from 1 to 1048576, not '0'"},
-        BadOption{"--spectrum-size 2x50", "--spectrum-size must be WIDTHxHEIGHT, each from 3 to 4096, not '2x50'"},
-        BadOption{"--trace sideways", "--trace must be 'peak' or 'rms', not 'sideways'"},
-        BadOption{"--bands", "--bands needs a value"},
-        BadOption{"--colour red", "unknown option '--colour'"}));
+        BadOption{"LevelFloorOutOfRange", "--level-floor 40000", "--level-floor must be an integer from -32768 to 32767, not '40000'"},
+        BadOption{"BlockZero", "--block 0", "--block must be an integer from 1 to 1048576, not '0'"},
+        BadOption{"SpectrumSizeTooNarrow", "--spectrum-size 2x50", "--spectrum-size must be WIDTHxHEIGHT, each from 3 to 4096, not '2x50'"},
+        BadOption{"TraceUnknown", "--trace sideways", "--trace must be 'peak' or 'rms', not 'sideways'"},
+        BadOption{"BandsWithoutAValue", "--bands", "--bands needs a value"},
+        BadOption{"UnknownOption", "--colour red", "unknown option '--colour'"}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SpectrumRender, HelpDescribesTheOptions) {
   const RunResult run = RunRender("--help");

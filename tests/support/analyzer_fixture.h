@@ -8,6 +8,7 @@
 #include "platform/heap_request.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "support/pictures.h"
+#include "support/signals.h"
 
 #include <vector>
 
@@ -82,19 +83,9 @@ struct ManualClock {
   ~ManualClock() { SetTickCountSource(nullptr, nullptr); }
 };
 
-// One frame's worth (512 samples) of 16-bit little-endian bytes.
-inline std::vector<std::uint8_t> SixteenBitBytes(const std::vector<std::int16_t>& samples) {
-  std::vector<std::uint8_t> bytes;
-  for (std::int16_t sample : samples) {
-    const auto bits = static_cast<std::uint16_t>(sample);
-    bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
-  }
-  return bytes;
-}
-
+// Hands the samples over as one 16-bit block.
 inline void FeedSamples16(SpectrumAnalyzer* analyzer, const std::vector<std::int16_t>& samples) {
-  const std::vector<std::uint8_t> bytes = SixteenBitBytes(samples);
+  const std::vector<std::uint8_t> bytes = LittleEndianBytes(samples);
   UpdateSpectrumAnalyzer(analyzer, bytes.data(), static_cast<std::int32_t>(bytes.size()), 0);
 }
 

@@ -1,0 +1,308 @@
+// The public settings API: defaults that are CreateSpectrumAnalyzer's own,
+// settings refused with the error that names them, every failure of the
+// create call reported and cleaned up, and what a host can read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "platform/surface_faults.h"
+#include "support/analyzer_fixture.h"
+
+namespace {
+
+using testing_support::AnalyzerTest;
+using testing_support::FeedSamples16;
+using testing_support::kFrame;
+using testing_support::ManualClock;
+using testing_support::Noise;
+using testing_support::ToneFrame;
+using testing_support::WindowPicture;
+
+SpectrumAnalyzerSettings Defaults() {
+  SpectrumAnalyzerSettings settings;
+  SpectrumAnalyzerDefaultSettings(&settings);
+  return settings;
+}
+
+class SettingsApi : public AnalyzerTest {
+ protected:
+  void SetUp() override {
+    AnalyzerTest::SetUp();
+    clock_.Install();
+    MakeWindows(40, 20, 30, 12);
+  }
+
+  SpectrumAnalyzer* CreateWith(const SpectrumAnalyzerSettings& settings) {
+    error_ = SPECTRUM_ANALYZER_ERROR_NO_SETTINGS;
+    analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, spectrumWindow_, levelWindow_, &error_);
+    return analyzer_;
+  }
+
+  // Frames of the samples, one tick each.
+  void FeedFrames(SpectrumAnalyzer* analyzer, const std::vector<std::int16_t>& frame, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      ++clock_.now;
+      FeedSamples16(analyzer, frame);
+    }
+  }
+
+  ManualClock clock_;
+  SpectrumAnalyzerError error_ = SPECTRUM_ANALYZER_OK;
+};
+
+TEST_F(SettingsApi, TheDefaultsAreThoseOfTheFixedCreateCall) {
+  const SpectrumAnalyzerSettings settings = Defaults();
+  ASSERT_NE(nullptr, CreateWith(settings));
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
+  SpectrumAnalyzer* fixed = CreateSpectrumAnalyzer(1, spectrumWindow_, levelWindow_);
+  for (const SpectrumAnalyzer* made : {analyzer_, fixed}) {
+    EXPECT_EQ(512, made->frameLength);
+    EXPECT_EQ(50, made->bandCount);
+    EXPECT_EQ(0, made->levelFloor);
+    EXPECT_EQ(1, made->barGraphMode);
+    EXPECT_EQ(0, made->spectrogramMode);
+    EXPECT_EQ(1, made->spectrumLogScale);
+    EXPECT_EQ(0, made->logFrequencyRows);
+    EXPECT_EQ(0, made->levelLogScale);
+    EXPECT_EQ(1, made->levelShowsPeak);
+  }
+  // And so they draw alike.
+  const std::vector<std::int16_t> frame = ToneFrame(12, 20000);
+  FeedFrames(analyzer_, frame, 12);
+  const std::string spectrum = WindowPicture(spectrumWindow_);
+  const std::string level = WindowPicture(levelWindow_);
+  FillSurfaceWindow(spectrumWindow_, testing_support::kHostColour);
+  FillSurfaceWindow(levelWindow_, testing_support::kHostColour);
+  FeedFrames(fixed, frame, 12);
+  EXPECT_EQ(spectrum, WindowPicture(spectrumWindow_));
+  EXPECT_EQ(level, WindowPicture(levelWindow_));
+  DestroySpectrumAnalyzer(fixed);
+}
+
+struct BadSetting {
+  const char* name;
+  void (*change)(SpectrumAnalyzerSettings&);
+  SpectrumAnalyzerError error;
+};
+
+void PrintTo(const BadSetting& bad, std::ostream* out) { *out << bad.name; }
+
+class RefusedSetting : public SettingsApi, public ::testing::WithParamInterface<BadSetting> {};
+
+TEST_P(RefusedSetting, IsNamedAndTouchesNothing) {
+  SpectrumAnalyzerSettings settings = Defaults();
+  GetParam().change(settings);
+  const long blocks = HeapBlocksHeld();
+  const long requests = HeapRequestsMade();
+  EXPECT_EQ(GetParam().error, SpectrumAnalyzerCheckSettings(&settings));
+  EXPECT_EQ(nullptr, CreateWith(settings));
+  EXPECT_EQ(GetParam().error, error_);
+  EXPECT_EQ(requests, HeapRequestsMade()) << "nothing is allocated for refused settings";
+  EXPECT_EQ(blocks, HeapBlocksHeld());
+  EXPECT_EQ(0, CountLiveSurfaceObjects());
+  EXPECT_EQ(testing_support::FramedPicture(40, 20, 'Y', 'Y'), WindowPicture(spectrumWindow_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RefusedSetting,
+    ::testing::Values(
+        BadSetting{"FrameLengthZero", [](SpectrumAnalyzerSettings& s) { s.frameLength = 0; },
+                   SPECTRUM_ANALYZER_ERROR_BAD_FRAME_LENGTH},
+        BadSetting{"FrameLengthAboveTheBuffer",
+                   [](SpectrumAnalyzerSettings& s) { s.frameLength = SPECTRUM_ANALYZER_MAX_FRAME_LENGTH + 1; },
+                   SPECTRUM_ANALYZER_ERROR_BAD_FRAME_LENGTH},
+        BadSetting{"NoBands", [](SpectrumAnalyzerSettings& s) { s.bandCount = 0; },
+                   SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT},
+        BadSetting{"BandsAboveTheFftSize", [](SpectrumAnalyzerSettings& s) { s.bandCount = 513; },
+                   SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT},
+        BadSetting{"BandsAboveTheLogRowLimit",
+                   [](SpectrumAnalyzerSettings& s) {
+                     s.logFrequencyRows = 1;
+                     s.bandCount = SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS + 1;
+                   },
+                   SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT},
+        BadSetting{"LevelFloorBelowItsRange",
+                   [](SpectrumAnalyzerSettings& s) { s.levelFloor = SPECTRUM_ANALYZER_MIN_LEVEL_FLOOR - 1; },
+                   SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR},
+        BadSetting{"LevelFloorAboveItsRange",
+                   [](SpectrumAnalyzerSettings& s) { s.levelFloor = SPECTRUM_ANALYZER_MAX_LEVEL_FLOOR + 1; },
+                   SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(SettingsApi, NullSettingsAndNullErrorPointers) {
+  EXPECT_EQ(nullptr, CreateSpectrumAnalyzerWithSettings(nullptr, spectrumWindow_, levelWindow_, &error_));
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, error_);
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, SpectrumAnalyzerCheckSettings(nullptr));
+  const SpectrumAnalyzerSettings settings = Defaults();
+  analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, spectrumWindow_, levelWindow_, nullptr);
+  EXPECT_NE(nullptr, analyzer_);
+  SpectrumAnalyzerDefaultSettings(nullptr);  // ignored
+}
+
+TEST_F(SettingsApi, EveryErrorHasItsOwnWords) {
+  std::set<std::string> texts;
+  for (SpectrumAnalyzerError error :
+       {SPECTRUM_ANALYZER_OK, SPECTRUM_ANALYZER_ERROR_NO_MEMORY, SPECTRUM_ANALYZER_ERROR_NO_IMAGE,
+        SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, SPECTRUM_ANALYZER_ERROR_BAD_FRAME_LENGTH,
+        SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT, SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR}) {
+    const char* text = SpectrumAnalyzerErrorString(error);
+    ASSERT_NE(nullptr, text);
+    EXPECT_TRUE(texts.insert(text).second) << text;
+  }
+  EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(static_cast<SpectrumAnalyzerError>(99)));
+}
+
+TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {
+  struct Limit {
+    std::int32_t frameLength;
+    std::int32_t logRows;
+    std::int32_t limit;
+  };
+  for (const Limit& c : {Limit{512, 0, 512}, Limit{500, 0, 512}, Limit{513, 0, 1024}, Limit{1, 0, 1},
+                         Limit{2, 0, 2}, Limit{8192, 0, 8192}, Limit{512, 1, 256}, Limit{200, 1, 256},
+                         Limit{100, 1, 128}, Limit{0, 0, 0}, Limit{8193, 0, 0}, Limit{-5, 1, 0}}) {
+    EXPECT_EQ(c.limit, SpectrumAnalyzerBandCountLimit(c.frameLength, c.logRows))
+        << c.frameLength << (c.logRows ? " with log rows" : "");
+  }
+}
+
+// Each heap request and each window-system creation of the create call
+// failed in turn: null, the matching error, and nothing left behind.
+TEST_F(SettingsApi, EveryFailureOfCreationIsReportedAndCleanedUp) {
+  SpectrumAnalyzerSettings settings = Defaults();
+  settings.spectrogram = 1;
+  settings.logFrequencyRows = 1;  // one more buffer: the bands as analysed
+  const long blocks = HeapBlocksHeld();
+  int heapFailures = 0;
+  for (long skip = 0;; ++skip) {
+    const long requests = HeapRequestsMade();
+    HeapFailRequestAfter(skip);
+    SpectrumAnalyzer* made = CreateWith(settings);
+    HeapFailRequestAfter(-1);
+    if (HeapRequestsMade() - requests <= skip) {
+      ASSERT_NE(nullptr, made);
+      break;
+    }
+    EXPECT_EQ(nullptr, made) << "request " << skip;
+    EXPECT_TRUE(error_ == SPECTRUM_ANALYZER_ERROR_NO_MEMORY || error_ == SPECTRUM_ANALYZER_ERROR_NO_IMAGE)
+        << "request " << skip << ": " << SpectrumAnalyzerErrorString(error_);
+    EXPECT_EQ(blocks, HeapBlocksHeld()) << "request " << skip;
+    EXPECT_EQ(0, CountLiveSurfaceObjects()) << "request " << skip;
+    ++heapFailures;
+  }
+  // The analyzer, four buffers and two images.
+  EXPECT_EQ(7, heapFailures);
+  DestroySpectrumAnalyzer(analyzer_);
+  analyzer_ = nullptr;
+
+  // A failed creation inside the fill of an image leaves the image unfilled
+  // until the first drawing clears it, and the analyzer whole; a failed
+  // creation of an image is refused.
+  int refused = 0;
+  for (long skip = 0;; ++skip) {
+    const long creations = SurfaceCreationsMade();
+    SurfaceFailCreationAfter(skip);
+    SpectrumAnalyzer* made = CreateWith(settings);
+    SurfaceFailCreationAfter(-1);
+    const bool failed = SurfaceCreationsMade() - creations > skip;
+    if (made != nullptr) {
+      EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
+      EXPECT_NE(nullptr, made->spectrumBitmap);
+      EXPECT_NE(nullptr, made->levelBitmap);
+      DestroySpectrumAnalyzer(made);
+      analyzer_ = nullptr;
+    } else {
+      EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_IMAGE, error_) << "creation " << skip;
+      ++refused;
+    }
+    EXPECT_EQ(blocks, HeapBlocksHeld()) << "creation " << skip;
+    EXPECT_EQ(0, CountLiveSurfaceObjects()) << "creation " << skip;
+    if (!failed) {
+      break;
+    }
+  }
+  EXPECT_EQ(4, refused) << "the window context an image is made on, and the image, for each view";
+}
+
+TEST_F(SettingsApi, AWindowThatIsGoneGetsNoImage) {
+  DestroySurfaceWindow(levelWindow_);
+  const SpectrumAnalyzerSettings settings = Defaults();
+  EXPECT_EQ(nullptr, CreateWith(settings));
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_IMAGE, error_);
+  levelWindow_ = nullptr;
+  EXPECT_NE(nullptr, CreateWith(settings)) << "no window at all is allowed";
+}
+
+TEST_F(SettingsApi, StatusCountsFramesAndPaintsAndKeepsTheLastLevels) {
+  SpectrumAnalyzerSettings settings = Defaults();
+  settings.frameLength = 500;
+  ASSERT_NE(nullptr, CreateWith(settings));
+  SpectrumAnalyzerStatus status{};
+  EXPECT_EQ(0, SpectrumAnalyzerGetStatus(nullptr, &status));
+  EXPECT_EQ(0, SpectrumAnalyzerGetStatus(analyzer_, nullptr));
+  ASSERT_EQ(1, SpectrumAnalyzerGetStatus(analyzer_, &status));
+  EXPECT_EQ(0u, status.framesAnalysed);
+  EXPECT_EQ(512, status.fftSize);
+  EXPECT_EQ(50, status.bandCount);
+
+  // Twelve frames on distinct ticks, then two more within one tick, then
+  // half a frame.
+  const std::vector<std::int16_t> loud = Noise(500, 3);
+  FeedFrames(analyzer_, loud, 12);
+  const std::vector<std::int16_t> two = Noise(1000 + 250, 4);
+  FeedSamples16(analyzer_, two);
+  ASSERT_EQ(1, SpectrumAnalyzerGetStatus(analyzer_, &status));
+  EXPECT_EQ(14u, status.framesAnalysed);
+  EXPECT_EQ(12u - 9u, status.framesPainted) << "frames 10 to 12; the two of one tick are not drawn";
+  EXPECT_EQ(250, status.samplesBuffered);
+  EXPECT_EQ(analyzer_->rmsLevel, status.rmsLevel);
+  EXPECT_EQ(analyzer_->peakLevel, status.peakLevel);
+  EXPECT_EQ(analyzer_->referenceLevel, status.referenceLevel);
+  EXPECT_GT(status.referenceLevel, 0.0);
+}
+
+// The bands a host reads are those of the analysis, also when the
+// spectrogram has regrouped its own copy for logarithmic rows.
+TEST_F(SettingsApi, BandsAreReadAsAnalysedBeforeAnyRegrouping) {
+  SpectrumAnalyzerSettings settings = Defaults();
+  settings.spectrogram = 1;
+  settings.logFrequencyRows = 1;
+  ASSERT_NE(nullptr, CreateWith(settings));
+  SpectrumAnalyzerSettings plain = Defaults();
+  SpectrumAnalyzer* bars = CreateSpectrumAnalyzerWithSettings(&plain, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, bars);
+
+  std::vector<double> bands(50, -1.0);
+  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, bands.data(), 50));
+  EXPECT_EQ(std::vector<double>(50, 0.0), bands) << "all zero before the first frame";
+
+  // A tone at bin 32, band 31: a band the logarithmic rows leave out.
+  const std::vector<std::int16_t> frame = ToneFrame(32, 20000);
+  FeedFrames(analyzer_, frame, 12);
+  FeedFrames(bars, frame, 12);
+  ASSERT_EQ(3u, analyzer_->framesPainted);
+  ASSERT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, bands.data(), 50));
+  std::vector<double> expected(50, -1.0);
+  ASSERT_EQ(50, SpectrumAnalyzerGetBands(bars, expected.data(), 50));
+  EXPECT_EQ(expected, bands);
+  EXPECT_EQ(31, std::max_element(bands.begin(), bands.end()) - bands.begin());
+  EXPECT_NE(analyzer_->bandMagnitudes[31], bands[31]) << "the drawing regrouped its own copy";
+
+  // A short buffer takes what fits; the count is always the band count.
+  std::vector<double> first(3, -1.0);
+  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, first.data(), 3));
+  EXPECT_EQ(std::vector<double>(bands.begin(), bands.begin() + 3), first);
+  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, nullptr, 0));
+  EXPECT_EQ(0, SpectrumAnalyzerGetBands(nullptr, bands.data(), 50));
+  DestroySpectrumAnalyzer(bars);
+}
+
+TEST(CompandedExpansion, IsTheAnalyzersOwnTable) {
+  for (int byte = 0; byte < 256; ++byte) {
+    ASSERT_EQ(MuLawTable[byte], SpectrumAnalyzerExpandCompanded(static_cast<std::uint8_t>(byte))) << byte;
+  }
+}
+
+}  // namespace
