@@ -28,6 +28,9 @@ install(FILES
 # installation can be moved or made with cmake --install --prefix.
 file(RELATIVE_PATH PKG_CONFIG_TO_PREFIX
   "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+# A static link also needs what the library itself links: threads, the C++
+# runtime and the maths library.
+set(PKG_CONFIG_LIBS_PRIVATE "-lpthread -lstdc++ -lm")
 configure_file(cmake/spectrum_analyzer.pc.in
   ${PROJECT_BINARY_DIR}/spectrum_analyzer.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/spectrum_analyzer.pc

@@ -67,6 +67,11 @@ foreach(_target spectrum_analyzer spectrum_analyzer_static)
     OUTPUT_NAME spectrum_analyzer
     PUBLIC_HEADER "${SPECTRUM_ANALYZER_PUBLIC_HEADERS}")
 endforeach()
+if(NOT WIN32)
+  # A static link from C needs the C++ runtime and the maths library that
+  # the library's objects use.
+  target_link_libraries(spectrum_analyzer_static INTERFACE stdc++ m)
+endif()
 set_target_properties(spectrum_analyzer PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
