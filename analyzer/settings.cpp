@@ -45,7 +45,7 @@ int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerBandCountLimit(int32_t frameLengt
   return logRows && fftSize > SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS ? SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS : fftSize;
 }
 
-const char* SPECTRUM_ANALYZER_CALL SpectrumAnalyzerErrorString(SpectrumAnalyzerError error) {
+const char* SPECTRUM_ANALYZER_CALL SpectrumAnalyzerErrorString(int error) {
   switch (error) {
     case SPECTRUM_ANALYZER_OK:
       return "no error";

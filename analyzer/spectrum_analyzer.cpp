@@ -8,6 +8,12 @@
 
 namespace {
 
+// The colours an analyzer starts with: the level trace's until the first
+// frame sets it, and the two images' backgrounds.
+constexpr COLORREF kFirstLevelColour = 0x00FF00;          // green
+constexpr COLORREF kSpectrumBackgroundColour = 0x808080;  // the stock gray brush's
+constexpr COLORREF kLevelBackgroundColour = 0x000000;     // black
+
 // The settings as the analyzer holds them.
 SpectrumAnalyzerSettings SettingsOf(const SpectrumAnalyzer& analyzer) {
   SpectrumAnalyzerSettings settings{};
@@ -83,9 +89,9 @@ void SpectrumAnalyzer::InitDefaults() noexcept {
   painting = 0;
   spectrogramCursor = 0;
   lastPaintTick = 0;
-  levelColor = 0x00FF00;
-  spectrumBackground = 0x808080;
-  levelBackground = 0x000000;
+  levelColor = kFirstLevelColour;
+  spectrumBackground = kSpectrumBackgroundColour;
+  levelBackground = kLevelBackgroundColour;
   twiddles = nullptr;
   twiddleOrder = -1;
   framesAnalysed = 0;
@@ -110,9 +116,9 @@ void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames,
   levelShowsPeak = showsPeak;
 
   referenceLevel = 0.0;
-  levelColor = 0x00FF00;
-  spectrumBackground = 0x808080;
-  levelBackground = 0x000000;
+  levelColor = kFirstLevelColour;
+  spectrumBackground = kSpectrumBackgroundColour;
+  levelBackground = kLevelBackgroundColour;
   repaintBackground = 1;
   painting = 0;
   bandMagnitudes = nullptr;

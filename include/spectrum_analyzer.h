@@ -171,9 +171,10 @@ CreateSpectrumAnalyzerWithSettings(const SpectrumAnalyzerSettings* settings,
                                    SpectrumAnalyzerWindow levelWindow,
                                    SpectrumAnalyzerError* error);
 
-/* A one-line English description of an error, never null. */
+/* A one-line English description of an error (any value, so that a number
+ * stored or passed around as an int can be told), never null. */
 SPECTRUM_ANALYZER_API const char* SPECTRUM_ANALYZER_CALL
-SpectrumAnalyzerErrorString(SpectrumAnalyzerError error);
+SpectrumAnalyzerErrorString(int error);
 
 /* ---- What a host can observe -------------------------------------------- */
 

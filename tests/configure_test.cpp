@@ -82,6 +82,10 @@ struct Settings {
   bool workable;
 };
 
+void PrintTo(const Settings& settings, std::ostream* out) {
+  *out << settings.frameLength << " samples, " << settings.bandCount << " bands" << (settings.logRows ? ", log rows" : "");
+}
+
 class SettingLimits : public AnalyzerTest, public ::testing::WithParamInterface<Settings> {};
 
 TEST_P(SettingLimits, SettingsOutsideTheLimitsLeaveTheAnalyzerInertWithItsImages) {

@@ -54,20 +54,18 @@ class SettingsApi : public AnalyzerTest {
 
 TEST_F(SettingsApi, TheDefaultsAreThoseOfTheFixedCreateCall) {
   const SpectrumAnalyzerSettings settings = Defaults();
+  EXPECT_EQ(512, settings.frameLength);
+  EXPECT_EQ(50, settings.bandCount);
+  EXPECT_EQ(0, settings.levelFloor);
+  EXPECT_EQ(0, settings.spectrogram);
+  EXPECT_EQ(1, settings.spectrumLogScale);
+  EXPECT_EQ(0, settings.logFrequencyRows);
+  EXPECT_EQ(0, settings.levelLogScale);
+  EXPECT_EQ(1, settings.levelShowsPeak);
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, SpectrumAnalyzerCheckSettings(&settings));
   ASSERT_NE(nullptr, CreateWith(settings));
   EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
   SpectrumAnalyzer* fixed = CreateSpectrumAnalyzer(1, spectrumWindow_, levelWindow_);
-  for (const SpectrumAnalyzer* made : {analyzer_, fixed}) {
-    EXPECT_EQ(512, made->frameLength);
-    EXPECT_EQ(50, made->bandCount);
-    EXPECT_EQ(0, made->levelFloor);
-    EXPECT_EQ(1, made->barGraphMode);
-    EXPECT_EQ(0, made->spectrogramMode);
-    EXPECT_EQ(1, made->spectrumLogScale);
-    EXPECT_EQ(0, made->logFrequencyRows);
-    EXPECT_EQ(0, made->levelLogScale);
-    EXPECT_EQ(1, made->levelShowsPeak);
-  }
   // And so they draw alike.
   const std::vector<std::int16_t> frame = ToneFrame(12, 20000);
   FeedFrames(analyzer_, frame, 12);
@@ -151,7 +149,8 @@ TEST_F(SettingsApi, EveryErrorHasItsOwnWords) {
     ASSERT_NE(nullptr, text);
     EXPECT_TRUE(texts.insert(text).second) << text;
   }
-  EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(static_cast<SpectrumAnalyzerError>(99)));
+  EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(99));
+  EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(-1));
 }
 
 TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {

@@ -44,9 +44,44 @@ HWND MakeWindow(FuzzedDataProvider& in) {
   return CreateSurfaceWindow(size[0], size[1]);
 }
 
+// Settings through the public create call: refused exactly when the check
+// refuses them, and then with the same error.
+SpectrumAnalyzer* MakeAnalyzerWithSettings(FuzzedDataProvider& in, HWND spectrum, HWND level) {
+  SpectrumAnalyzerSettings settings;
+  SpectrumAnalyzerDefaultSettings(&settings);
+  settings.frameLength = in.ConsumeIntegralInRange<std::int32_t>(-4, 8200);
+  settings.bandCount = in.ConsumeIntegralInRange<std::int32_t>(-2, 8200);
+  settings.levelFloor = in.ConsumeIntegralInRange(-40000, 40000);
+  settings.spectrogram = in.ConsumeIntegralInRange(0, 2);
+  settings.spectrumLogScale = in.ConsumeIntegralInRange(0, 1);
+  settings.logFrequencyRows = in.ConsumeIntegralInRange(0, 1);
+  settings.levelLogScale = in.ConsumeIntegralInRange(0, 1);
+  settings.levelShowsPeak = in.ConsumeIntegralInRange(0, 1);
+  SpectrumAnalyzerError error = SPECTRUM_ANALYZER_ERROR_NO_SETTINGS;
+  SpectrumAnalyzer* analyzer = CreateSpectrumAnalyzerWithSettings(&settings, spectrum, level, &error);
+  const SpectrumAnalyzerError check = SpectrumAnalyzerCheckSettings(&settings);
+  if (check != SPECTRUM_ANALYZER_OK) {
+    Require(analyzer == nullptr && error == check, "refused settings not reported as the check reports them");
+  } else if (analyzer != nullptr) {
+    Require(error == SPECTRUM_ANALYZER_OK && analyzer->samples != nullptr, "a settings analyzer that is not whole");
+    SpectrumAnalyzerStatus status;
+    Require(SpectrumAnalyzerGetStatus(analyzer, &status) == 1 && status.bandCount == settings.bandCount,
+            "status does not follow the settings");
+  } else {
+    Require(error == SPECTRUM_ANALYZER_ERROR_NO_MEMORY || error == SPECTRUM_ANALYZER_ERROR_NO_IMAGE,
+            "a failed creation gave no reason");
+  }
+  return analyzer;
+}
+
 SpectrumAnalyzer* MakeAnalyzer(FuzzedDataProvider& in, HWND spectrum, HWND level) {
-  if (in.ConsumeBool()) {
-    return CreateSpectrumAnalyzer(in.ConsumeBool() ? 1 : in.ConsumeIntegral<std::int32_t>(), spectrum, level);
+  switch (in.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+      return CreateSpectrumAnalyzer(in.ConsumeBool() ? 1 : in.ConsumeIntegral<std::int32_t>(), spectrum, level);
+    case 1:
+      return MakeAnalyzerWithSettings(in, spectrum, level);
+    default:
+      break;
   }
   void* storage = HeapRequest(sizeof(SpectrumAnalyzer));
   if (storage == nullptr) {
@@ -76,6 +111,13 @@ void CheckInvariants(const SpectrumAnalyzer& analyzer) {
   const int images = (analyzer.spectrumBitmap != nullptr ? 1 : 0) + (analyzer.levelBitmap != nullptr ? 1 : 0);
   Require(CountLiveSurfaceObjects() == images, "window-system objects other than the two images are alive");
   Require(analyzer.painting == 0, "painting left set");
+  std::vector<double> bands(static_cast<std::size_t>(analyzer.samples != nullptr ? analyzer.bandCount : 0));
+  Require(SpectrumAnalyzerGetBands(&analyzer, bands.data(), static_cast<std::int32_t>(bands.size())) ==
+              static_cast<std::int32_t>(bands.size()),
+          "the band count read back is not the analyzer's");
+  for (double band : bands) {
+    Require(std::isfinite(band) && band >= 0.0, "a band read back is not a magnitude");
+  }
 }
 
 // One block: arbitrary bytes and a length that is negative, zero, odd, or
