@@ -1,8 +1,11 @@
 // spectrum-render run as a user runs it: a subprocess on the built-in
-// signal, on files made here, on bad files and with bad options.
+// signal, on files and streams of every form made here, on bad files,
+// with bad options and with outputs that cannot be written.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
+#include <sstream>
 
 #include "support/signals.h"
 #include "tools/companding.h"
 #include "tools/png_image.h"
+#include "tools/report_picture.h"
 
 namespace {
 
@@ -22,14 +28,21 @@ using testing_support::PutLittleEndian;
 using testing_support::Tone;
 
 constexpr double kToneAmplitude = 12000;
+// One bin of a 512-point transform at 8 kHz.
+constexpr double kBinHz = 8000.0 / 512;
 
 struct RunResult {
   int status;
   std::string output;  // standard output and standard error together
+  long maxRssKb = 0;
 };
 
+// Runs spectrum-render through the shell, with `arguments` as they stand
+// (redirections included), and waits for it.
 RunResult RunRender(const std::string& arguments) {
-  const std::string command = std::string("'") + SPECTRUM_RENDER_PATH + "' " + arguments + " 2>&1";
+  // Standard error joins the pipe first, so that the arguments may send
+  // standard output elsewhere.
+  const std::string command = std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments;
   RunResult run{-1, ""};
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
@@ -44,24 +57,36 @@ RunResult RunRender(const std::string& arguments) {
   return run;
 }
 
-// The summary's counts for a file of `samples` samples fed in blocks of
-// one tick each: every frame is analysed, and every frame from the tenth
-// on is painted.
+int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// The summary's counts for an input of `samples` samples: every frame is
+// analysed, and every frame from the tenth on is painted.
 std::string FrameCounts(long samples) {
   const long frames = samples / testing_support::kFrame;
   const long painted = frames > 9 ? frames - 9 : 0;
   return std::to_string(frames) + " frames analysed, " + std::to_string(painted) + " painted";
 }
 
-int LineCount(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+// A number the summary line gives after `label`, such as "RMS -9.0 dBFS".
+double SummaryNumber(const std::string& output, const std::string& pattern) {
+  std::smatch match;
+  if (!std::regex_search(output, match, std::regex(pattern))) {
+    ADD_FAILURE() << "no '" << pattern << "' in: " << output;
+    return NAN;
+  }
+  return std::stod(match[1].str());
 }
+
+// The RMS level in dBFS of a sine of this amplitude.
+double SineRmsDbfs(double amplitude) { return 20.0 * std::log10(amplitude / std::sqrt(2.0) / 32767.0); }
 
 class SpectrumRender : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::path(SPECTRUM_TEST_OUTPUT_DIR) / "render" / test->name();
+    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    directory_ = fs::path(SPECTRUM_TEST_OUTPUT_DIR) / "render" / name;
     fs::remove_all(directory_);
     fs::create_directories(directory_);
   }
@@ -69,8 +94,10 @@ class SpectrumRender : public ::testing::Test {
   std::string Quoted(const std::string& name) const { return "'" + Path(name) + "'"; }
   std::string Out() const { return "-o " + Quoted("out"); }
 
-  // A tone written through libsndfile in the given format.
-  void WriteTone(const std::string& name, int format, int rate, int channels, double frequency, double seconds) {
+  // A tone written through libsndfile in the given format, at `scale` of
+  // full scale, with doubles so that every sample type gets its own values.
+  void WriteTone(const std::string& name, int format, int rate, int channels, double frequency, double seconds,
+                 double scale = kToneAmplitude / 32768.0) {
     SF_INFO info = {};
     info.samplerate = rate;
     info.channels = channels;
@@ -78,11 +105,11 @@ class SpectrumRender : public ::testing::Test {
     SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
     ASSERT_NE(nullptr, file) << sf_strerror(nullptr);
     const int frames = static_cast<int>(rate * seconds);
-    std::vector<short> samples;
-    for (std::int16_t value : Tone(frames, frequency, rate, kToneAmplitude)) {
-      samples.insert(samples.end(), static_cast<std::size_t>(channels), value);
+    std::vector<double> samples;
+    for (int i = 0; i < frames; ++i) {
+      samples.insert(samples.end(), static_cast<std::size_t>(channels), scale * std::sin(2 * M_PI * frequency * i / rate));
     }
-    sf_writef_short(file, samples.data(), frames);
+    sf_writef_double(file, samples.data(), frames);
     sf_close(file);
   }
 
@@ -112,26 +139,30 @@ TEST_F(SpectrumRender, RendersTheBuiltInSignalInBothForms) {
   EXPECT_EQ(2, LineCount(run.output)) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("demo-16bit: built-in demonstration, 16-bit")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("demo-companded: built-in demonstration, companded")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("peak level 1.000 (0.0 dBFS)")) << "the 16-bit form clips";
+  EXPECT_NE(std::string::npos, run.output.find("peak 0.0 dBFS")) << "the 16-bit form clips";
+  EXPECT_NE(std::string::npos, run.output.find("0 clipped frames")) << "companded audio never reaches full scale";
   for (const char* name : {"demo-16bit", "demo-companded"}) {
     SCOPED_TRACE(name);
     const Image spectrum = Read(std::string("out/") + name + "_spectrum.png");
     const Image level = Read(std::string("out/") + name + "_level.png");
     const Image contact = Read(std::string("out/") + name + "_contact.png");
+    const Image report = Read(std::string("out/") + name + "_report.png");
     EXPECT_EQ(200, spectrum.width);
     EXPECT_EQ(100, spectrum.height);
     EXPECT_EQ(200, level.width);
     EXPECT_EQ(60, level.height);
     EXPECT_EQ(408, contact.width);
     EXPECT_EQ(100, contact.height);
+    EXPECT_EQ(ReportLayout::kWidth, report.width);
+    EXPECT_EQ(ReportLayout::kHeight, report.height);
     EXPECT_EQ(0u, spectrum.At(0, 0)) << "the window's ring is the host's";
     EXPECT_EQ(0x808080u, spectrum.At(2, 2)) << "gray above the bars";
     EXPECT_EQ(0xFF0000u, level.At(60, 30)) << "the trace, in blue";
     EXPECT_EQ(spectrum.At(50, 50), contact.At(50, 50));
     EXPECT_EQ(level.At(60, 30), contact.At(208 + 60, 30));
+    EXPECT_LT(fs::file_size(directory_ / "out" / (std::string(name) + "_report.png")), 1u << 20);
   }
-  // Clip marks show on the 16-bit form only: companded audio never reaches
-  // full scale.
+  // Clip marks show on the 16-bit form only.
   auto redColumns = [&](const Image& level) {
     int columns = 0;
     for (int x = 1; x < 199; ++x) {
@@ -143,39 +174,147 @@ TEST_F(SpectrumRender, RendersTheBuiltInSignalInBothForms) {
   EXPECT_EQ(0, redColumns(Read("out/demo-companded_level.png")));
 }
 
-TEST_F(SpectrumRender, MixesAStereoWavToMonoAndFindsItsTone) {
-  WriteTone("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 2, 1000.0, 2.0);
+// The report of a 1000 Hz tone: its line on the spectrogram's row for
+// 1000 Hz, axis labels drawn, the live views exactly as written beside it.
+TEST_F(SpectrumRender, TheReportShowsAToneWhereItsFrequencyIsAndLabelsItsAxes) {
+  WriteTone("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 1000.0, 3.0);
   const RunResult run = RunRender(Out() + " " + Quoted("tone.wav"));
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_EQ(1, LineCount(run.output));
-  EXPECT_NE(std::string::npos, run.output.find("16000 Hz, 2 channels mixed to mono")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find(FrameCounts(2 * 16000))) << run.output;
-  // 1000 Hz at 16 kHz is bin 32 of 512: band 31.
-  EXPECT_NE(std::string::npos, run.output.find("loudest band 31 (1000 Hz)")) << run.output;
-  EXPECT_EQ(200, Read("out/tone_spectrum.png").width);
+  const Image report = Read("out/tone_report.png");
+  using L = ReportLayout;
+  const int x = L::kPlotLeft + L::kPlotWidth / 2;
+  int brightest = -1;
+  int brightestSum = -1;
+  for (int y = L::kSpectrogramTop + 1; y < L::kSpectrogramTop + L::kSpectrogramHeight - 1; ++y) {
+    const std::uint32_t p = report.At(x, y);
+    const int sum = static_cast<int>((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF));
+    if (sum > brightestSum) {
+      brightestSum = sum;
+      brightest = y;
+    }
+  }
+  const int expected = L::kSpectrogramTop + L::kSpectrogramHeight - 1 -
+                       static_cast<int>(std::lround(1000.0 / 4000.0 * (L::kSpectrogramHeight - 1)));
+  EXPECT_NEAR(expected, brightest, 3) << "the tone's row";
+  // Tick labels: dark ink left of the spectrogram, under the level panel
+  // and under the spectrum panel.
+  const auto inkIn = [&](int left, int top, int right, int bottom) {
+    int ink = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int xx = left; xx < right; ++xx) {
+        ink += (report.At(xx, y) & 0xFF) < 0x60 ? 1 : 0;
+      }
+    }
+    return ink;
+  };
+  EXPECT_GT(inkIn(20, L::kSpectrogramTop, L::kPlotLeft - 8, L::kSpectrogramTop + L::kSpectrogramHeight), 50)
+      << "frequency labels";
+  EXPECT_GT(inkIn(L::kPlotLeft, L::kLevelTop + L::kLevelHeight + 6, L::kPlotLeft + L::kPlotWidth,
+                  L::kLevelTop + L::kLevelHeight + 22),
+            50)
+      << "time labels";
+  EXPECT_GT(inkIn(16, 10, 400, 60), 100) << "title";
+  // The live spectrum view appears pixel for pixel.
+  const Image spectrum = Read("out/tone_spectrum.png");
+  const int viewTop = L::kSpectrogramTop + 10 + 8;
+  for (int y = 0; y < spectrum.height; ++y) {
+    for (int xx = 0; xx < spectrum.width; ++xx) {
+      ASSERT_EQ(spectrum.At(xx, y), report.At(L::kViewsLeft + xx, viewTop + y)) << xx << "," << y;
+    }
+  }
 }
 
-TEST_F(SpectrumRender, ReadsAnAuFileAndRawCompandedAudio) {
-  WriteTone("tone.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 8000, 1, 500.0, 1.0);
-  std::vector<char> companded;
-  for (std::int16_t sample : Tone(8000, 500.0, 8000, kToneAmplitude)) {
-    companded.push_back(static_cast<char>(CompandSample(sample)));
-  }
-  WriteBytes("tone.ul", companded);
-  const RunResult run = RunRender(Out() + " --block 333 " + Quoted("tone.au") + " " + Quoted("tone.ul"));
-  ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_EQ(2, LineCount(run.output)) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("tone: AU")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("tone: raw companded telephone audio")) << run.output;
-  // 500 Hz at 8 kHz is bin 32: band 31, in both.
-  EXPECT_EQ(2u, [&] {
-    std::size_t found = 0;
-    for (std::size_t at = run.output.find("loudest band 31 (500 Hz)"); at != std::string::npos;
-         at = run.output.find("loudest band 31 (500 Hz)", at + 1)) {
-      ++found;
+// Every form a call comes in, each checked for level and dominant
+// frequency; raw inputs made by hand, the others through libsndfile.
+struct InputForm {
+  const char* name;
+  const char* file;       // made in the test's folder
+  int sndfileFormat;      // 0: raw bytes
+  int rate;
+  int channels;
+  double frequency;
+  const char* arguments;  // %s: the quoted file
+  const char* account;    // what the summary says of the form and rate
+};
+
+void PrintTo(const InputForm& form, std::ostream* out) { *out << form.name; }
+
+class InputForms : public SpectrumRender, public ::testing::WithParamInterface<InputForm> {
+ protected:
+  void MakeInput(const InputForm& form) {
+    const std::string extension = fs::path(form.file).extension().string();
+    if (form.sndfileFormat != 0) {
+      WriteTone(form.file, form.sndfileFormat, form.rate, form.channels, form.frequency, 2.0);
+      return;
     }
-    return found;
-  }()) << run.output;
+    std::vector<char> bytes;
+    for (std::int16_t sample : Tone(form.rate * 2, form.frequency, form.rate, kToneAmplitude)) {
+      if (extension == ".al" || extension == ".AL") {
+        bytes.push_back(static_cast<char>(ALawByte(sample)));
+      } else {
+        PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
+      }
+    }
+    WriteBytes(form.file, bytes);
+  }
+
+  // The A-law byte nearest a sample, by the law's own rule: segment by the
+  // magnitude's top bit, four bits of step, even bits inverted.
+  static std::uint8_t ALawByte(std::int16_t sample) {
+    int magnitude = std::min(std::abs(static_cast<int>(sample)), 32767) >> 3;
+    const int sign = sample >= 0 ? 0x80 : 0x00;
+    int segment = 0;
+    while (segment < 7 && magnitude >= (32 << segment)) {
+      ++segment;
+    }
+    const int step = segment == 0 ? (magnitude >> 1) & 0x0F : (magnitude >> segment) & 0x0F;
+    return static_cast<std::uint8_t>((sign | (segment << 4) | step) ^ 0x55);
+  }
+};
+
+TEST_P(InputForms, GiveTheirLevelAndDominantFrequency) {
+  const InputForm& form = GetParam();
+  MakeInput(form);
+  char arguments[512];
+  std::snprintf(arguments, sizeof arguments, form.arguments, Quoted(form.file).c_str());
+  const RunResult run = RunRender(Out() + " " + arguments);
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_EQ(1, LineCount(run.output)) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find(form.account)) << run.output;
+  EXPECT_NEAR(form.frequency, SummaryNumber(run.output, "dominant ([0-9.]+) Hz"), kBinHz) << run.output;
+  EXPECT_NEAR(SineRmsDbfs(kToneAmplitude), SummaryNumber(run.output, "RMS (-?[0-9.]+) dBFS"), 0.3) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, InputForms,
+    ::testing::Values(
+        InputForm{"FloatWav", "tone.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, 1000.0, "%s",
+                  "32-bit float, 8000 Hz, 1 channel, analysed at 8000 Hz"},
+        InputForm{"DoubleAu", "tone.au", SF_FORMAT_AU | SF_FORMAT_DOUBLE, 8000, 1, 1250.0, "%s", "64-bit float"},
+        InputForm{"TwentyFourBitWav", "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 8000, 1, 1500.0, "%s", "24-bit"},
+        InputForm{"ALawWav", "tone.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 8000, 1, 2000.0, "%s", "A-law, 8000 Hz"},
+        InputForm{"RawALawByExtensionInCapitals", "tone.AL", 0, 8000, 1, 700.0, "%s", "raw A-law, 8000 Hz"},
+        InputForm{"RawSln", "tone.sln", 0, 8000, 1, 300.0, "%s", "raw 16-bit little-endian, 8000 Hz"},
+        InputForm{"StdinWav", "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 900.0, "- < %s", "stdin: WAV"},
+        InputForm{"StdinRawWithFormat", "tone.pcm", 0, 8000, 1, 2500.0, "--format s16le - < %s",
+                  "stdin: raw 16-bit little-endian"},
+        InputForm{"StereoAt44kResampled", "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 3000.0, "%s",
+                  "44100 Hz, 2 channels mixed to mono, analysed at 8000 Hz, resampled from 44100 Hz"},
+        InputForm{"RawAt16kResampled", "tone.raw", 0, 16000, 1, 1800.0, "--rate 16000 %s",
+                  "16000 Hz, analysed at 8000 Hz, resampled from 16000 Hz"},
+        InputForm{"KeptRate", "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, 5000.0, "--keep-rate %s",
+                  "16000 Hz, 1 channel, analysed at 16000 Hz"}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// In file mode the clock follows the audio: every frame from the tenth on
+// is painted, whatever the blocks.
+TEST_F(SpectrumRender, EveryFrameAfterTheWarmUpIsPaintedWhateverTheBlock) {
+  WriteTone("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 2.0);
+  for (const char* block : {"2", "320", "4096", "1048576"}) {
+    const RunResult run = RunRender(Out() + " --block " + block + " " + Quoted("tone.wav"));
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(FrameCounts(16000))) << "--block " << block << ": " << run.output;
+  }
 }
 
 TEST_F(SpectrumRender, WritesEveryPaintedFrameWhenAsked) {
@@ -189,6 +328,62 @@ TEST_F(SpectrumRender, WritesEveryPaintedFrameWhenAsked) {
   }
   EXPECT_EQ(2 * 6, pictures);
   EXPECT_TRUE(fs::exists(directory_ / "frames" / "short_frame000006_level.png"));
+}
+
+TEST_F(SpectrumRender, AnInputShorterThanTheWarmUpStillGetsItsReport) {
+  WriteTone("blip.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 0.3);
+  const RunResult run = RunRender(Out() + " " + Quoted("blip.wav"));
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("4 frames analysed, 0 painted (too few frames for the live views"))
+      << run.output;
+  EXPECT_EQ(ReportLayout::kWidth, Read("out/blip_report.png").width);
+}
+
+TEST_F(SpectrumRender, InputsOfOneNameGetDistinctPictures) {
+  fs::create_directories(directory_ / "a");
+  fs::create_directories(directory_ / "b");
+  WriteTone("a/call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 500.0, 1.0);
+  WriteTone("b/call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 1500.0, 1.0);
+  const RunResult run = RunRender(Out() + " " + Quoted("a/call.wav") + " " + Quoted("b/call.wav"));
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("call: ")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("call-2: ")) << run.output;
+  EXPECT_NEAR(1500.0, SummaryNumber(run.output, "call-2: .*dominant ([0-9.]+) Hz"), kBinHz);
+  EXPECT_TRUE(fs::exists(directory_ / "out" / "call_report.png"));
+  EXPECT_TRUE(fs::exists(directory_ / "out" / "call-2_report.png"));
+}
+
+// Memory stays flat however long the input: a minute and half an hour of
+// audio through standard input peak within a few MB of each other.
+TEST_F(SpectrumRender, MemoryStaysFlatForALongStream) {
+  const auto peakRss = [&](long seconds) {
+    int pipeEnds[2];
+    EXPECT_EQ(0, pipe(pipeEnds));
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(pipeEnds[0], STDIN_FILENO);
+      close(pipeEnds[0]);
+      close(pipeEnds[1]);
+      const std::string out = Path("out");
+      execl(SPECTRUM_RENDER_PATH, SPECTRUM_RENDER_PATH, "-q", "-o", out.c_str(), "--format", "s16le", "-",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeEnds[0]);
+    const std::vector<std::uint8_t> second = testing_support::LittleEndianBytes(Tone(8000, 440, 8000, 9000));
+    for (long s = 0; s < seconds; ++s) {
+      EXPECT_EQ(static_cast<ssize_t>(second.size()), write(pipeEnds[1], second.data(), second.size()));
+    }
+    close(pipeEnds[1]);
+    int status = 0;
+    rusage usage = {};
+    wait4(child, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss;  // kilobytes
+  };
+  const long shortRun = peakRss(60);
+  const long longRun = peakRss(1800);
+  EXPECT_LT(longRun - shortRun, 4 * 1024) << "a minute: " << shortRun << " kB, half an hour: " << longRun << " kB";
 }
 
 struct BadFile {
@@ -224,8 +419,8 @@ std::vector<char> RandomBytes() {
   return bytes;
 }
 
-std::vector<char> TruncatedWav() {
-  // A header promising 16000 bytes of audio, followed by 1000.
+// A header promising 16000 bytes of 8 kHz 16-bit audio, followed by `held`.
+std::vector<char> TruncatedWav(std::size_t held) {
   std::vector<char> bytes = {'R', 'I', 'F', 'F'};
   const auto put32 = [&](std::uint32_t v) { PutLittleEndian(bytes, v, 4); };
   const auto put16 = [&](std::uint16_t v) { PutLittleEndian(bytes, v, 2); };
@@ -240,7 +435,9 @@ std::vector<char> TruncatedWav() {
   put16(16);
   for (char c : std::string("data")) bytes.push_back(c);
   put32(16000);
-  bytes.resize(bytes.size() + 1000, 0);
+  for (std::int16_t sample : Tone(static_cast<int>(held / 2), 700, 8000, kToneAmplitude)) {
+    PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
+  }
   return bytes;
 }
 
@@ -249,14 +446,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadFile{"missing.wav", {}, false, "No such file or directory"},
                       BadFile{"empty.wav", {}, true, "Format not recognised."},
                       BadFile{"empty.ul", {}, true, "contains no audio"},
-                      BadFile{"random.bin", RandomBytes(), true, "Format not recognised."},
-                      BadFile{"truncated.wav", TruncatedWav(), true,
-                              "truncated: the header promises 16000 bytes of audio, the file holds 1000"}),
+                      BadFile{"random.bin", RandomBytes(), true, "Format not recognised."}),
     [](const auto& paramInfo) {
       std::string name = paramInfo.param.name;
       name[name.find('.')] = '_';
       return name;
     });
+
+TEST_F(SpectrumRender, ADirectoryIsRefusedAsInput) {
+  fs::create_directories(directory_ / "folder.ul");
+  const RunResult run = RunRender(Out() + " " + Quoted("folder.ul"));
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_EQ("spectrum-render: " + Path("folder.ul") + ": Is a directory\n", run.output);
+}
+
+TEST_F(SpectrumRender, ATruncatedFileIsRenderedAsFarAsItGoesWithAWarning) {
+  WriteBytes("truncated.wav", TruncatedWav(8000));
+  const RunResult run = RunRender(Out() + " " + Quoted("truncated.wav"));
+  EXPECT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("truncated.wav: warning: truncated: the header promises 16000 bytes of audio, the file "
+                            "holds 8000; the audio that is there was rendered"))
+      << run.output;
+  EXPECT_NE(std::string::npos, run.output.find(FrameCounts(4000))) << run.output;
+}
+
+TEST_F(SpectrumRender, RawFormatsAreRefusedForFilesWithAHeader) {
+  WriteTone("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 0.5);
+  const RunResult run = RunRender(Out() + " --ulaw " + Quoted("tone.wav"));
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("is a sound file with a header")) << run.output;
+  EXPECT_TRUE(NothingWritten());
+}
 
 TEST_F(SpectrumRender, AGoodFileIsStillRenderedBesideABadOne) {
   WriteTone("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 300.0, 0.5);
@@ -264,6 +485,18 @@ TEST_F(SpectrumRender, AGoodFileIsStillRenderedBesideABadOne) {
   EXPECT_EQ(1, run.status);
   EXPECT_EQ(2, LineCount(run.output)) << run.output;
   EXPECT_TRUE(fs::exists(directory_ / "out" / "good_contact.png"));
+}
+
+// Outputs that cannot be written: status 3 and the system's reason.
+TEST_F(SpectrumRender, OutputFailuresSayWhyAndExitWithThree) {
+  WriteTone("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 300.0, 0.5);
+  WriteBytes("plain-file", {'x'});
+  const RunResult folder = RunRender("-o " + Quoted("plain-file/out") + " " + Quoted("good.wav"));
+  EXPECT_EQ(3, folder.status) << folder.output;
+  EXPECT_NE(std::string::npos, folder.output.find("Not a directory")) << folder.output;
+  const RunResult full = RunRender(Out() + " " + Quoted("good.wav") + " > /dev/full");
+  EXPECT_EQ(3, full.status) << full.output;
+  EXPECT_NE(std::string::npos, full.output.find("standard output: No space left on device")) << full.output;
 }
 
 struct BadOption {
@@ -288,26 +521,57 @@ INSTANTIATE_TEST_SUITE_P(
     Options, BadOptions,
     ::testing::Values(
         BadOption{"FrameLengthZero", "--frame-length 0", "--frame-length must be an integer from 1 to 8192, not '0'"},
-        BadOption{"FrameLengthAboveTheBuffer", "--frame-length=9000", "--frame-length must be an integer from 1 to 8192, not '9000'"},
-        BadOption{"BandsAboveTheFftSize", "--bands 513", "--bands must be an integer from 1 to 512 with a frame length of 512, not '513'"},
+        BadOption{"FrameLengthAboveTheBuffer", "--frame-length=9000",
+                  "--frame-length must be an integer from 1 to 8192, not '9000'"},
+        BadOption{"BandsAboveTheFftSize", "--bands 513",
+                  "--bands must be an integer from 1 to 512 with a frame length of 512, not '513'"},
         BadOption{"BandsAboveTheLogRowLimit", "--log-rows --bands 300",
                   "--bands must be an integer from 1 to 256 with a frame length of 512 and --log-rows, not '300'"},
-        BadOption{"LevelFloorOutOfRange", "--level-floor 40000", "--level-floor must be an integer from -32768 to 32767, not '40000'"},
+        BadOption{"LevelFloorOutOfRange", "--level-floor 40000",
+                  "--level-floor must be an integer from -32768 to 32767, not '40000'"},
         BadOption{"BlockZero", "--block 0", "--block must be an integer from 1 to 1048576, not '0'"},
-        BadOption{"SpectrumSizeTooNarrow", "--spectrum-size 2x50", "--spectrum-size must be WIDTHxHEIGHT, each from 3 to 4096, not '2x50'"},
+        BadOption{"OddBlockFor16Bit", "--block 333 x.wav", "--block must be even for 16-bit input, not '333'"},
+        BadOption{"UnknownFormat", "--format mp3 x", "--format must be 's16le', 'ulaw' or 'alaw', not 'mp3'"},
+        BadOption{"RateOutOfRange", "--rate 10 x.raw", "--rate must be an integer from 1000 to 384000, not '10'"},
+        BadOption{"SpectrumSizeTooNarrow", "--spectrum-size 2x50",
+                  "--spectrum-size must be WIDTHxHEIGHT, each from 3 to 4096, not '2x50'"},
         BadOption{"TraceUnknown", "--trace sideways", "--trace must be 'peak' or 'rms', not 'sideways'"},
         BadOption{"BandsWithoutAValue", "--bands", "--bands needs a value"},
         BadOption{"UnknownOption", "--colour red", "unknown option '--colour'"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-TEST_F(SpectrumRender, HelpDescribesTheOptions) {
-  const RunResult run = RunRender("--help");
-  EXPECT_EQ(0, run.status);
+TEST_F(SpectrumRender, AnOddBlockIsFineForCompandedInput) {
+  std::vector<char> bytes;
+  for (std::int16_t sample : Tone(8000, 500.0, 8000, kToneAmplitude)) {
+    bytes.push_back(static_cast<char>(CompandSample(sample)));
+  }
+  WriteBytes("tone.ul", bytes);
+  const RunResult run = RunRender(Out() + " --block 333 " + Quoted("tone.ul"));
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("raw mu-law, 8000 Hz")) << run.output;
+  EXPECT_NEAR(500.0, SummaryNumber(run.output, "dominant ([0-9.]+) Hz"), kBinHz);
+}
+
+TEST_F(SpectrumRender, HelpVersionAndQuiet) {
+  const RunResult help = RunRender("--help");
+  EXPECT_EQ(0, help.status);
   for (const char* option : {"--block", "--realtime", "--frame-length", "--bands", "--level-floor", "--spectrogram",
                              "--spectrum-scale", "--level-scale", "--log-rows", "--trace", "--spectrum-size",
-                             "--level-size", "--frames", "--output", "--ulaw"}) {
-    EXPECT_NE(std::string::npos, run.output.find(option)) << option;
+                             "--level-size", "--frames", "--output", "--ulaw", "--format", "--rate", "--keep-rate",
+                             "--quiet", "--version"}) {
+    EXPECT_NE(std::string::npos, help.output.find(option)) << option;
   }
+  std::istringstream lines(help.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  const RunResult version = RunRender("--version");
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ(0u, version.output.find("spectrum-render ")) << version.output;
+  const RunResult quiet = RunRender(Out() + " -q");
+  EXPECT_EQ(0, quiet.status);
+  EXPECT_EQ("", quiet.output);
+  EXPECT_TRUE(fs::exists(directory_ / "out" / "demo-16bit_report.png"));
 }
 
 }  // namespace

@@ -85,20 +85,15 @@ std::vector<std::int16_t> DemoSamples() {
   return samples;
 }
 
-std::vector<AudioInput> DemoInputs() {
+std::vector<DemoInput> DemoInputs() {
   const std::vector<std::int16_t> samples = DemoSamples();
-  AudioInput linear;
-  linear.name = "demo-16bit";
-  linear.description = "built-in demonstration, 16-bit, 8000 Hz";
+  DemoInput linear{"demo-16bit", "built-in demonstration, 16-bit, 8000 Hz", false, {}};
   for (std::int16_t sample : samples) {
     const auto bits = static_cast<std::uint16_t>(sample);
     linear.bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
     linear.bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
   }
-  AudioInput companded;
-  companded.name = "demo-companded";
-  companded.description = "built-in demonstration, companded, 8000 Hz";
-  companded.companded = true;
+  DemoInput companded{"demo-companded", "built-in demonstration, companded, 8000 Hz", true, {}};
   std::transform(samples.begin(), samples.end(), std::back_inserter(companded.bytes), CompandSample);
   return {linear, companded};
 }

@@ -3,13 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
-
-#include "tools/audio_input.h"
 
 // About seven seconds: silence, a rising tone, bursts of noise, a stretch
 // that clips, speech-like bursts, and two tones at once.
 std::vector<std::int16_t> DemoSamples();
 
+// The demonstration in one of the analyzer's two input forms.
+struct DemoInput {
+  std::string name;
+  std::string description;
+  bool companded;
+  std::vector<std::uint8_t> bytes;
+};
+
 // The demonstration in both input forms: 16-bit, then companded.
-std::vector<AudioInput> DemoInputs();
+std::vector<DemoInput> DemoInputs();

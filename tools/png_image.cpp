@@ -2,17 +2,12 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include "tools/atomic_file.h"
+
+#include <csetjmp>
 #include <vector>
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 void Fail(std::string* error, const std::string& message) {
   if (error != nullptr) {
@@ -20,33 +15,30 @@ void Fail(std::string* error, const std::string& message) {
   }
 }
 
-}  // namespace
+// libpng's output into the atomic file; a failed write ends the encoding.
+void WriteToFile(png_structp png, png_bytep data, png_size_t size) {
+  auto* file = static_cast<AtomicFile*>(png_get_io_ptr(png));
+  if (!file->Write(data, size)) {
+    png_error(png, "write failed");
+  }
+}
 
-bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
-              std::string* error) {
-  if (pixels == nullptr || width <= 0 || height <= 0) {
-    Fail(error, "an empty picture cannot be written as PNG");
-    return false;
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    Fail(error, path + ": " + std::strerror(errno));
-    return false;
-  }
+void FlushNothing(png_structp) {}
+
+// Encodes the pixels into the file; false when libpng gave up.
+bool Encode(AtomicFile& file, const std::uint32_t* pixels, int width, int height) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    Fail(error, "out of memory for the PNG encoder");
     return false;
   }
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
   if (setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_write_struct(&png, &info);
-    Fail(error, path + ": writing the PNG failed");
     return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &file, WriteToFile, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -61,8 +53,28 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
-    Fail(error, path + ": " + std::strerror(errno));
+  return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+              std::string* error) {
+  if (pixels == nullptr || width <= 0 || height <= 0) {
+    Fail(error, "an empty picture cannot be written as PNG");
+    return false;
+  }
+  AtomicFile file(path);
+  if (!file.Open()) {
+    Fail(error, file.error());
+    return false;
+  }
+  if (!Encode(file, pixels, width, height)) {
+    Fail(error, file.error().empty() ? path + ": the PNG encoder failed" : file.error());
+    return false;
+  }
+  if (!file.Commit()) {
+    Fail(error, file.error());
     return false;
   }
   return true;

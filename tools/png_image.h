@@ -6,8 +6,9 @@
 #include <vector>
 
 // Writes width x height pixels, row-major 0x00BBGGRR values as the window
-// system keeps them, as an 8-bit RGB PNG file. Returns false and describes
-// the failure in *error (when given) if the file cannot be written.
+// system keeps them, as an 8-bit RGB PNG file, whole or not at all (an
+// earlier file of the name stays as it was on failure). Returns false and
+// describes the failure in *error (when given), as "PATH: reason".
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               std::string* error = nullptr);
 

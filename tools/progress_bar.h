@@ -1,11 +1,15 @@
-// A progress bar on standard error, drawn only when it is a terminal.
+// A progress bar on standard error, drawn only when it is a terminal, the
+// input is long enough to want one and the run is not quiet: the input's
+// name, a bar and the share done.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class ProgressBar {
  public:
-  explicit ProgressBar(std::size_t total);
+  // total 0: not known (a pipe); no bar is drawn.
+  ProgressBar(std::string name, std::size_t total, bool quiet);
   ~ProgressBar();
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
@@ -15,6 +19,7 @@ class ProgressBar {
   void Finish();
 
  private:
+  std::string name_;
   std::size_t total_;
   bool shown_;
   int lastPercent_ = -1;

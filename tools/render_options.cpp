@@ -51,6 +51,22 @@ bool ParseChoice(const std::string& option, const std::string& text, const std::
   return false;
 }
 
+// Whether every input is fed as companded bytes: raw mu-law, by option or
+// by extension, at the telephone rate or kept at its own.
+bool AllFedCompanded(const RenderOptions& options) {
+  if (options.inputs.empty()) {
+    return false;  // the demonstration comes in both forms
+  }
+  const bool atItsRate = options.rate == 8000 || options.keepRate;
+  for (const std::string& path : options.inputs) {
+    const RawFormat format = options.format != RawFormat::None ? options.format : RawFormatOfPath(path);
+    if (format != RawFormat::Ulaw || !atItsRate) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string RenderUsage() {
@@ -60,51 +76,73 @@ std::string RenderUsage() {
   const auto text = [](long value) { return std::to_string(value); };
   const auto scale = [](std::int32_t logScale) { return std::string(logScale != 0 ? "log" : "linear"); };
   return "usage: spectrum-render [OPTION]... [FILE]...\n"
-         "Feeds each audio FILE through a spectrum analyzer on two software windows, as a\n"
-         "host would, and writes PNG pictures of the windows. With no FILE it renders a\n"
-         "built-in demonstration signal, once in each input form.\n"
+         "Feeds each audio FILE through a spectrum analyzer on two software windows, as\n"
+         "a host would, and writes PNG pictures: a report of the whole input and the two\n"
+         "views as the analyzer drew them. With no FILE it renders a built-in\n"
+         "demonstration signal, once in each input form. FILE - is standard input.\n"
          "\n"
          "Input\n"
-         "  FILE                   any file libsndfile reads (WAV, AU, FLAC, AIFF, ...), fed as\n"
-         "                         16-bit blocks; raw companded telephone audio when it ends\n"
-         "                         in .ul or with --ulaw, fed as companded blocks\n"
-         "  --ulaw                 read every FILE as raw 8-bit companded audio\n"
-         "  --block BYTES          bytes per block (1 to 1048576; default: 160 samples)\n"
-         "  --realtime             deliver blocks at the file's rate on the real clock\n"
-         "                         (default: one clock tick per block, as fast as possible)\n"
+         "  FILE                 any file libsndfile reads (WAV, AU, FLAC, AIFF, ...),\n"
+         "                       mixed to mono; .raw/.sln/.s16 as 16-bit little-endian,\n"
+         "                       .ul/.ulaw as mu-law, .al/.alaw as A-law, at 8000 Hz\n"
+         "  --format F           read every FILE as raw s16le, ulaw or alaw\n"
+         "  --ulaw               the same as --format ulaw\n"
+         "  --rate N             rate of raw input (1000 to 384000; default " + text(options.rate) + ")\n"
+         "  --keep-rate          analyse at the input's own rate (default: resample to\n"
+         "                       8000 Hz, the rate the analyzer is made for)\n"
+         "  --block BYTES        bytes per block (1 to 1048576, even for 16-bit input;\n"
+         "                       default: 160 samples)\n"
+         "  --realtime           deliver blocks at the input's rate on the real clock\n"
+         "                       (default: a clock that follows the audio, at full speed)\n"
          "Analyzer\n"
-         "  --frame-length N       samples per frame (1 to " + text(SPECTRUM_ANALYZER_MAX_FRAME_LENGTH) +
-         "; default " + text(defaults.frameLength) + ")\n"
-         "  --bands N              bands shown (1 to the FFT size; at most " + text(SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS) +
+         "  --frame-length N     samples per frame (1 to " + text(SPECTRUM_ANALYZER_MAX_FRAME_LENGTH) + "; default " +
+         text(defaults.frameLength) + ")\n"
+         "  --bands N            bands shown (1 to the FFT size, at most " + text(SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS) +
          " with\n"
-         "                         --log-rows; default " + text(defaults.bandCount) + ")\n"
-         "  --level-floor N        subtracted from the RMS level (" + text(SPECTRUM_ANALYZER_MIN_LEVEL_FLOOR) + " to " +
+         "                       --log-rows; default " + text(defaults.bandCount) + ")\n"
+         "  --level-floor N      taken from the RMS level (" + text(SPECTRUM_ANALYZER_MIN_LEVEL_FLOOR) + " to " +
          text(SPECTRUM_ANALYZER_MAX_LEVEL_FLOOR) + "; default " + text(defaults.levelFloor) + ")\n" +
-         (defaults.spectrogram != 0 ? "  --spectrogram          a scrolling spectrogram (default)\n"
-                                      "  --bar-graph            a bar graph instead of the spectrogram\n"
-                                    : "  --spectrogram          a scrolling spectrogram instead of the bar graph\n"
-                                      "  --bar-graph            the bar graph (default)\n") +
-         "  --spectrum-scale S     log or linear (default " + scale(defaults.spectrumLogScale) + ")\n"
-         "  --level-scale S        linear or log (default " + scale(defaults.levelLogScale) + ")\n"
-         "  --log-rows             spectrogram rows on a logarithmic frequency axis\n"
-         "  --trace T              peak or rms (default " + (defaults.levelShowsPeak != 0 ? "peak" : "rms") + ")\n"
-         "  --spectrum-size WxH    spectrum window client size (default " +
+         (defaults.spectrogram != 0 ? "  --spectrogram        a scrolling spectrogram (default)\n"
+                                      "  --bar-graph          a bar graph instead of the spectrogram\n"
+                                    : "  --spectrogram        a scrolling spectrogram instead of the bar graph\n"
+                                      "  --bar-graph          the bar graph (default)\n") +
+         "  --spectrum-scale S   log or linear (default " + scale(defaults.spectrumLogScale) + ")\n"
+         "  --level-scale S      linear or log (default " + scale(defaults.levelLogScale) + ")\n"
+         "  --log-rows           spectrogram rows on a logarithmic frequency axis\n"
+         "  --trace T            peak or rms (default " + (defaults.levelShowsPeak != 0 ? "peak" : "rms") + ")\n"
+         "  --spectrum-size WxH  spectrum window client size (default " +
          size(options.spectrumWidth, options.spectrumHeight) + ")\n"
-         "  --level-size WxH       level window client size (default " + size(options.levelWidth, options.levelHeight) +
+         "  --level-size WxH     level window client size (default " + size(options.levelWidth, options.levelHeight) +
          ")\n"
          "Output\n"
-         "  -o, --output DIR       where the pictures go (default: " + options.outputDirectory + ")\n"
-         "  --frames DIR           also write both windows after every painted frame\n"
-         "  -h, --help             this text\n"
+         "  -o, --output DIR     where the pictures go (default: " + options.outputDirectory + ")\n"
+         "  --frames DIR         also write both windows after every painted frame\n"
+         "  -q, --quiet          no summary lines and no progress bar\n"
+         "  -h, --help           this text\n"
+         "  --version            the version\n"
          "\n"
-         "For each input it writes NAME_spectrum.png, NAME_level.png and NAME_contact.png\n"
-         "(both side by side) and prints one summary line. Exit status: 0 success, 1 an\n"
-         "input could not be read, 2 a bad command line.\n";
+         "For each input it writes NAME_report.png, NAME_spectrum.png, NAME_level.png\n"
+         "and NAME_contact.png (both views side by side), each whole or not at all, and\n"
+         "prints one summary line. Inputs of the same name get -2, -3, ... Exit status:\n"
+         "0 success, 1 an input could not be read, 2 a bad command line, 3 a picture or\n"
+         "the summary could not be written.\n";
 }
 
 bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::string* error) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::map<std::string, std::function<bool(const std::string&)>> valued = {
+      {"--format", [&](const std::string& v) {
+         options->format = RawFormatNamed(v);
+         if (options->format == RawFormat::None) {
+           *error = "--format must be 's16le', 'ulaw' or 'alaw', not '" + v + "'";
+           return false;
+         }
+         return true;
+       }},
+      {"--rate", [&](const std::string& v) {
+         long value = 0;
+         return ParseInteger("--rate", v, 1000, 384000, &value, error) && (options->rate = static_cast<int>(value), true);
+       }},
       {"--block", [&](const std::string& v) {
          long value = 0;
          return ParseInteger("--block", v, 1, 1 << 20, &value, error) && (options->blockBytes = static_cast<int>(value), true);
@@ -145,7 +183,11 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::stri
       {"--frames", [&](const std::string& v) { return !v.empty() && (options->framesDirectory = v, true); }},
   };
   std::map<std::string, std::function<void()>> flags = {
-      {"--ulaw", [&] { options->ulaw = true; }},
+      {"--ulaw", [&] { options->format = RawFormat::Ulaw; }},
+      {"--keep-rate", [&] { options->keepRate = true; }},
+      {"--quiet", [&] { options->quiet = true; }},
+      {"-q", [&] { options->quiet = true; }},
+      {"--version", [&] { options->showVersion = true; }},
       {"--realtime", [&] { options->realtime = true; }},
       {"--spectrogram", [&] { options->analyzer.spectrogram = 1; }},
       {"--bar-graph", [&] { options->analyzer.spectrogram = 0; }},
@@ -195,6 +237,12 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::stri
       }
       return false;
     }
+  }
+  // A 16-bit sample is two bytes: an odd block would split one. Only raw
+  // mu-law kept at its rate is fed in companded bytes.
+  if (options->blockBytes % 2 != 0 && !AllFedCompanded(*options)) {
+    *error = "--block must be even for 16-bit input, not '" + std::to_string(options->blockBytes) + "'";
+    return false;
   }
   // The band count's limits depend on the frame length and the rows.
   const SpectrumAnalyzerSettings& analyzer = options->analyzer;

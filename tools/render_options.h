@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "spectrum_analyzer.h"
+#include "tools/raw_format.h"
 
 // The library's own defaults.
 inline SpectrumAnalyzerSettings DefaultAnalyzerSettings() {
@@ -23,15 +24,19 @@ struct RenderOptions {
   int levelWidth = 200;
   int levelHeight = 60;
 
-  // Feeding.
-  int blockBytes = 0;  // 0: 160 samples' worth of the input's form
+  // Reading and feeding.
+  RawFormat format = RawFormat::None;  // --format (or --ulaw); None: by extension or header
+  int rate = 8000;                     // of raw inputs
+  bool keepRate = false;               // analyse at the input's own rate
+  int blockBytes = 0;                  // 0: 160 samples' worth of the input's form
   bool realtime = false;
-  bool ulaw = false;  // inputs are raw companded bytes
 
   // Output.
   std::string outputDirectory = "out";
   std::string framesDirectory;  // empty: no per-frame pictures
+  bool quiet = false;
   bool showHelp = false;
+  bool showVersion = false;
 
   std::vector<std::string> inputs;  // empty: the built-in demonstration
 };

@@ -1,7 +1,5 @@
 #include "tools/render_session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,44 +10,72 @@
 #include <vector>
 
 #include "spectrum_analyzer.h"
+#include "tools/file_analysis.h"
 #include "tools/png_image.h"
 #include "tools/progress_bar.h"
+#include "tools/report_picture.h"
 
 namespace {
 
 constexpr std::uint32_t kContactBackground = 0x202020;
 constexpr int kContactGap = 8;
+// Samples decoded at a time.
+constexpr std::size_t kReadSamples = 4096;
 
 // A window of the software window system, destroyed with its owner.
 struct Window {
-  HWND handle;
-  explicit Window(int width, int height) : handle(CreateSurfaceWindow(width, height)) {}
+  SurfaceWindowHandle handle;
+  Window(int width, int height) : handle(CreateSurfaceWindow(width, height)) {}
   ~Window() { DestroySurfaceWindow(handle); }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
+  ViewPixels Pixels() const {
+    ViewPixels view;
+    view.pixels = SurfaceWindowPixels(handle, &view.width, &view.height);
+    return view;
+  }
 };
 
-struct Pixels {
-  const std::uint32_t* data = nullptr;
-  int width = 0;
-  int height = 0;
+// The simulated clock of file mode: the analyzer reads the tick once per
+// frame, and it is the audio time of that frame's end, in milliseconds, so
+// every frame is painted whatever the blocks. Frames shorter than a
+// millisecond still get a tick each. While `frozen`, the window-less
+// analysis analyzer runs and the clock stands still.
+struct FrameClock {
+  double samplesPerFrame;
+  double rate;
+  std::uint64_t frames = 0;
+  std::uint32_t last = 0;
+  bool frozen = false;
+
+  static std::uint32_t Read(void* context) {
+    auto* clock = static_cast<FrameClock*>(context);
+    if (clock->frozen) {
+      return clock->last;
+    }
+    ++clock->frames;
+    const double end = static_cast<double>(clock->frames) * clock->samplesPerFrame / clock->rate * 1000.0;
+    const auto tick = static_cast<std::uint32_t>(static_cast<std::uint64_t>(end) + 1);
+    clock->last = tick > clock->last ? tick : clock->last + 1;
+    return clock->last;
+  }
 };
 
-Pixels PixelsOf(const Window& window) {
-  Pixels pixels;
-  pixels.data = SurfaceWindowPixels(window.handle, &pixels.width, &pixels.height);
-  return pixels;
-}
+// Sets the analyzer's clock for the run and the real clock back after it.
+class ClockInstalled {
+ public:
+  explicit ClockInstalled(FrameClock* clock) { SetTickCountSource(clock == nullptr ? nullptr : FrameClock::Read, clock); }
+  ~ClockInstalled() { SetTickCountSource(nullptr, nullptr); }
+  ClockInstalled(const ClockInstalled&) = delete;
+  ClockInstalled& operator=(const ClockInstalled&) = delete;
+};
 
-// The simulated clock: one tick per block.
-std::uint32_t BlockTicks(void* counter) { return *static_cast<std::uint32_t*>(counter); }
-
-bool WriteWindows(const Window& spectrum, const Window& level, const std::string& stem, bool contact,
-                  std::string* error) {
-  const Pixels s = PixelsOf(spectrum);
-  const Pixels l = PixelsOf(level);
-  if (!WritePng(stem + "_spectrum.png", s.data, s.width, s.height, error) ||
-      !WritePng(stem + "_level.png", l.data, l.width, l.height, error)) {
+bool WriteViews(const Window& spectrum, const Window& level, const std::string& stem, bool contact,
+                std::string* error) {
+  const ViewPixels s = spectrum.Pixels();
+  const ViewPixels l = level.Pixels();
+  if (!WritePng(stem + "_spectrum.png", s.pixels, s.width, s.height, error) ||
+      !WritePng(stem + "_level.png", l.pixels, l.width, l.height, error)) {
     return false;
   }
   if (!contact) {
@@ -60,10 +86,10 @@ bool WriteWindows(const Window& spectrum, const Window& level, const std::string
   const int height = std::max(s.height, l.height);
   std::vector<std::uint32_t> sheet(static_cast<std::size_t>(width) * height, kContactBackground);
   for (int y = 0; y < s.height; ++y) {
-    std::copy_n(s.data + static_cast<std::size_t>(y) * s.width, s.width, sheet.begin() + static_cast<long>(y) * width);
+    std::copy_n(s.pixels + static_cast<std::size_t>(y) * s.width, s.width, sheet.begin() + static_cast<long>(y) * width);
   }
   for (int y = 0; y < l.height; ++y) {
-    std::copy_n(l.data + static_cast<std::size_t>(y) * l.width, l.width,
+    std::copy_n(l.pixels + static_cast<std::size_t>(y) * l.width, l.width,
                 sheet.begin() + static_cast<long>(y) * width + s.width + kContactGap);
   }
   return WritePng(stem + "_contact.png", sheet.data(), width, height, error);
@@ -79,126 +105,200 @@ bool MakeDirectory(const std::string& path, std::string* error) {
   return true;
 }
 
-// The largest sample magnitude of the input, -32768 counted as 32767.
-double PeakOf(const AudioInput& input) {
-  int largest = 0;
-  if (input.companded) {
-    for (std::uint8_t byte : input.bytes) {
-      largest = std::max(largest, std::abs(static_cast<int>(SpectrumAnalyzerExpandCompanded(byte))));
+double Dbfs(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
+
+// The settings that differ from the defaults, as their options.
+std::string ChangedSettings(const RenderOptions& options) {
+  const RenderOptions defaults;
+  const SpectrumAnalyzerSettings& a = options.analyzer;
+  const SpectrumAnalyzerSettings& d = defaults.analyzer;
+  std::string changed;
+  const auto add = [&](bool differs, const std::string& text) {
+    if (differs) {
+      changed += (changed.empty() ? "" : " ") + text;
     }
+  };
+  add(a.frameLength != d.frameLength, "--frame-length " + std::to_string(a.frameLength));
+  add(a.bandCount != d.bandCount, "--bands " + std::to_string(a.bandCount));
+  add(a.levelFloor != d.levelFloor, "--level-floor " + std::to_string(a.levelFloor));
+  add(a.spectrogram != d.spectrogram, a.spectrogram != 0 ? "--spectrogram" : "--bar-graph");
+  add(a.spectrumLogScale != d.spectrumLogScale, a.spectrumLogScale != 0 ? "--spectrum-scale log" : "--spectrum-scale linear");
+  add(a.logFrequencyRows != d.logFrequencyRows, "--log-rows");
+  add(a.levelLogScale != d.levelLogScale, a.levelLogScale != 0 ? "--level-scale log" : "--level-scale linear");
+  add(a.levelShowsPeak != d.levelShowsPeak, a.levelShowsPeak != 0 ? "--trace peak" : "--trace rms");
+  add(options.blockBytes != defaults.blockBytes, "--block " + std::to_string(options.blockBytes));
+  return changed;
+}
+
+std::string RateAccount(const AudioStream& stream) {
+  if (stream.analysedRate() == stream.sourceRate()) {
+    return "analysed at " + std::to_string(stream.analysedRate()) + " Hz";
+  }
+  return "analysed at " + std::to_string(stream.analysedRate()) + " Hz, resampled from " +
+         std::to_string(stream.sourceRate()) + " Hz";
+}
+
+std::string Duration(double seconds) {
+  char text[32];
+  if (seconds >= 120.0) {
+    const long whole = std::lround(seconds);
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
   } else {
-    for (std::size_t i = 0; i + 1 < input.bytes.size(); i += 2) {
-      const auto sample = static_cast<std::int16_t>(input.bytes[i] | (input.bytes[i + 1] << 8));
-      largest = std::max(largest, std::min(32767, std::abs(static_cast<int>(sample))));
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  }
+  return text;
+}
+
+// The pictures --frames has written for this input, removed again when the
+// input fails part-way.
+class FramePictures {
+ public:
+  ~FramePictures() {
+    if (!kept_) {
+      for (const std::string& path : written_) {
+        std::remove(path.c_str());
+      }
     }
   }
-  return largest * 3.051850947599719e-05;
-}
+  void Written(const std::string& stem) {
+    written_.push_back(stem + "_spectrum.png");
+    written_.push_back(stem + "_level.png");
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::vector<std::string> written_;
+  bool kept_ = false;
+};
 
 }  // namespace
 
-bool RenderInput(const AudioInput& input, const RenderOptions& options, RenderSummary* summary,
-                 std::string* error) {
+RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
+                           RenderSummary* summary, std::string* error) {
   *summary = RenderSummary{};
+  const bool companded = stream.companded();
+  const std::size_t blockBytes =
+      static_cast<std::size_t>(options.blockBytes > 0 ? options.blockBytes : 160 * (companded ? 1 : 2));
+  if (!companded && blockBytes % 2 != 0) {
+    *error = "is read as 16-bit audio, which an odd --block would split";
+    return RenderFailure::Input;
+  }
   if (!MakeDirectory(options.outputDirectory, error) ||
       (!options.framesDirectory.empty() && !MakeDirectory(options.framesDirectory, error))) {
-    return false;
+    return RenderFailure::Output;
   }
   Window spectrum(options.spectrumWidth, options.spectrumHeight);
   Window level(options.levelWidth, options.levelHeight);
   if (spectrum.handle == nullptr || level.handle == nullptr) {
     *error = "out of memory for the windows";
-    return false;
+    return RenderFailure::Input;
   }
   SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
   const std::unique_ptr<SpectrumAnalyzer, void (*)(SpectrumAnalyzer*)> analyzer(
       CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure),
       [](SpectrumAnalyzer* made) { DestroySpectrumAnalyzer(made); });
-  if (!analyzer) {
-    *error = SpectrumAnalyzerErrorString(failure);
-    return false;
+  FileAnalysis analysis(options.analyzer.frameLength, stream.analysedRate(), companded);
+  if (!analyzer || !analysis.ok()) {
+    *error = SpectrumAnalyzerErrorString(analyzer ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : failure);
+    return RenderFailure::Input;
   }
 
-  std::uint32_t ticks = 0;
-  if (options.realtime) {
-    SetTickCountSource(nullptr, nullptr);
-  } else {
-    SetTickCountSource(&BlockTicks, &ticks);
-  }
-  const int bytesPerSample = input.companded ? 1 : 2;
-  const std::size_t blockBytes =
-      static_cast<std::size_t>(options.blockBytes > 0 ? options.blockBytes : 160 * bytesPerSample);
-  const std::size_t totalSamples = input.bytes.size() / static_cast<std::size_t>(bytesPerSample);
-  const std::size_t bandCount = static_cast<std::size_t>(options.analyzer.bandCount);
-  std::vector<double> bandSums(bandCount, 0.0);
-  std::vector<double> bands(bandCount, 0.0);
-  long framesWithBands = 0;
+  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(stream.analysedRate())};
+  const ClockInstalled installed(options.realtime ? nullptr : &clock);
+  ProgressBar progress(name, static_cast<std::size_t>(stream.bytesTotal()), options.quiet);
+  FramePictures frames;
   SpectrumAnalyzerStatus status{};
-  SpectrumAnalyzerGetStatus(analyzer.get(), &status);
-  ProgressBar progress(input.bytes.size());
+  std::vector<std::uint8_t> read;
+  std::vector<std::uint8_t> pending;
   const auto start = std::chrono::steady_clock::now();
-  std::size_t fed = 0;
-  long samplesFed = 0;
-  while (fed < input.bytes.size()) {
-    const std::size_t size = std::min(blockBytes, input.bytes.size() - fed);
+  std::uint64_t bytesFed = 0;
+  bool more = true;
+  while (more || !pending.empty()) {
+    if (more && pending.size() < blockBytes) {
+      more = stream.Read(kReadSamples, &read);
+      if (!more && !stream.error().empty()) {
+        *error = stream.error();
+        return RenderFailure::Input;
+      }
+      pending.insert(pending.end(), read.begin(), read.end());
+      progress.Update(static_cast<std::size_t>(stream.bytesRead()));
+      continue;
+    }
+    // Whole blocks while the input lasts; what is left over at its end.
+    const std::size_t size = std::min(blockBytes, pending.size());
     if (options.realtime) {
       // Deliver the block when the audio before it has played.
-      std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(samplesFed) /
-                                                                          input.sampleRate));
+      const double played = static_cast<double>(bytesFed) / (companded ? 1 : 2) / stream.analysedRate();
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(played));
     }
-    ++ticks;
     const SpectrumAnalyzerStatus before = status;
-    UpdateSpectrumAnalyzer(analyzer.get(), input.bytes.data() + fed, static_cast<std::int32_t>(size),
-                           input.companded ? 1 : 0);
+    UpdateSpectrumAnalyzer(analyzer.get(), pending.data(), static_cast<std::int32_t>(size), companded ? 1 : 0);
+    clock.frozen = true;
+    analysis.Add(pending.data(), size);
+    clock.frozen = false;
+    pending.erase(pending.begin(), pending.begin() + static_cast<long>(size));
+    bytesFed += size;
     SpectrumAnalyzerGetStatus(analyzer.get(), &status);
-    if (status.framesAnalysed > before.framesAnalysed) {
-      // The block's last frame stands for it.
-      SpectrumAnalyzerGetBands(analyzer.get(), bands.data(), static_cast<std::int32_t>(bands.size()));
-      for (std::size_t band = 0; band < bandSums.size(); ++band) {
-        bandSums[band] += bands[band];
-      }
-      ++framesWithBands;
-    }
     if (status.framesPainted > before.framesPainted && !options.framesDirectory.empty()) {
-      char name[32];
-      std::snprintf(name, sizeof name, "_frame%06llu", static_cast<unsigned long long>(status.framesPainted));
-      if (!WriteWindows(spectrum, level, options.framesDirectory + "/" + input.name + name, false, error)) {
-        SetTickCountSource(nullptr, nullptr);
-        return false;
+      char suffix[32];
+      std::snprintf(suffix, sizeof suffix, "_frame%06llu", static_cast<unsigned long long>(status.framesPainted));
+      const std::string stem = options.framesDirectory + "/" + name + suffix;
+      if (!WriteViews(spectrum, level, stem, false, error)) {
+        return RenderFailure::Output;
       }
+      frames.Written(stem);
     }
-    fed += size;
-    samplesFed += static_cast<long>(size) / bytesPerSample;
-    progress.Update(fed);
   }
   progress.Finish();
-  SetTickCountSource(nullptr, nullptr);
-  summary->framesAnalysed = static_cast<long>(status.framesAnalysed);
-  summary->framesPainted = static_cast<long>(status.framesPainted);
-
-  summary->seconds = static_cast<double>(totalSamples) / input.sampleRate;
-  summary->peakLevel = PeakOf(input);
-  if (framesWithBands > 0) {
-    const auto loudest = std::max_element(bandSums.begin(), bandSums.end());
-    summary->loudestBand = static_cast<int>(loudest - bandSums.begin());
-    // Band i is bin i + 1 of the frame's transform.
-    summary->loudestBandHz = (summary->loudestBand + 1) * static_cast<double>(input.sampleRate) / status.fftSize;
+  if (bytesFed == 0) {
+    *error = "contains no audio";
+    return RenderFailure::Input;
   }
-  const std::string stem = options.outputDirectory + "/" + input.name;
-  summary->pictures = stem + "_{spectrum,level,contact}.png";
-  return WriteWindows(spectrum, level, stem, true, error);
+  frames.Keep();
+
+  summary->framesAnalysed = status.framesAnalysed;
+  summary->framesPainted = status.framesPainted;
+  summary->seconds = analysis.Seconds();
+  summary->peakLevel = analysis.peakLevel();
+  summary->rmsLevel = analysis.RmsLevel();
+  summary->clippedFrames = analysis.clippedFrames();
+  summary->dominantHz = analysis.DominantFrequency();
+  summary->warning = stream.warning();
+  const std::string stem = options.outputDirectory + "/" + name;
+  summary->report = stem + "_report.png";
+
+  ReportContent content;
+  content.title = name;
+  const std::string changed = ChangedSettings(options);
+  content.subtitle = Duration(summary->seconds) + ", " + stream.description() + ", " + RateAccount(stream) +
+                     (changed.empty() ? "" : "; " + changed);
+  content.spectrumView = spectrum.Pixels();
+  content.levelView = level.Pixels();
+  if (summary->framesPainted == 0) {
+    content.note = "too few frames for the live views";
+  }
+  if (!WriteViews(spectrum, level, stem, true, error) ||
+      !WriteReportPicture(summary->report, analysis, content, error)) {
+    return RenderFailure::Output;
+  }
+  return RenderFailure::None;
 }
 
-std::string SummaryLine(const AudioInput& input, const RenderSummary& summary) {
-  char line[512];
-  const double decibels = summary.peakLevel > 0.0 ? 20.0 * std::log10(summary.peakLevel) : -INFINITY;
-  char band[64] = "none";
-  if (summary.loudestBand >= 0) {
-    std::snprintf(band, sizeof band, "%d (%.0f Hz)", summary.loudestBand, summary.loudestBandHz);
+std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderOptions& options,
+                        const RenderSummary& summary) {
+  char numbers[256];
+  std::snprintf(numbers, sizeof numbers, "%llu frames analysed, %llu painted",
+                static_cast<unsigned long long>(summary.framesAnalysed),
+                static_cast<unsigned long long>(summary.framesPainted));
+  std::string line = name + ": " + stream.description() + ", " + RateAccount(stream) + ", " +
+                     Duration(summary.seconds) + ": " + numbers;
+  if (summary.framesPainted == 0) {
+    line += " (too few frames for the live views: they paint from frame " + std::to_string(kWarmUpFrames + 1) + ")";
   }
-  std::snprintf(line, sizeof line,
-                "%s: %s, %.1f s: %ld frames analysed, %ld painted, peak level %.3f (%.1f dBFS), loudest band %s -> %s",
-                input.name.c_str(), input.description.c_str(), summary.seconds, summary.framesAnalysed,
-                summary.framesPainted, summary.peakLevel, decibels, band, summary.pictures.c_str());
-  return line;
+  char levels[256];
+  std::snprintf(levels, sizeof levels, ", peak %.1f dBFS, RMS %.1f dBFS, %llu clipped frames, dominant %.0f Hz",
+                Dbfs(summary.peakLevel), Dbfs(summary.rmsLevel), static_cast<unsigned long long>(summary.clippedFrames),
+                summary.dominantHz);
+  (void)options;
+  return line + levels + " -> " + summary.report;
 }

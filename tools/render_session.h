@@ -1,26 +1,39 @@
-// One run of spectrum-render: an analyzer on two software windows fed one
-// input, block by block, as a live host would feed it.
+// One run of spectrum-render over one input: an analyzer on two software
+// windows fed the input block by block as a live host would feed it, the
+// same frames analysed again for the report, and the pictures written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "tools/audio_input.h"
+#include "tools/audio_stream.h"
 #include "tools/render_options.h"
 
+// Frames the live views need before they show anything.
+constexpr std::uint64_t kWarmUpFrames = 9;
+
 struct RenderSummary {
-  long framesAnalysed = 0;
-  long framesPainted = 0;
-  double peakLevel = 0.0;  // largest sample magnitude, full scale 1.0
-  int loudestBand = -1;    // the band of the largest mean magnitude
-  double loudestBandHz = 0.0;
-  double seconds = 0.0;
-  std::string pictures;  // where the final pictures went
+  std::uint64_t framesAnalysed = 0;
+  std::uint64_t framesPainted = 0;
+  double seconds = 0.0;        // of whole frames
+  double peakLevel = 0.0;      // full scale 1.0
+  double rmsLevel = 0.0;
+  std::uint64_t clippedFrames = 0;
+  double dominantHz = 0.0;
+  std::string report;          // the report picture's path
+  std::string warning;         // e.g. that the input was truncated
 };
 
-// Renders the input and writes its pictures. Returns false with a one-line
-// reason when the analyzer cannot be made or a picture cannot be written.
-bool RenderInput(const AudioInput& input, const RenderOptions& options, RenderSummary* summary,
-                 std::string* error);
+// What stopped a run.
+enum class RenderFailure { None, Input, Output };
+
+// Renders the stream under `name` and writes its pictures. On failure
+// returns Input (the stream could not be read to its end: nothing is left
+// written for it) or Output (a picture could not be written; earlier
+// pictures of the same names are as they were), with a one-line reason.
+RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
+                           RenderSummary* summary, std::string* error);
 
 // The summary as one line.
-std::string SummaryLine(const AudioInput& input, const RenderSummary& summary);
+std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderOptions& options,
+                        const RenderSummary& summary);

@@ -1,0 +1,17 @@
+// The headerless forms telephone audio is kept in: 16-bit little-endian
+// linear samples, and 8-bit companded bytes of either G.711 law.
+#pragma once
+
+#include <string>
+
+enum class RawFormat { None, S16le, Ulaw, Alaw };
+
+// The format named by --format: "s16le", "ulaw" or "alaw"; None otherwise.
+RawFormat RawFormatNamed(const std::string& name);
+
+// The format a file name's extension stands for, in any case: .raw, .sln
+// and .s16 for s16le; .ul and .ulaw for mu-law; .al and .alaw for A-law.
+RawFormat RawFormatOfPath(const std::string& path);
+
+// "s16le", "ulaw", "alaw".
+const char* RawFormatName(RawFormat format);
