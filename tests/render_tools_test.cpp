@@ -1,0 +1,110 @@
+// The pieces of spectrum-render that a run cannot easily corner: the
+// atomic writer under a full disk, the names of colliding inputs, and the
+// A-law expansion.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "tools/alaw.h"
+#include "tools/atomic_file.h"
+#include "tools/output_names.h"
+#include "tools/png_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(SPECTRUM_TEST_OUTPUT_DIR) / "full-disk";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { AtomicFileFailAfterBytes(-1); }
+  fs::path folder_;
+};
+
+// A picture that fails part-way leaves the earlier one byte for byte, and
+// nothing else in the folder.
+TEST_F(FullDisk, AFailedPictureLeavesTheEarlierOneIntact) {
+  const std::vector<std::uint32_t> first(64 * 32, 0x0000FF);
+  // Noise does not compress: some 6 KB, written in many pieces.
+  std::mt19937 random(3);
+  std::vector<std::uint32_t> second(64 * 32);
+  for (std::uint32_t& pixel : second) {
+    pixel = random() & 0xFFFFFF;
+  }
+  const std::string path = (folder_ / "view.png").string();
+  std::string error;
+  ASSERT_TRUE(WritePng(path, first.data(), 64, 32, &error)) << error;
+  const std::string before = Contents(path);
+  for (long long room : {0LL, 8LL, 100LL, 3000LL}) {
+    SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+    AtomicFileFailAfterBytes(room);
+    EXPECT_FALSE(WritePng(path, second.data(), 64, 32, &error));
+    AtomicFileFailAfterBytes(-1);
+    EXPECT_EQ(path + ": No space left on device", error);
+    EXPECT_TRUE(before == Contents(path)) << "the earlier picture changed";
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder_), fs::directory_iterator())) << "no temporary left";
+  }
+  ASSERT_TRUE(WritePng(path, second.data(), 64, 32, &error)) << error;
+  EXPECT_GT(Contents(path).size(), 6000u);
+}
+
+TEST_F(FullDisk, AFolderThatCannotBeWrittenIsNamed) {
+  const std::vector<std::uint32_t> pixels(4, 0);
+  std::string error;
+  EXPECT_FALSE(WritePng((folder_ / "missing" / "view.png").string(), pixels.data(), 2, 2, &error));
+  EXPECT_EQ((folder_ / "missing" / "view.png").string() + ": No such file or directory", error);
+}
+
+TEST(OutputNames, CollidingStemsGetNumbers) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : {Case{{"a/call.wav", "b/call.wav"}, {"call", "call-2"}},
+                        Case{{"s.wav", "s.mp3", "s.ul"}, {"s", "s-2", "s-3"}},
+                        Case{{"x.wav", "x.ul", "x-2.wav"}, {"x", "x-3", "x-2"}},
+                        Case{{"-", "stdin.wav"}, {"stdin", "stdin-2"}},
+                        Case{{"dir/.hidden", "plain"}, {".hidden", "plain"}}}) {
+    std::vector<std::string> stems;
+    for (const std::string& path : c.paths) {
+      stems.push_back(StemOf(path));
+    }
+    EXPECT_EQ(c.names, DistinctNames(stems)) << c.paths.front();
+  }
+}
+
+// The G.711 A-law expansion: its anchors, odd symmetry about the sign bit,
+// and magnitudes that rise through each segment and double per segment.
+TEST(ALaw, ExpandsByTheStandardRule) {
+  EXPECT_EQ(8, ExpandALaw(0xD5));
+  EXPECT_EQ(-8, ExpandALaw(0x55));
+  EXPECT_EQ(32256, ExpandALaw(0xAA));
+  EXPECT_EQ(-32256, ExpandALaw(0x2A));
+  int previous = 0;
+  for (int code = 0; code < 128; ++code) {  // magnitudes in line order
+    const int byte = (code | 0x80) ^ 0x55;
+    const int value = ExpandALaw(static_cast<std::uint8_t>(byte));
+    EXPECT_EQ(-value, ExpandALaw(static_cast<std::uint8_t>(byte ^ 0x80))) << byte;
+    EXPECT_GT(value, previous) << code;
+    const int segment = code >> 4;
+    const int step = segment <= 1 ? 16 : 16 << (segment - 1);
+    if ((code & 0x0F) != 0) {
+      EXPECT_EQ(step, value - previous) << code;
+    }
+    previous = value;
+  }
+}
+
+}  // namespace
