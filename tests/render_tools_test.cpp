@@ -25,7 +25,9 @@ std::string Contents(const fs::path& path) {
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(SPECTRUM_TEST_OUTPUT_DIR) / "full-disk";
+    // A folder of each test's own: ctest runs them side by side.
+    folder_ = fs::path(SPECTRUM_TEST_OUTPUT_DIR) / "full-disk" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
