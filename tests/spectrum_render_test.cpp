@@ -356,6 +356,9 @@ TEST_F(SpectrumRender, InputsOfOneNameGetDistinctPictures) {
 // Memory stays flat however long the input: a minute and half an hour of
 // audio through standard input peak within a few MB of each other.
 TEST_F(SpectrumRender, MemoryStaysFlatForALongStream) {
+#if defined(SPECTRUM_SANITIZED)
+  GTEST_SKIP() << "a sanitizer's quarantine grows with the work done; measured in the plain build";
+#endif
   const auto peakRss = [&](long seconds) {
     int pipeEnds[2];
     EXPECT_EQ(0, pipe(pipeEnds));

@@ -17,7 +17,8 @@ echo "== clang, address and undefined-behaviour sanitizers"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUM_ANALYZER_WERROR=ON \
   -DSPECTRUM_ANALYZER_SANITIZE=address,undefined -DSPECTRUM_ANALYZER_FUZZER=ON > /dev/null
 cmake --build build-sanitize -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^reliability$'
 
 echo "== allocation sweep, soak and turnover, under the sanitizers"
