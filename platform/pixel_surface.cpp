@@ -4,7 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/surface_stats.h"
+
 namespace surface {
+
+// Counted under the window system's lock, as every primitive runs.
+std::uint64_t g_pixelsDrawn = 0;
+std::uint64_t g_lastSerial = 0;
 
 namespace {
 
@@ -16,21 +26,79 @@ Area ClipToSurface(const PixelSurface& target, Area area) {
   return area;
 }
 
-bool IsEmpty(const Area& area) {
-  return area.left >= area.right || area.top >= area.bottom;
+bool IsEmpty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
+
+std::uint32_t* Row(const PixelSurface& target, std::int64_t y) { return target.pixels + y * target.width; }
+
+std::int64_t PixelsOf(const Area& area) { return (area.right - area.left) * (area.bottom - area.top); }
+
+// Notes a write to an area already clipped to the surface and not empty.
+void MarkChanged(PixelSurface& target, const Area& area) {
+  ++target.version;
+  if (IsEmpty(target.changed)) {
+    target.changed = area;
+    return;
+  }
+  target.changed.left = std::min(target.changed.left, area.left);
+  target.changed.top = std::min(target.changed.top, area.top);
+  target.changed.right = std::max(target.changed.right, area.right);
+  target.changed.bottom = std::max(target.changed.bottom, area.bottom);
 }
 
-std::uint32_t* Row(const PixelSurface& target, std::int64_t y) {
-  return target.pixels + y * target.width;
+// One span of a row. Bars and columns are runs of short rows: the short
+// ones are written as plain stores, the long ones sixteen pixels a step.
+inline void FillSpan(std::uint32_t* row, std::int64_t left, std::int64_t right, std::uint32_t colour) {
+  std::int64_t count = right - left;
+  std::uint32_t* out = row + left;
+#if defined(__SSE2__)
+  if (count >= 8) {
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    for (; count >= 16; count -= 16, out += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), four);
+    }
+    for (; count >= 4; count -= 4, out += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+    }
+  }
+#endif
+  for (std::int64_t i = 0; i < count; ++i) {
+    out[i] = colour;
+  }
+}
+
+void FillClipped(PixelSurface& target, const Area& area, std::uint32_t colour) {
+  if (area.right - area.left == 1) {
+    // A column: one store a row.
+    std::uint32_t* pixel = Row(target, area.top) + area.left;
+    for (std::int64_t y = area.top; y < area.bottom; ++y, pixel += target.width) {
+      *pixel = colour;
+    }
+    return;
+  }
+  for (std::int64_t y = area.top; y < area.bottom; ++y) {
+    FillSpan(Row(target, y), area.left, area.right, colour);
+  }
 }
 
 void PaintPixel(PixelSurface& target, std::int64_t x, std::int64_t y, std::uint32_t colour) {
   if (x >= 0 && y >= 0 && x < target.width && y < target.height) {
     Row(target, y)[x] = colour;
+    ++g_pixelsDrawn;
+    MarkChanged(target, Area{x, y, x + 1, y + 1});
   }
 }
 
 }  // namespace
+
+std::uint64_t NextSurfaceSerial() { return ++g_lastSerial; }
+
+void MarkAllChanged(PixelSurface& target) {
+  ++target.version;
+  target.changed = Area{0, 0, target.width, target.height};
+}
 
 void FillArea(PixelSurface& target, Area area, std::uint32_t colour) {
   if (target.pixels == nullptr) {
@@ -40,10 +108,49 @@ void FillArea(PixelSurface& target, Area area, std::uint32_t colour) {
   if (IsEmpty(area)) {
     return;
   }
-  for (std::int64_t y = area.top; y < area.bottom; ++y) {
-    std::uint32_t* row = Row(target, y);
-    std::fill(row + area.left, row + area.right, colour);
+  g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
+  MarkChanged(target, area);
+  FillClipped(target, area, colour);
+}
+
+void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool filled, std::uint32_t brush) {
+  if (target.pixels == nullptr) {
+    return;
   }
+  const Area inside{area.left + 1, area.top + 1, area.right - 1, area.bottom - 1};
+  const Area clipped = ClipToSurface(target, area);
+  if (IsEmpty(clipped)) {
+    return;
+  }
+  g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(clipped));
+  MarkChanged(target, clipped);
+  for (std::int64_t y = clipped.top; y < clipped.bottom; ++y) {
+    std::uint32_t* row = Row(target, y);
+    if (y == area.top || y == area.bottom - 1) {
+      FillSpan(row, clipped.left, clipped.right, pen);
+      continue;
+    }
+    // The row's inside, then its two ends, where they lie on the surface.
+    if (filled) {
+      const std::int64_t left = std::max(inside.left, clipped.left);
+      const std::int64_t right = std::min(inside.right, clipped.right);
+      if (left < right) {
+        FillSpan(row, left, right, brush);
+      }
+    }
+    if (area.left >= clipped.left) {
+      row[area.left] = pen;
+    }
+    if (area.right - 1 < clipped.right && area.right - 1 >= clipped.left) {
+      row[area.right - 1] = pen;
+    }
+  }
+}
+
+void PaintPixelAt(PixelSurface& target, std::int32_t x, std::int32_t y, std::uint32_t colour) {
+  Row(target, y)[x] = colour;
+  ++g_pixelsDrawn;
+  MarkChanged(target, Area{x, y, x + std::int64_t{1}, y + std::int64_t{1}});
 }
 
 void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
@@ -101,9 +208,23 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
   }
 }
 
+namespace {
+
+// Whether this copy repeats the source's last one into a target that
+// nothing has written to since.
+bool RepeatsLastCopy(const PixelSurface& target, std::int32_t x, std::int32_t y, std::int32_t width,
+                     std::int32_t height, const PixelSurface& source, std::int32_t sourceX, std::int32_t sourceY) {
+  const CopyRecord& last = source.lastCopy;
+  return last.targetSerial != 0 && last.targetSerial == target.serial && last.targetVersion == target.version &&
+         last.x == x && last.y == y && last.width == width && last.height == height && last.sourceX == sourceX &&
+         last.sourceY == sourceY;
+}
+
+}  // namespace
+
 void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
               std::int32_t width, std::int32_t height,
-              const PixelSurface& source, std::int32_t sourceX, std::int32_t sourceY) {
+              PixelSurface& source, std::int32_t sourceX, std::int32_t sourceY) {
   if (target.pixels == nullptr || source.pixels == nullptr || width <= 0 || height <= 0) {
     return;
   }
@@ -118,12 +239,33 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
   if (IsEmpty(area)) {
     return;
   }
-  const std::size_t bytes = static_cast<std::size_t>(area.right - area.left) * sizeof(std::uint32_t);
-  const bool upward = target.pixels == source.pixels && shiftY < 0;  // overlapping rows: copy bottom-up
-  for (std::int64_t i = 0; i < area.bottom - area.top; ++i) {
-    const std::int64_t row = upward ? area.bottom - 1 - i : area.top + i;
-    std::memmove(Row(target, row) + area.left, Row(source, row + shiftY) + area.left + shiftX, bytes);
+  g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
+  const bool sameSurface = target.pixels == source.pixels;
+  Area carried = area;
+  if (!sameSurface && RepeatsLastCopy(target, x, y, width, height, source, sourceX, sourceY)) {
+    // Only what changed in the source since: its changed area, moved into
+    // destination coordinates and clipped as the copy is.
+    carried.left = std::max(area.left, source.changed.left - shiftX);
+    carried.top = std::max(area.top, source.changed.top - shiftY);
+    carried.right = std::min(area.right, source.changed.right - shiftX);
+    carried.bottom = std::min(area.bottom, source.changed.bottom - shiftY);
+  }
+  if (!IsEmpty(carried)) {
+    MarkChanged(target, carried);
+    const std::size_t bytes = static_cast<std::size_t>(carried.right - carried.left) * sizeof(std::uint32_t);
+    const bool upward = sameSurface && shiftY < 0;  // overlapping rows: copy bottom-up
+    for (std::int64_t i = 0; i < carried.bottom - carried.top; ++i) {
+      const std::int64_t row = upward ? carried.bottom - 1 - i : carried.top + i;
+      std::memmove(Row(target, row) + carried.left, Row(source, row + shiftY) + carried.left + shiftX, bytes);
+    }
+  }
+  if (!sameSurface) {
+    // The source is clean as of this copy into this target.
+    source.changed = Area{0, 0, 0, 0};
+    source.lastCopy = CopyRecord{target.serial, target.version, x, y, width, height, sourceX, sourceY};
   }
 }
 
 }  // namespace surface
+
+std::uint64_t SurfacePixelsDrawn() noexcept { return surface::g_pixelsDrawn; }

@@ -7,12 +7,6 @@
 
 namespace surface {
 
-struct PixelSurface {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::uint32_t* pixels = nullptr;  // width * height values, row-major
-};
-
 // A half-open rectangle: columns left..right-1, rows top..bottom-1.
 struct Area {
   std::int64_t left;
@@ -21,8 +15,49 @@ struct Area {
   std::int64_t bottom;
 };
 
+// The last block copy out of a surface, so that the next one of the same
+// geometry into the same, untouched target need only carry what has
+// changed since.
+struct CopyRecord {
+  std::uint64_t targetSerial = 0;   // 0: none yet
+  std::uint64_t targetVersion = 0;  // the target's version right after it
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t sourceX = 0;
+  std::int32_t sourceY = 0;
+};
+
+struct PixelSurface {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t* pixels = nullptr;  // width * height values, row-major
+
+  // Change tracking: every write raises the version and widens the area
+  // changed since the surface's last copy out.
+  std::uint64_t serial = 0;  // unique to this surface
+  std::uint64_t version = 0;
+  Area changed{0, 0, 0, 0};
+  CopyRecord lastCopy;
+};
+
+// A fresh serial for a new surface.
+std::uint64_t NextSurfaceSerial();
+
+// Notes that the whole surface changed (as when a host paints or resizes it).
+void MarkAllChanged(PixelSurface& target);
+
 // Paints every pixel of the area that lies on the surface.
 void FillArea(PixelSurface& target, Area area, std::uint32_t colour);
+
+// Paints a framed area in one pass over its rows: the outermost ring in
+// the pen's colour and, with a brush, the inside in the brush's, as
+// FillArea of the inside and then of the four sides would.
+void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool filled, std::uint32_t brush);
+
+// Paints one pixel, which must lie on the surface.
+void PaintPixelAt(PixelSurface& target, std::int32_t x, std::int32_t y, std::uint32_t colour);
 
 // Paints the line from (x0, y0) towards (x1, y1): its start point and every
 // pixel up to, but not including, its end point. A slanted line has one
@@ -34,9 +69,12 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
 
 // Copies width x height pixels from (sourceX, sourceY) of source to (x, y)
 // of target. Pixels whose source or destination lies off its surface are
-// left alone. Source and target may be the same surface.
+// left alone. Source and target may be the same surface. When the same
+// copy was the last one out of source and nothing has written to target
+// since, only the part of source that changed since then is carried: the
+// target ends exactly as a full copy leaves it.
 void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
               std::int32_t width, std::int32_t height,
-              const PixelSurface& source, std::int32_t sourceX, std::int32_t sourceY);
+              PixelSurface& source, std::int32_t sourceX, std::int32_t sourceY);
 
 }  // namespace surface

@@ -19,7 +19,7 @@ using surface::PixelSurface;
 
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = std::lock_guard<surface::SpinLock>;
 
 Object* FindContext(HDC dc) {
   return Objects().Find(reinterpret_cast<Handle>(dc), Kind::DeviceContext);
@@ -66,19 +66,13 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     }
     return TRUE;
   }
-  if (filled) {
-    surface::FillArea(*target, Area{x0 + 1, y0 + 1, x1 - 1, y1 - 1}, brushColour);
-  }
   // The outline runs through the four corners pixel (x0, y0) to
-  // (x1 - 1, y1 - 1); around a single pixel it has no length and draws
-  // nothing.
+  // (x1 - 1, y1 - 1), the brush inside it; around a single pixel the
+  // outline has no length and nothing is drawn.
   if (x1 - x0 == 1 && y1 - y0 == 1) {
     return TRUE;
   }
-  surface::FillArea(*target, Area{x0, y0, x1, y0 + 1}, penColour);
-  surface::FillArea(*target, Area{x0, y1 - 1, x1, y1}, penColour);
-  surface::FillArea(*target, Area{x0, y0, x0 + 1, y1}, penColour);
-  surface::FillArea(*target, Area{x1 - 1, y0, x1, y1}, penColour);
+  surface::FillFramedArea(*target, Area{x0, y0, x1, y1}, penColour, filled, brushColour);
   return TRUE;
 }
 
@@ -119,7 +113,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   if (target == nullptr || x < 0 || y < 0 || x >= target->width || y >= target->height) {
     return CLR_INVALID;
   }
-  target->pixels[static_cast<std::size_t>(y) * target->width + x] = colour & 0xFFFFFF;
+  surface::PaintPixelAt(*target, x, y, colour & 0xFFFFFF);
   return colour & 0xFFFFFF;
 }
 

@@ -13,7 +13,7 @@ using surface::Objects;
 
 namespace {
 
-using Guard = std::lock_guard<std::mutex>;
+using Guard = std::lock_guard<surface::SpinLock>;
 
 Object* FindWindow(HWND window) {
   return Objects().Find(reinterpret_cast<Handle>(window), Kind::Window);
@@ -47,7 +47,12 @@ void ResizeSurfaceWindow(HWND window, int clientWidth, int clientHeight) {
                 static_cast<std::size_t>(keptWidth) * sizeof(std::uint32_t));
   }
   surface::FreePixels(old.pixels);
-  found->surface = surface::PixelSurface{clientWidth, clientHeight, pixels};
+  found->surface = surface::PixelSurface{};
+  found->surface.width = clientWidth;
+  found->surface.height = clientHeight;
+  found->surface.pixels = pixels;
+  found->surface.serial = surface::NextSurfaceSerial();
+  surface::MarkAllChanged(found->surface);
 }
 
 void FillSurfaceWindow(HWND window, COLORREF colour) {

@@ -10,17 +10,8 @@ namespace surface {
 
 namespace {
 
-constexpr int kKindBits = 4;
-constexpr int kSlotBits = 20;
-constexpr std::uintptr_t kKindMask = (std::uintptr_t{1} << kKindBits) - 1;
-constexpr std::uintptr_t kSlotMask = (std::uintptr_t{1} << kSlotBits) - 1;
 constexpr std::uintptr_t kGenerationLimit =
     std::uintptr_t{1} << (sizeof(std::uintptr_t) * 8 - kKindBits - kSlotBits);
-
-Handle MakeHandle(Kind kind, std::size_t slot, std::uintptr_t generation) {
-  return static_cast<Handle>(kind) | (static_cast<Handle>(slot) << kKindBits) |
-         (generation << (kKindBits + kSlotBits));
-}
 
 std::atomic<long> creationsMade{0};
 std::atomic<long> failingCreation{-1};
@@ -66,7 +57,10 @@ ObjectTable::ObjectTable() {
   Object bitmap;
   bitmap.kind = Kind::Bitmap;
   bitmap.stock = true;
-  bitmap.surface = PixelSurface{1, 1, &defaultPixel_};
+  bitmap.surface.width = 1;
+  bitmap.surface.height = 1;
+  bitmap.surface.pixels = &defaultPixel_;
+  bitmap.surface.serial = NextSurfaceSerial();
   defaultBitmap_ = Add(bitmap);
 }
 
@@ -84,7 +78,7 @@ Handle ObjectTable::Add(const Object& object) {
         return 0;
       }
       slot = slots_.size();
-      slots_.emplace_back();
+      slots_.Grow();
     }
     const std::uintptr_t generation = slots_[slot].generation;
     slots_[slot] = object;
@@ -98,7 +92,10 @@ Handle ObjectTable::Add(const Object& object) {
 Handle ObjectTable::AddSurface(Kind kind, std::int32_t width, std::int32_t height) {
   Object object;
   object.kind = kind;
-  object.surface = PixelSurface{width, height, NewPixels(width, height)};
+  object.surface.width = width;
+  object.surface.height = height;
+  object.surface.pixels = NewPixels(width, height);
+  object.surface.serial = NextSurfaceSerial();
   if (object.surface.pixels == nullptr) {
     return 0;
   }
@@ -107,30 +104,6 @@ Handle ObjectTable::AddSurface(Kind kind, std::int32_t width, std::int32_t heigh
     FreePixels(object.surface.pixels);
   }
   return handle;
-}
-
-Object* ObjectTable::Find(Handle handle, Kind kind) {
-  if (handle == 0 || (handle & kKindMask) != static_cast<Handle>(kind)) {
-    return nullptr;
-  }
-  const std::size_t slot = (handle >> kKindBits) & kSlotMask;
-  if (slot >= slots_.size()) {
-    return nullptr;
-  }
-  Object& object = slots_[slot];
-  if (object.kind != kind || MakeHandle(kind, slot, object.generation) != handle) {
-    return nullptr;
-  }
-  return &object;
-}
-
-Object* ObjectTable::FindSelectable(Handle handle) {
-  for (Kind kind : {Kind::Pen, Kind::Brush, Kind::Bitmap}) {
-    if (Object* object = Find(handle, kind)) {
-      return object;
-    }
-  }
-  return nullptr;
 }
 
 void ObjectTable::Remove(Handle handle) {
@@ -155,7 +128,8 @@ Handle ObjectTable::Stock(int index) const {
 
 int ObjectTable::CountLive() const {
   int live = 0;
-  for (const Object& object : slots_) {
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    const Object& object = slots_[slot];
     if (object.kind != Kind::None && object.kind != Kind::Window && !object.stock) {
       ++live;
     }
@@ -166,11 +140,6 @@ int ObjectTable::CountLive() const {
 PixelSurface* ObjectTable::SurfaceOf(const Object& context) {
   Object* owner = context.memory ? Find(context.bitmap, Kind::Bitmap) : Find(context.window, Kind::Window);
   return owner == nullptr ? nullptr : &owner->surface;
-}
-
-ObjectTable& Objects() {
-  static ObjectTable table;
-  return table;
 }
 
 std::uint32_t* NewPixels(std::int32_t width, std::int32_t height) {

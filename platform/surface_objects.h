@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/pixel_surface.h"
 #include "platform/software_window_system.h"
+#include "platform/spin_lock.h"
 
 namespace surface {
 
@@ -41,12 +42,46 @@ struct Object {
   std::int32_t penY = 0;
 };
 
+// Handles carry the object's kind in their low bits, its slot above them
+// and the slot's generation above that.
+constexpr int kKindBits = 4;
+constexpr int kSlotBits = 20;
+constexpr std::uintptr_t kKindMask = (std::uintptr_t{1} << kKindBits) - 1;
+constexpr std::uintptr_t kSlotMask = (std::uintptr_t{1} << kSlotBits) - 1;
+
+inline Handle MakeHandle(Kind kind, std::size_t slot, std::uintptr_t generation) {
+  return static_cast<Handle>(kind) | (static_cast<Handle>(slot) << kKindBits) |
+         (generation << (kKindBits + kSlotBits));
+}
+
+// Objects in chunks that never move, so that a pointer to one stays good
+// while others are added; found by slot with a shift and a mask.
+class SlotStore {
+ public:
+  std::size_t size() const { return size_; }
+  Object& operator[](std::size_t slot) { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
+  const Object& operator[](std::size_t slot) const { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
+  // Adds a fresh object at the end; may throw std::bad_alloc.
+  void Grow() {
+    if ((size_ >> kChunkBits) == chunks_.size()) {
+      chunks_.push_back(std::make_unique<Object[]>(std::size_t{1} << kChunkBits));
+    }
+    ++size_;
+  }
+
+ private:
+  static constexpr int kChunkBits = 8;
+  static constexpr std::size_t kChunkMask = (std::size_t{1} << kChunkBits) - 1;
+  std::vector<std::unique_ptr<Object[]>> chunks_;
+  std::size_t size_ = 0;
+};
+
 class ObjectTable {
  public:
   ObjectTable();
 
   // The lock every operation of the window system holds while it runs.
-  std::mutex& Lock() { return lock_; }
+  SpinLock& Lock() { return lock_; }
 
   // Stores the object and returns its handle, or 0 when there is no room.
   Handle Add(const Object& object);
@@ -54,9 +89,26 @@ class ObjectTable {
   // negative or too large, or memory runs out.
   Handle AddSurface(Kind kind, std::int32_t width, std::int32_t height);
   // The live object of that kind behind the handle, or null.
-  Object* Find(Handle handle, Kind kind);
-  // Any live pen, brush or bitmap behind the handle, or null.
-  Object* FindSelectable(Handle handle);
+  Object* Find(Handle handle, Kind kind) {
+    if (handle == 0 || (handle & kKindMask) != static_cast<Handle>(kind)) {
+      return nullptr;
+    }
+    const std::size_t slot = (handle >> kKindBits) & kSlotMask;
+    if (slot >= slots_.size()) {
+      return nullptr;
+    }
+    Object& object = slots_[slot];
+    if (object.kind != kind || MakeHandle(kind, slot, object.generation) != handle) {
+      return nullptr;
+    }
+    return &object;
+  }
+  // Any live pen, brush or bitmap behind the handle, or null: the handle
+  // names its kind.
+  Object* FindSelectable(Handle handle) {
+    const auto kind = static_cast<Kind>(handle & kKindMask);
+    return kind == Kind::Pen || kind == Kind::Brush || kind == Kind::Bitmap ? Find(handle, kind) : nullptr;
+  }
   // Frees the slot; the handle and every copy of it become stale.
   void Remove(Handle handle);
 
@@ -71,16 +123,19 @@ class ObjectTable {
   PixelSurface* SurfaceOf(const Object& context);
 
  private:
-  std::mutex lock_;
-  std::deque<Object> slots_;
+  SpinLock lock_;
+  SlotStore slots_;
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Handle> stock_;
   Handle defaultBitmap_ = 0;
   std::uint32_t defaultPixel_ = 0;
 };
 
-// The one table of the process.
-ObjectTable& Objects();
+// The one table of the process, made when it is first asked for.
+inline ObjectTable& Objects() {
+  static ObjectTable table;
+  return table;
+}
 
 // Pixel storage of width x height pixels, all black; a 0 x 0 surface still
 // gets one pixel of storage. Null when the size is too large or memory

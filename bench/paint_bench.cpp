@@ -1,0 +1,215 @@
+// Painting against the memory bound, side by side in one run: a painted
+// frame (analysis, both views drawn, both images copied) at the default
+// window sizes beside a memcpy of as many bytes as the frame's drawing
+// covers, and at 1920 x 1080 and 1920 x 200 beside a copy of the two
+// images; the spectrogram's frame at both sizes; the level column alone.
+// Each benchmark is repeated, the repetitions interleaved at random, and
+// the ratios printed at the end with their spread.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analyzer/spectrum_analyzer.hpp"
+#include "platform/surface_stats.h"
+
+namespace {
+
+struct Size {
+  int spectrumWidth;
+  int spectrumHeight;
+  int levelWidth;
+  int levelHeight;
+};
+
+constexpr Size kDefault{200, 100, 200, 60};
+constexpr Size kLarge{1920, 1080, 1920, 200};
+
+std::uint32_t g_tick = 1;
+std::uint32_t Ticks(void*) { return g_tick; }
+
+// Frames of a tone that wanders over the bands, as 16-bit bytes: each one
+// analysed and painted.
+std::vector<std::vector<std::uint8_t>> Frames() {
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (int f = 0; f < 16; ++f) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 512; ++i) {
+      const auto sample = static_cast<std::int16_t>(std::lround(
+          (4000.0 + 1500.0 * f) * std::sin(2 * M_PI * (3.0 + 2.7 * f) * i / 512.0) + 300.0 * std::sin(i * 1.7)));
+      const auto bits = static_cast<std::uint16_t>(sample);
+      bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+    }
+    frames.push_back(bytes);
+  }
+  return frames;
+}
+
+// Two host windows and an analyzer past its warm-up.
+class Scene {
+ public:
+  Scene(Size size, bool spectrogram)
+      : spectrum_(CreateSurfaceWindow(size.spectrumWidth, size.spectrumHeight)),
+        level_(CreateSurfaceWindow(size.levelWidth, size.levelHeight)),
+        frames_(Frames()) {
+    SetTickCountSource(&Ticks, nullptr);
+    SpectrumAnalyzerSettings settings;
+    SpectrumAnalyzerDefaultSettings(&settings);
+    settings.spectrogram = spectrogram ? 1 : 0;
+    analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, spectrum_, level_, nullptr);
+    for (int i = 0; i < 12; ++i) {
+      Paint();
+    }
+  }
+  ~Scene() {
+    DestroySpectrumAnalyzer(analyzer_);
+    DestroySurfaceWindow(spectrum_);
+    DestroySurfaceWindow(level_);
+    SetTickCountSource(nullptr, nullptr);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // One frame, analysed and painted.
+  void Paint() {
+    ++g_tick;
+    const std::vector<std::uint8_t>& frame = frames_[next_++ % frames_.size()];
+    UpdateSpectrumAnalyzer(analyzer_, frame.data(), static_cast<std::int32_t>(frame.size()), 0);
+  }
+
+  // The pixels one painted frame's drawing covers, on average.
+  double PixelsPerFrame() {
+    const std::uint64_t before = SurfacePixelsDrawn();
+    for (int i = 0; i < 64; ++i) {
+      Paint();
+    }
+    return static_cast<double>(SurfacePixelsDrawn() - before) / 64.0;
+  }
+
+  SpectrumAnalyzer* analyzer() const { return analyzer_; }
+
+ private:
+  HWND spectrum_;
+  HWND level_;
+  SpectrumAnalyzer* analyzer_ = nullptr;
+  std::vector<std::vector<std::uint8_t>> frames_;
+  std::size_t next_ = 0;
+};
+
+void PaintedFrame(benchmark::State& state, Size size, bool spectrogram) {
+  Scene scene(size, spectrogram);
+  for (auto _ : state) {
+    scene.Paint();
+  }
+  state.counters["pixels"] = scene.PixelsPerFrame();
+}
+
+void PaintedFrameDefault(benchmark::State& state) { PaintedFrame(state, kDefault, false); }
+void PaintedFrameLarge(benchmark::State& state) { PaintedFrame(state, kLarge, false); }
+void SpectrogramFrameDefault(benchmark::State& state) { PaintedFrame(state, kDefault, true); }
+void SpectrogramFrameLarge(benchmark::State& state) { PaintedFrame(state, kLarge, true); }
+
+// The level view's column and its copy, without the rest of the frame.
+void LevelColumnDefault(benchmark::State& state) {
+  Scene scene(kDefault, false);
+  SpectrumAnalyzer* analyzer = scene.analyzer();
+  for (auto _ : state) {
+    analyzer->DrawLevelView(analyzer->levelWindow);
+    analyzer->BlitToWindow(analyzer->levelWindow, analyzer->levelBitmap);
+  }
+}
+
+// A plain copy of `bytes` bytes between two buffers that stay warm as the
+// frame's surfaces do.
+void Copy(benchmark::State& state, std::size_t bytes) {
+  std::vector<std::uint8_t> from(bytes, 0x5A);
+  std::vector<std::uint8_t> to(bytes, 0);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+}
+
+std::size_t FrameBytes(Size size) {
+  Scene scene(size, false);
+  return static_cast<std::size_t>(scene.PixelsPerFrame()) * sizeof(std::uint32_t);
+}
+
+void MemcpyOfFrameDrawingDefault(benchmark::State& state) {
+  static const std::size_t bytes = FrameBytes(kDefault);
+  Copy(state, bytes);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void CopyOfTheTwoImagesLarge(benchmark::State& state) {
+  const std::size_t pixels = static_cast<std::size_t>(kLarge.spectrumWidth) * kLarge.spectrumHeight +
+                             static_cast<std::size_t>(kLarge.levelWidth) * kLarge.levelHeight;
+  Copy(state, pixels * sizeof(std::uint32_t));
+}
+
+BENCHMARK(PaintedFrameDefault)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MemcpyOfFrameDrawingDefault)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaintedFrameLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CopyOfTheTwoImagesLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpectrogramFrameDefault)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpectrogramFrameLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LevelColumnDefault)->Unit(benchmark::kMicrosecond);
+
+// Keeps every repetition's time per iteration, by benchmark.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration) {
+        const double scale = run.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0;
+        times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime() * scale);
+      }
+    }
+  }
+
+  // The ratio of two benchmarks, repetition by repetition: median, lowest
+  // and highest.
+  void PrintRatio(const std::string& what, const std::string& over, double target) const {
+    const auto a = times_.find(what);
+    const auto b = times_.find(over);
+    if (a == times_.end() || b == times_.end()) {
+      return;
+    }
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) {
+      ratios.push_back(a->second[i] / b->second[i]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-24s / %-28s %5.2f (%.2f to %.2f over %zu runs; target %.1f)\n", what.c_str(), over.c_str(),
+                ratios[ratios.size() / 2], ratios.front(), ratios.back(), ratios.size(), target);
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Repeated and interleaved unless the command line says otherwise.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, {repetitions.data(), interleave.data()});
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.PrintRatio("PaintedFrameDefault", "MemcpyOfFrameDrawingDefault", 2.0);
+  reporter.PrintRatio("PaintedFrameLarge", "CopyOfTheTwoImagesLarge", 1.2);
+  benchmark::Shutdown();
+  return 0;
+}
