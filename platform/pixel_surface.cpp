@@ -69,6 +69,26 @@ inline void FillSpan(std::uint32_t* row, std::int64_t left, std::int64_t right, 
   }
 }
 
+// Copies a short row of `count` pixels (at most 32), four at a time with
+// the last four overlapping, so that a bar's row is a few stores.
+inline void StampRow(std::uint32_t* out, const std::uint32_t* stamp, std::int64_t count) {
+#if defined(__SSE2__)
+  if (count >= 4) {
+    std::int64_t x = 0;
+    for (; x + 4 < count; x += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + x)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 4),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + count - 4)));
+    return;
+  }
+#endif
+  for (std::int64_t x = 0; x < count; ++x) {
+    out[x] = stamp[x];
+  }
+}
+
 void FillClipped(PixelSurface& target, const Area& area, std::uint32_t colour) {
   if (area.right - area.left == 1) {
     // A column: one store a row.
@@ -124,25 +144,38 @@ void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool fil
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(clipped));
   MarkChanged(target, clipped);
+  const std::int64_t width = clipped.right - clipped.left;
+  // A narrow filled frame (a bar): its middle row is built once and
+  // stamped onto every middle row.
+  constexpr std::int64_t kStamped = 32;
+  std::uint32_t stamp[kStamped];
+  const bool stamped = filled && width <= kStamped;
+  if (stamped) {
+    for (std::int64_t x = clipped.left; x < clipped.right; ++x) {
+      stamp[x - clipped.left] = x == area.left || x == area.right - 1 ? pen : brush;
+    }
+  }
   for (std::int64_t y = clipped.top; y < clipped.bottom; ++y) {
     std::uint32_t* row = Row(target, y);
     if (y == area.top || y == area.bottom - 1) {
       FillSpan(row, clipped.left, clipped.right, pen);
-      continue;
-    }
-    // The row's inside, then its two ends, where they lie on the surface.
-    if (filled) {
-      const std::int64_t left = std::max(inside.left, clipped.left);
-      const std::int64_t right = std::min(inside.right, clipped.right);
-      if (left < right) {
-        FillSpan(row, left, right, brush);
+    } else if (stamped) {
+      StampRow(row + clipped.left, stamp, width);
+    } else {
+      // The row's inside, then its two ends, where they lie on the surface.
+      if (filled) {
+        const std::int64_t left = std::max(inside.left, clipped.left);
+        const std::int64_t right = std::min(inside.right, clipped.right);
+        if (left < right) {
+          FillSpan(row, left, right, brush);
+        }
       }
-    }
-    if (area.left >= clipped.left) {
-      row[area.left] = pen;
-    }
-    if (area.right - 1 < clipped.right && area.right - 1 >= clipped.left) {
-      row[area.right - 1] = pen;
+      if (area.left >= clipped.left) {
+        row[area.left] = pen;
+      }
+      if (area.right - 1 < clipped.right && area.right - 1 >= clipped.left) {
+        row[area.right - 1] = pen;
+      }
     }
   }
 }
