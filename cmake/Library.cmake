@@ -14,6 +14,7 @@ set(SPECTRUM_ANALYZER_SOURCES
   dsp/spectrum.cpp
   dsp/twiddle_table.cpp
   render/bar_graph.cpp
+  render/bar_layout.cpp
   render/level_view.cpp
   render/offscreen_image.cpp
   render/spectrogram.cpp

@@ -1,24 +1,10 @@
 #include "render/bar_graph.h"
 
-#include <cstdlib>
-
+#include "render/bar_layout.h"
 #include "render/selected_object.h"
 
 namespace render {
 namespace {
-
-// Bar i of n: red rises from 0 to 255, green falls from 255 to 0, and blue
-// peaks at 255 on bar n / 2. A single bar is the lowest band's green.
-COLORREF BarColour(std::int32_t i, std::int32_t n) {
-  if (n < 2) {
-    return RGB(0, 255, 0);
-  }
-  const std::int32_t middle = n / 2;
-  const std::int32_t red = (i * 255) / (n - 1);
-  const std::int32_t green = ((n - 1 - i) * 255) / (n - 1);
-  const std::int32_t blue = ((middle - std::abs(i - middle)) * 255) / middle;
-  return RGB(static_cast<unsigned>(red), static_cast<unsigned>(green), static_cast<unsigned>(blue));
-}
 
 // The background; the inner width and height stand in the places of right
 // and bottom.
@@ -30,11 +16,10 @@ void DrawBackground(HDC memory, const InnerRectangle& inner) {
 
 // Bar i, outlined in the selected pen and filled in its colour.
 void DrawBar(HDC memory, const InnerRectangle& inner, const SpectrumValues& values, std::int32_t i,
-             std::int32_t half) {
-  const std::int32_t n = values.bandCount;
-  const std::int32_t x0 = static_cast<std::int32_t>((std::int64_t{i} * inner.width) / n) + half;
-  const std::int32_t x1 = static_cast<std::int32_t>((std::int64_t{i + 1} * inner.width) / n) + half;
-  const MadeObject brush(CreateSolidBrush(BarColour(i, n)));
+             const BarWalk& bar) {
+  const std::int32_t x0 = bar.span().x0;
+  const std::int32_t x1 = bar.span().x1;
+  const MadeObject brush(CreateSolidBrush(bar.colour()));
   const SelectedObject selected(memory, brush.get());
   const std::int32_t height = ToPixels((static_cast<double>(inner.height) * values.BandValue(i)) / values.reference);
   Rectangle(memory, inner.left + x0, inner.bottom - height, inner.left + x1, inner.bottom);
@@ -49,9 +34,10 @@ void DrawBarGraph(HDC memory, const InnerRectangle& inner, const SpectrumValues&
     return;
   }
   const SelectedObject outline(memory, GetStockObject(BLACK_PEN));
-  const std::int32_t half = (inner.width / n) / 2;  // every bar moves right by half a bar
-  for (std::int32_t i = 0; i < n; ++i) {
-    DrawBar(memory, inner, values, i, half);
+  // Every bar moves right by half a bar.
+  BarWalk bar(n, inner.width);
+  for (std::int32_t i = 0; i < n; ++i, bar.Next()) {
+    DrawBar(memory, inner, values, i, bar);
   }
 }
 

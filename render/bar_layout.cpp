@@ -1,0 +1,97 @@
+#include "render/bar_layout.h"
+
+#include <cstdlib>
+
+namespace render {
+
+BarSpan BarSpanOf(std::int32_t i, std::int32_t n, std::int32_t w) {
+  const std::int32_t half = (w / n) / 2;
+  return BarSpan{static_cast<std::int32_t>((std::int64_t{i} * w) / n) + half,
+                 static_cast<std::int32_t>((std::int64_t{i + 1} * w) / n) + half};
+}
+
+COLORREF BarColourOf(std::int32_t i, std::int32_t n) {
+  if (n < 2) {
+    return RGB(0, 255, 0);
+  }
+  const std::int32_t middle = n / 2;
+  const std::int32_t red = (i * 255) / (n - 1);
+  const std::int32_t green = ((n - 1 - i) * 255) / (n - 1);
+  const std::int32_t blue = ((middle - std::abs(i - middle)) * 255) / middle;
+  return RGB(static_cast<unsigned>(red), static_cast<unsigned>(green), static_cast<unsigned>(blue));
+}
+
+void BarWalk::Quotient::Start(std::int64_t numerator, std::int64_t divisorValue, std::int64_t step) {
+  divisor = divisorValue;
+  quotient = numerator / divisor;
+  remainder = numerator % divisor;
+  stepQuotient = step / divisor;
+  stepRemainder = step % divisor;
+}
+
+void BarWalk::Quotient::Up() {
+  quotient += stepQuotient;
+  remainder += stepRemainder;
+  if (remainder >= divisor) {
+    remainder -= divisor;
+    ++quotient;
+  }
+}
+
+void BarWalk::Quotient::Down() {
+  quotient -= stepQuotient;
+  remainder -= stepRemainder;
+  if (remainder < 0) {
+    remainder += divisor;
+    --quotient;
+  }
+}
+
+BarWalk::BarWalk(std::int32_t n, std::int32_t w) : n_(n), w_(w), half_((w / n) / 2), direct_(w < 0) {
+  // The colours' numerators are never negative, so truncation is the floor
+  // the steps keep; so are the spans' when the width is not negative.
+  if (n >= 2) {
+    red_.Start(0, n - 1, 255);
+    green_.Start(std::int64_t{n - 1} * 255, n - 1, 255);
+    blue_.Start(0, n / 2, 255);
+  }
+  if (direct_) {
+    span_ = BarSpanOf(0, n, w);
+    return;
+  }
+  left_.Start(0, n, w);
+  span_ = BarSpan{half_, static_cast<std::int32_t>(w / n) + half_};
+}
+
+COLORREF BarWalk::colour() const {
+  if (n_ < 2) {
+    return RGB(0, 255, 0);
+  }
+  return RGB(static_cast<unsigned>(red_.quotient), static_cast<unsigned>(green_.quotient),
+             static_cast<unsigned>(blue_.quotient));
+}
+
+void BarWalk::Next() {
+  ++i_;
+  if (direct_) {
+    span_ = BarSpanOf(i_, n_, w_);
+  } else {
+    left_.Up();
+    Quotient right = left_;
+    right.Up();
+    span_ = BarSpan{static_cast<std::int32_t>(left_.quotient) + half_,
+                    static_cast<std::int32_t>(right.quotient) + half_};
+  }
+  if (n_ >= 2) {
+    red_.Up();
+    green_.Down();
+    // Blue rises up to the middle bar and falls after it.
+    if (i_ <= n_ / 2) {
+      blue_.Up();
+    } else {
+      blue_.Down();
+    }
+  }
+}
+
+}  // namespace render
