@@ -1,0 +1,245 @@
+// The software window system's fast paths against the plain per-pixel
+// rules: rectangles and spans of every size and clip, and block copies
+// that carry only what changed, which must leave a window exactly as full
+// copies would.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "support/pictures.h"
+
+namespace {
+
+
+constexpr int kWidth = 12;
+constexpr int kHeight = 9;
+constexpr COLORREF kPen = 0x0000FF;
+constexpr COLORREF kBrush = 0x00FF00;
+constexpr COLORREF kGround = 0x123456;
+
+// A memory context on a bitmap of its own, painted in the ground colour.
+class Canvas {
+ public:
+  Canvas() : dc_(CreateCompatibleDC(nullptr)), bitmap_(CreateCompatibleBitmap(dc_, kWidth, kHeight)) {
+    kept_ = SelectObject(dc_, bitmap_);
+    Clear();
+  }
+  ~Canvas() {
+    SelectObject(dc_, kept_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  void Clear() {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        SetPixel(dc_, x, y, kGround);
+      }
+    }
+  }
+  HDC dc() const { return dc_; }
+  std::vector<std::uint32_t> Pixels() const { return testing_support::ContextPixels(dc_, kWidth, kHeight); }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ kept_;
+};
+
+// The rule itself, pixel by pixel: with a pen the outline on the first and
+// last column and row and the brush inside (nothing around a single
+// pixel); with the null pen the brush on all but the last column and row.
+std::vector<std::uint32_t> Expected(int left, int top, int right, int bottom, bool pen, bool brush) {
+  std::vector<std::uint32_t> pixels(kWidth * kHeight, kGround);
+  const int x0 = std::min(left, right);
+  const int x1 = std::max(left, right);
+  const int y0 = std::min(top, bottom);
+  const int y1 = std::max(top, bottom);
+  if (x0 == x1 || y0 == y1 || (pen && x1 - x0 == 1 && y1 - y0 == 1)) {
+    return pixels;
+  }
+  for (int y = std::max(y0, 0); y < std::min(y1, kHeight); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, kWidth); ++x) {
+      std::uint32_t& pixel = pixels[static_cast<std::size_t>(y) * kWidth + x];
+      if (pen) {
+        const bool ring = x == x0 || x == x1 - 1 || y == y0 || y == y1 - 1;
+        if (ring) {
+          pixel = kPen;
+        } else if (brush) {
+          pixel = kBrush;
+        }
+      } else if (brush && x < x1 - 1 && y < y1 - 1) {
+        pixel = kBrush;
+      }
+    }
+  }
+  return pixels;
+}
+
+TEST(FastFills, RectanglesOfEverySizeAndClipMatchThePerPixelRule) {
+  const int before = CountLiveSurfaceObjects();
+  Canvas canvas;
+  HPEN pen = CreatePen(PS_SOLID, 1, kPen);
+  HBRUSH brush = CreateSolidBrush(kBrush);
+  long checked = 0;
+  for (int withPen = 0; withPen < 2; ++withPen) {
+    for (int withBrush = 0; withBrush < 2; ++withBrush) {
+      HGDIOBJ keptPen = SelectObject(canvas.dc(), withPen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
+      HGDIOBJ keptBrush =
+          SelectObject(canvas.dc(), withBrush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+      for (int left = -3; left <= kWidth + 1; left += 2) {
+        for (int top = -2; top <= kHeight; top += 3) {
+          for (int w : {-2, 0, 1, 2, 3, 5, 8, 16, 40}) {
+            for (int h : {-1, 1, 2, 3, 7, 20}) {
+              canvas.Clear();
+              Rectangle(canvas.dc(), left, top, left + w, top + h);
+              ASSERT_EQ(Expected(left, top, left + w, top + h, withPen != 0, withBrush != 0), canvas.Pixels())
+                  << "(" << left << ", " << top << ") " << w << " x " << h << (withPen ? " pen" : "")
+                  << (withBrush ? " brush" : "");
+              ++checked;
+            }
+          }
+        }
+      }
+      SelectObject(canvas.dc(), keptPen);
+      SelectObject(canvas.dc(), keptBrush);
+    }
+  }
+  DeleteObject(pen);
+  DeleteObject(brush);
+  EXPECT_EQ(4L * 9 * 4 * 9 * 6, checked);
+  EXPECT_EQ(before + 2, CountLiveSurfaceObjects()) << "the canvas' context and bitmap";
+}
+
+TEST(FastFills, UprightAndLevelLinesAreSpansOfTheirPixels) {
+  Canvas canvas;
+  HPEN pen = CreatePen(PS_SOLID, 1, kPen);
+  HGDIOBJ kept = SelectObject(canvas.dc(), pen);
+  for (int a = -3; a <= kWidth + 2; ++a) {
+    for (int b = -3; b <= kWidth + 2; ++b) {
+      for (int across : {-1, 0, 4, kHeight - 1, kHeight}) {
+        canvas.Clear();
+        MoveToEx(canvas.dc(), a, across, nullptr);
+        LineTo(canvas.dc(), b, across);
+        std::vector<std::uint32_t> want(kWidth * kHeight, kGround);
+        // A line covers its start and not its end, whichever way it runs.
+        for (int x = std::min(a, b); x <= std::max(a, b); ++x) {
+          const bool covered = a <= b ? x >= a && x < b : x <= a && x > b;
+          if (covered && x >= 0 && x < kWidth && across >= 0 && across < kHeight) {
+            want[static_cast<std::size_t>(across) * kWidth + x] = kPen;
+          }
+        }
+        ASSERT_EQ(want, canvas.Pixels()) << "row " << across << " from " << a << " to " << b;
+      }
+    }
+  }
+  SelectObject(canvas.dc(), kept);
+  DeleteObject(pen);
+}
+
+// A window that follows every copy and host fill by the plain rule, to
+// hold the real one against.
+struct ModelWindow {
+  int width;
+  int height;
+  std::vector<std::uint32_t> pixels;
+
+  void Fill(COLORREF colour) { std::fill(pixels.begin(), pixels.end(), colour); }
+  void Resize(int w, int h) {
+    std::vector<std::uint32_t> resized(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < std::min(h, height); ++y) {
+      for (int x = 0; x < std::min(w, width); ++x) {
+        resized[static_cast<std::size_t>(y) * w + x] = pixels[static_cast<std::size_t>(y) * width + x];
+      }
+    }
+    width = w;
+    height = h;
+    pixels.swap(resized);
+  }
+  void Copy(const std::vector<std::uint32_t>& source, int x, int y, int w, int h, int sx, int sy) {
+    for (int row = 0; row < h; ++row) {
+      for (int column = 0; column < w; ++column) {
+        const int tx = x + column, ty = y + row, fx = sx + column, fy = sy + row;
+        if (tx >= 0 && ty >= 0 && tx < width && ty < height && fx >= 0 && fy >= 0 && fx < kWidth && fy < kHeight) {
+          pixels[static_cast<std::size_t>(ty) * width + tx] = source[static_cast<std::size_t>(fy) * kWidth + fx];
+        }
+      }
+    }
+  }
+};
+
+std::vector<std::uint32_t> WindowPixels(HWND window) {
+  int width = 0;
+  int height = 0;
+  const std::uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
+  return std::vector<std::uint32_t>(pixels, pixels + static_cast<std::size_t>(width) * height);
+}
+
+TEST(ChangedOnlyCopies, LeaveWindowsExactlyAsFullCopiesWould) {
+  std::mt19937 random(11);
+  Canvas first;
+  Canvas second;
+  HWND windows[2] = {CreateSurfaceWindow(kWidth, kHeight), CreateSurfaceWindow(kWidth + 3, kHeight - 2)};
+  ModelWindow models[2] = {{kWidth, kHeight, std::vector<std::uint32_t>(kWidth * kHeight, 0)},
+                           {kWidth + 3, kHeight - 2, std::vector<std::uint32_t>((kWidth + 3) * (kHeight - 2), 0)}};
+  HPEN pen = CreatePen(PS_SOLID, 1, kPen);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  int copies = 0;
+  for (int step = 0; step < 4000; ++step) {
+    Canvas& canvas = pick(0, 3) == 0 ? second : first;
+    const int which = pick(0, 4) == 0 ? 1 : 0;
+    switch (pick(0, 9)) {
+      case 0:
+      case 1:
+      case 2: {  // a drawing on a bitmap
+        HGDIOBJ kept = SelectObject(canvas.dc(), pen);
+        const int x = pick(-2, kWidth), y = pick(-2, kHeight);
+        if (pick(0, 1) == 0) {
+          Rectangle(canvas.dc(), x, y, x + pick(1, 5), y + pick(1, 5));
+        } else {
+          MoveToEx(canvas.dc(), x, y, nullptr);
+          LineTo(canvas.dc(), x + pick(-4, 4), y + pick(-4, 4));
+        }
+        SetPixel(canvas.dc(), pick(0, kWidth - 1), pick(0, kHeight - 1), static_cast<COLORREF>(random() & 0xFFFFFF));
+        SelectObject(canvas.dc(), kept);
+        break;
+      }
+      case 3: {  // the host paints a window
+        const COLORREF colour = static_cast<COLORREF>(random() & 0xFFFFFF);
+        FillSurfaceWindow(windows[which], colour);
+        models[which].Fill(colour);
+        break;
+      }
+      case 4:
+        if (pick(0, 5) == 0) {  // the host resizes a window now and then
+          const int w = pick(kWidth - 3, kWidth + 3), h = pick(kHeight - 3, kHeight + 3);
+          ResizeSurfaceWindow(windows[which], w, h);
+          models[which].Resize(w, h);
+        }
+        break;
+      default: {  // a copy, mostly the inner rectangle as the views copy it
+        HDC windowDc = GetDC(windows[which]);
+        const bool usual = pick(0, 4) != 0;
+        const int x = usual ? 1 : pick(-2, 3), y = usual ? 1 : pick(-2, 3);
+        const int w = usual ? kWidth - 2 : pick(0, kWidth + 2), h = usual ? kHeight - 2 : pick(0, kHeight + 2);
+        const int sx = usual ? 1 : pick(-2, 3), sy = usual ? 1 : pick(-2, 3);
+        const std::vector<std::uint32_t> source = canvas.Pixels();
+        BitBlt(windowDc, x, y, w, h, canvas.dc(), sx, sy, SRCCOPY);
+        ReleaseDC(windows[which], windowDc);
+        models[which].Copy(source, x, y, w, h, sx, sy);
+        ASSERT_EQ(models[which].pixels, WindowPixels(windows[which])) << "after step " << step;
+        ++copies;
+        break;
+      }
+    }
+  }
+  DeleteObject(pen);
+  DestroySurfaceWindow(windows[0]);
+  DestroySurfaceWindow(windows[1]);
+  EXPECT_GT(copies, 1000);
+}
+
+}  // namespace
