@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "tools/atomic_file.h"
@@ -210,24 +212,56 @@ void DrawSpectrogram(cairo_t* cr, const FileAnalysis& analysis, double seconds) 
   Text(cr, keyX - 2, L::kSpectrogramTop - 10, "dB", 11);
 }
 
+// A panel's vertical scale in dB, from 0 at its top to `floorDb` at its
+// bottom, with a grid line and a label every 20 dB.
+struct DbScale {
+  double top;
+  int height;
+  double floorDb;
+
+  double YOf(double db) const { return top + (std::clamp(db, floorDb, 0.0) / floorDb) * (height - 1) + 0.5; }
+
+  void DrawGrid(cairo_t* cr, const char* title) const {
+    for (double db = 0.0; db >= floorDb; db -= 20.0) {
+      SetColour(cr, kGrid);
+      cairo_move_to(cr, L::kPlotLeft, YOf(db));
+      cairo_line_to(cr, L::kPlotLeft + L::kPlotWidth, YOf(db));
+      cairo_stroke(cr);
+      SetColour(cr, kInk);
+      char label[16];
+      std::snprintf(label, sizeof label, "%.0f", db);
+      Text(cr, L::kPlotLeft - 9, YOf(db) + 4, label, 11, Align::Right);
+    }
+    Text(cr, 12, top - 10, title, 11);
+  }
+};
+
+// A legend above a panel's right end: a swatch and a name per entry, the
+// first entry rightmost.
+void DrawLegend(cairo_t* cr, double y, std::initializer_list<std::pair<const char*, Rgb>> entries) {
+  double x = L::kPlotLeft + L::kPlotWidth;
+  for (const auto& [label, colour] : entries) {
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 11);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, label, &extents);
+    x -= extents.x_advance;
+    SetColour(cr, kInk);
+    Text(cr, x, y, label, 11);
+    SetColour(cr, colour);
+    cairo_rectangle(cr, x - 16, y - 6, 12, 4);
+    cairo_fill(cr);
+    x -= 30;
+  }
+}
+
 void DrawLevels(cairo_t* cr, const FileAnalysis& analysis, double seconds) {
   const int w = L::kPlotWidth;
   const int h = L::kLevelHeight;
   const double top = L::kLevelTop;
-  const auto yOf = [&](double db) {
-    return top + (std::clamp(db, kLevelFloorDb, 0.0) / kLevelFloorDb) * (h - 1) + 0.5;
-  };
-  for (double db = 0.0; db >= kLevelFloorDb; db -= 20.0) {
-    SetColour(cr, kGrid);
-    cairo_move_to(cr, L::kPlotLeft, yOf(db));
-    cairo_line_to(cr, L::kPlotLeft + w, yOf(db));
-    cairo_stroke(cr);
-    SetColour(cr, kInk);
-    char label[16];
-    std::snprintf(label, sizeof label, "%.0f", db);
-    Text(cr, L::kPlotLeft - 9, yOf(db) + 4, label, 11, Align::Right);
-  }
-  Text(cr, 12, top - 10, "level (dBFS)", 11);
+  const DbScale scale{top, h, kLevelFloorDb};
+  const auto yOf = [&](double db) { return scale.YOf(db); };
+  scale.DrawGrid(cr, "level (dBFS)");
   if (analysis.frames() > 0) {
     std::vector<double> peak(static_cast<std::size_t>(w));
     std::vector<double> rms(static_cast<std::size_t>(w));
@@ -270,24 +304,7 @@ void DrawLevels(cairo_t* cr, const FileAnalysis& analysis, double seconds) {
   }
   PanelFrame(cr, L::kPlotLeft, top, w, h);
   DrawTimeAxis(cr, seconds, top, h, true);
-  // Legend.
-  const double legendY = top - 10;
-  double x = L::kPlotLeft + w;
-  for (const auto& [label, colour] : {std::pair<const char*, Rgb>{"clipped frames", kClipColour},
-                                      std::pair<const char*, Rgb>{"RMS", kRmsColour},
-                                      std::pair<const char*, Rgb>{"peak", kPeakColour}}) {
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 11);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label, &extents);
-    x -= extents.x_advance;
-    SetColour(cr, kInk);
-    Text(cr, x, legendY, label, 11);
-    SetColour(cr, colour);
-    cairo_rectangle(cr, x - 16, legendY - 6, 12, 4);
-    cairo_fill(cr);
-    x -= 30;
-  }
+  DrawLegend(cr, top - 10, {{"clipped frames", kClipColour}, {"RMS", kRmsColour}, {"peak", kPeakColour}});
 }
 
 void DrawSpectrum(cairo_t* cr, const FileAnalysis& analysis) {
@@ -295,20 +312,9 @@ void DrawSpectrum(cairo_t* cr, const FileAnalysis& analysis) {
   const int h = L::kSpectrumHeight;
   const double top = L::kSpectrumTop;
   const double nyquist = analysis.rate() / 2.0;
-  const auto yOf = [&](double db) {
-    return top + (std::clamp(db, L::kKeyFloorDb, 0.0) / L::kKeyFloorDb) * (h - 1) + 0.5;
-  };
-  for (double db = 0.0; db >= L::kKeyFloorDb; db -= 20.0) {
-    SetColour(cr, kGrid);
-    cairo_move_to(cr, L::kPlotLeft, yOf(db));
-    cairo_line_to(cr, L::kPlotLeft + w, yOf(db));
-    cairo_stroke(cr);
-    SetColour(cr, kInk);
-    char label[16];
-    std::snprintf(label, sizeof label, "%.0f", db);
-    Text(cr, L::kPlotLeft - 9, yOf(db) + 4, label, 11, Align::Right);
-  }
-  Text(cr, 12, top - 10, "spectrum (dB)", 11);
+  const DbScale scale{top, h, L::kKeyFloorDb};
+  const auto yOf = [&](double db) { return scale.YOf(db); };
+  scale.DrawGrid(cr, "spectrum (dB)");
   const std::vector<double> mean = analysis.MeanPower();
   const std::vector<double>& peak = analysis.PeakMagnitude();
   const auto xOf = [&](int bin) { return L::kPlotLeft + analysis.FrequencyOfBin(bin) / nyquist * (w - 1) + 0.5; };
@@ -356,22 +362,7 @@ void DrawSpectrum(cairo_t* cr, const FileAnalysis& analysis) {
     Text(cr, x, top + h + 18, label, 11, Align::Centre);
   }
   Text(cr, L::kPlotLeft + w, top + h + 32, "frequency (Hz)", 11, Align::Right);
-  // Legend.
-  double x = L::kPlotLeft + w;
-  for (const auto& [label, colour] : {std::pair<const char*, Rgb>{"peak hold", kRmsColour},
-                                      std::pair<const char*, Rgb>{"average", kPeakColour}}) {
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 11);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label, &extents);
-    x -= extents.x_advance;
-    SetColour(cr, kInk);
-    Text(cr, x, top - 10, label, 11);
-    SetColour(cr, colour);
-    cairo_rectangle(cr, x - 16, top - 16, 12, 4);
-    cairo_fill(cr);
-    x -= 30;
-  }
+  DrawLegend(cr, top - 10, {{"peak hold", kRmsColour}, {"average", kPeakColour}});
 }
 
 // A live view at its own pixels (shrunk by whole steps when it is wider
