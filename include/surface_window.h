@@ -57,9 +57,21 @@ SURFACE_WINDOW_API void ResizeSurfaceWindow(SurfaceWindowHandle window, int clie
 /* Paints the whole client area in one colour, as a host's own painting. */
 SURFACE_WINDOW_API void FillSurfaceWindow(SurfaceWindowHandle window, SurfaceColour colour);
 
+/* Copies the client area's pixels, row-major, into buffer, which holds
+ * capacity pixels, under the window system's lock: the copy is one whole
+ * frame even while another thread feeds the analyzer. width and height
+ * (either may be null) receive the size. Returns the number of pixels the
+ * client area has (width x height); when that is more than capacity,
+ * nothing is copied and the caller asks again with a larger buffer.
+ * Returns -1 for a bad handle or a null buffer with a capacity above 0. */
+SURFACE_WINDOW_API long SurfaceWindowCopyPixels(SurfaceWindowHandle window, uint32_t* buffer, long capacity,
+                                                int* width, int* height);
+
 /* The client area's pixels, row-major, width x height of them; width and
  * height (either may be null) receive the size. The pointer stays valid
- * until the window is resized or destroyed. Null for a bad handle. */
+ * until the window is resized or destroyed. It gives no consistent frame
+ * while another thread draws: read the pixels on the thread that feeds the
+ * analyzer, or use SurfaceWindowCopyPixels. Null for a bad handle. */
 SURFACE_WINDOW_API const uint32_t* SurfaceWindowPixels(SurfaceWindowHandle window, int* width, int* height);
 
 /* Destroys the window. Device contexts still taken on it draw nothing. */

@@ -63,6 +63,26 @@ void FillSurfaceWindow(HWND window, COLORREF colour) {
   }
 }
 
+long SurfaceWindowCopyPixels(HWND window, uint32_t* buffer, long capacity, int* width, int* height) {
+  Guard guard(Objects().Lock());
+  const Object* found = FindWindow(window);
+  if (found == nullptr || (buffer == nullptr && capacity > 0)) {
+    return -1;
+  }
+  const surface::PixelSurface& pixels = found->surface;
+  if (width != nullptr) {
+    *width = pixels.width;
+  }
+  if (height != nullptr) {
+    *height = pixels.height;
+  }
+  const long count = static_cast<long>(pixels.width) * pixels.height;
+  if (count > 0 && count <= capacity) {
+    std::memcpy(buffer, pixels.pixels, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+  }
+  return count;
+}
+
 const uint32_t* SurfaceWindowPixels(HWND window, int* width, int* height) {
   Guard guard(Objects().Lock());
   const Object* found = FindWindow(window);

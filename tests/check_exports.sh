@@ -21,6 +21,7 @@ SpectrumAnalyzerErrorString
 SpectrumAnalyzerExpandCompanded
 SpectrumAnalyzerGetBands
 SpectrumAnalyzerGetStatus
+SurfaceWindowCopyPixels
 SurfaceWindowPixels
 UpdateSpectrumAnalyzer"
 # Symbols the linker itself defines are not ours.

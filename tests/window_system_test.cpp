@@ -566,6 +566,28 @@ TEST(SurfaceWindow, ResizeKeepsTheOverlapAndBlackensTheRest) {
   DestroySurfaceWindow(window);
 }
 
+TEST(SurfaceWindow, CopyPixelsGivesTheWholeAreaOrAsksForMoreRoom) {
+  HWND window = CreateSurfaceWindow(3, 2);
+  FillSurfaceWindow(window, 0x0000FF);
+  HDC dc = GetDC(window);
+  SetPixel(dc, 2, 1, 0x00FF00);
+  ReleaseDC(window, dc);
+  std::vector<std::uint32_t> buffer(6, 7);
+  int width = 0;
+  int height = 0;
+  EXPECT_EQ(6, SurfaceWindowCopyPixels(window, buffer.data(), 5, &width, &height)) << "too small: asks for 6";
+  EXPECT_EQ(std::vector<std::uint32_t>(6, 7), buffer) << "nothing copied into a buffer too small";
+  EXPECT_EQ(3, width);
+  EXPECT_EQ(2, height);
+  EXPECT_EQ(6, SurfaceWindowCopyPixels(window, buffer.data(), 6, nullptr, nullptr));
+  EXPECT_EQ((std::vector<std::uint32_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF00}), buffer);
+  EXPECT_EQ(6, SurfaceWindowCopyPixels(window, nullptr, 0, nullptr, nullptr)) << "a size query";
+  EXPECT_EQ(-1, SurfaceWindowCopyPixels(window, nullptr, 6, nullptr, nullptr));
+  EXPECT_EQ(-1, SurfaceWindowCopyPixels(reinterpret_cast<HWND>(dc), buffer.data(), 6, nullptr, nullptr));
+  DestroySurfaceWindow(window);
+  EXPECT_EQ(-1, SurfaceWindowCopyPixels(window, buffer.data(), 6, nullptr, nullptr)) << "a stale handle";
+}
+
 TEST(SurfaceWindow, ContextsOutlivingTheirWindowDrawNothingAndCanBeReleased) {
   HWND window = CreateSurfaceWindow(3, 3);
   HDC dc = GetDC(window);

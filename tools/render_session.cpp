@@ -11,6 +11,7 @@
 
 #include "spectrum_analyzer.h"
 #include "tools/file_analysis.h"
+#include "tools/frame_clock.h"
 #include "tools/png_image.h"
 #include "tools/progress_bar.h"
 #include "tools/report_picture.h"
@@ -34,40 +35,6 @@ struct Window {
     view.pixels = SurfaceWindowPixels(handle, &view.width, &view.height);
     return view;
   }
-};
-
-// The simulated clock of file mode: the analyzer reads the tick once per
-// frame, and it is the audio time of that frame's end, in milliseconds, so
-// every frame is painted whatever the blocks. Frames shorter than a
-// millisecond still get a tick each. While `frozen`, the window-less
-// analysis analyzer runs and the clock stands still.
-struct FrameClock {
-  double samplesPerFrame;
-  double rate;
-  std::uint64_t frames = 0;
-  std::uint32_t last = 0;
-  bool frozen = false;
-
-  static std::uint32_t Read(void* context) {
-    auto* clock = static_cast<FrameClock*>(context);
-    if (clock->frozen) {
-      return clock->last;
-    }
-    ++clock->frames;
-    const double end = static_cast<double>(clock->frames) * clock->samplesPerFrame / clock->rate * 1000.0;
-    const auto tick = static_cast<std::uint32_t>(static_cast<std::uint64_t>(end) + 1);
-    clock->last = tick > clock->last ? tick : clock->last + 1;
-    return clock->last;
-  }
-};
-
-// Sets the analyzer's clock for the run and the real clock back after it.
-class ClockInstalled {
- public:
-  explicit ClockInstalled(FrameClock* clock) { SetTickCountSource(clock == nullptr ? nullptr : FrameClock::Read, clock); }
-  ~ClockInstalled() { SetTickCountSource(nullptr, nullptr); }
-  ClockInstalled(const ClockInstalled&) = delete;
-  ClockInstalled& operator=(const ClockInstalled&) = delete;
 };
 
 bool WriteViews(const Window& spectrum, const Window& level, const std::string& stem, bool contact,

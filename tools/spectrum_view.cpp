@@ -1,0 +1,340 @@
+// spectrum-view: the two views of a running analyzer in a desktop window,
+// fed from a file played in real time, from standard input or from a
+// capture device, the way a call-monitoring screen hosts them.
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "spectrum_analyzer.h"
+#include "tools/demo_signal.h"
+#include "tools/frame_clock.h"
+#include "tools/png_image.h"
+#include "tools/view_feeder.h"
+#include "tools/view_options.h"
+#include "tools/view_source.h"
+#include "tools/view_window.h"
+
+namespace {
+
+constexpr int kBadInput = 1;
+constexpr int kBadUsage = 2;
+constexpr int kBadOutput = 3;
+
+void Complain(const std::string& message) { std::fprintf(stderr, "spectrum-view: %s\n", message.c_str()); }
+
+// A window of the software window system, destroyed with its owner.
+struct SurfaceWindow {
+  SurfaceWindowHandle handle;
+  SurfaceWindow(int width, int height) : handle(CreateSurfaceWindow(width, height)) {}
+  ~SurfaceWindow() { DestroySurfaceWindow(handle); }
+  SurfaceWindow(const SurfaceWindow&) = delete;
+  SurfaceWindow& operator=(const SurfaceWindow&) = delete;
+};
+
+struct AnalyzerDeleter {
+  void operator()(SpectrumAnalyzer* analyzer) const { DestroySpectrumAnalyzer(analyzer); }
+};
+
+// The sound system and the display, shut down with their owner.
+struct SdlSession {
+  bool audio = false;
+  SdlSession() = default;
+  ~SdlSession() { SDL_Quit(); }
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+};
+
+std::string Decibels(double level) {
+  if (level <= 0.0) {
+    return "-inf dBFS";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(level));
+  return text;
+}
+
+std::string StatusLine(const std::string& source, int rate, const FeedStatus& status, bool paused) {
+  std::string line = "spectrum-view: " + source + " | " + std::to_string(rate) + " Hz | " +
+                     std::to_string(status.framesAnalysed) + " frames analysed, " +
+                     std::to_string(status.framesPainted) + " painted | peak " + Decibels(status.peakLevel);
+  if (paused) {
+    line += " | paused";
+  } else if (status.ended) {
+    line += status.error.empty() ? " | ended" : " | " + status.error;
+  }
+  return line;
+}
+
+// Opens the source the options name: a capture device, standard input or
+// a file (played in real time), or the built-in demonstration.
+std::unique_ptr<ViewSource> OpenSource(const ViewOptions& options, bool audio, std::string* error) {
+  if (!options.device.empty()) {
+    if (!audio) {
+      *error = "no capture device: " + std::string(SDL_GetError());
+      return nullptr;
+    }
+    return CaptureSource(options.device, error);
+  }
+  std::unique_ptr<AudioStream> stream;
+  if (options.inputs.empty()) {
+    DemoInput demo = std::move(DemoInputs().front());
+    stream = MemoryAudioStream(std::move(demo.bytes), demo.companded, kTelephoneRate, demo.description);
+  } else {
+    InputRequest request;
+    request.path = options.inputs.front();
+    request.format = options.format;
+    request.rate = options.rate;
+    request.keepRate = options.keepRate;
+    stream = OpenAudioStream(request, error);
+    if (!stream) {
+      *error = request.path + ": " + *error;
+      return nullptr;
+    }
+  }
+  StreamDelivery delivery;
+  delivery.blockBytes = static_cast<std::size_t>(options.blockBytes);
+  delivery.paced = options.inputs.empty() || options.inputs.front() != "-";
+  delivery.speed = options.speed;
+  if (delivery.paced && audio && !options.mute && options.speed == 1.0) {
+    std::string why;
+    delivery.playback = OpenPlayback(stream->analysedRate(), &why);
+    if (delivery.playback == 0) {
+      Complain("no sound output (" + why + "); playing muted");
+    }
+  }
+  return StreamSource(std::move(stream), delivery);
+}
+
+// Writes both views as NAME_spectrum.png and NAME_level.png.
+bool SaveViews(const std::string& stem, const ViewFrame& spectrum, const ViewFrame& level, std::string* error) {
+  return WritePng(stem + "_spectrum.png", spectrum.pixels.data(), spectrum.width, spectrum.height, error) &&
+         WritePng(stem + "_level.png", level.pixels.data(), level.width, level.height, error);
+}
+
+// The first spectrum-view-N not yet taken in the current folder.
+std::string FreeSaveStem() {
+  for (int n = 1;; ++n) {
+    const std::string stem = "spectrum-view-" + std::to_string(n);
+    std::error_code code;
+    if (!std::filesystem::exists(stem + "_spectrum.png", code) && !std::filesystem::exists(stem + "_level.png", code)) {
+      return stem;
+    }
+  }
+}
+
+class Viewer {
+ public:
+  Viewer(const ViewOptions& options, ViewSource& source, SurfaceWindowHandle spectrum, SurfaceWindowHandle level,
+         ViewWindow& window, Feeder& feeder)
+      : options_(options), source_(source), spectrum_(spectrum), level_(level), window_(window), feeder_(feeder) {}
+
+  // Runs until the window is closed or an exit condition is met; returns
+  // the exit status.
+  int Run() {
+    const auto start = std::chrono::steady_clock::now();
+    bool running = true;
+    while (running) {
+      running = HandleEvents();
+      const FeedStatus status = feeder_.status();
+      if (status.ended && !status.error.empty() && !reported_) {
+        reported_ = true;
+        Complain(source_.description() + ": " + status.error);
+        if (status.error.compare(0, 8, "warning:") != 0) {
+          failed_ = kBadInput;
+        }
+      }
+      if (!Show(status)) {
+        return kBadOutput;
+      }
+      window_.SetTitle(StatusLine(source_.description(), source_.rate(), status, paused_));
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if ((options_.exitAfter > 0.0 && elapsed >= options_.exitAfter) || (options_.exitAtEnd && status.ended)) {
+        running = false;
+      }
+    }
+    return failed_;
+  }
+
+  // The last picture, drawn after the feeding stopped, and with
+  // --frames-out the window and both views as PNG files.
+  int Finish() {
+    CopyView(spectrum_, &spectrumFrame_);
+    CopyView(level_, &levelFrame_);
+    window_.Draw(spectrumFrame_, levelFrame_);
+    ViewFrame picture;
+    std::string error;
+    if (!options_.framesOut.empty() &&
+        (!window_.ReadBack(&picture) ||
+         !WritePng(options_.framesOut + "/window.png", picture.pixels.data(), picture.width, picture.height, &error) ||
+         !SaveViews(options_.framesOut + "/view", spectrumFrame_, levelFrame_, &error))) {
+      Complain(error.empty() ? std::string("cannot read the window back: ") + SDL_GetError() : error);
+      return kBadOutput;
+    }
+    window_.Present();
+    return failed_;
+  }
+
+ private:
+  // False when the viewer is to quit.
+  bool HandleEvents() {
+    SDL_Event event;
+    bool waited = false;
+    while (waited ? SDL_PollEvent(&event) != 0 : SDL_WaitEventTimeout(&event, 15) != 0) {
+      waited = true;
+      if (event.type == SDL_QUIT) {
+        return false;
+      }
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        window_.Resized();
+      }
+      if (event.type == SDL_KEYDOWN) {
+        switch (event.key.keysym.sym) {
+          case SDLK_q:
+          case SDLK_ESCAPE:
+            return false;
+          case SDLK_SPACE:
+            paused_ = !paused_;
+            source_.SetPaused(paused_);
+            break;
+          case SDLK_s:
+            Save();
+            break;
+          default:
+            break;
+        }
+      }
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void Save() {
+    const std::string stem = FreeSaveStem();
+    std::string error;
+    if (SaveViews(stem, spectrumFrame_, levelFrame_, &error)) {
+      std::printf("saved %s_spectrum.png and %s_level.png\n", stem.c_str(), stem.c_str());
+      std::fflush(stdout);
+    } else {
+      Complain(error);
+    }
+  }
+
+  // Draws the views as they are now; with --frames-out, writes the window
+  // each time a new frame was painted.
+  bool Show(const FeedStatus& status) {
+    CopyView(spectrum_, &spectrumFrame_);
+    CopyView(level_, &levelFrame_);
+    window_.Draw(spectrumFrame_, levelFrame_);
+    if (!options_.framesOut.empty() && status.framesPainted != written_) {
+      written_ = status.framesPainted;
+      ViewFrame picture;
+      char name[48];
+      std::snprintf(name, sizeof name, "/window-%06llu.png", static_cast<unsigned long long>(written_));
+      std::string error;
+      if (!window_.ReadBack(&picture) ||
+          !WritePng(options_.framesOut + name, picture.pixels.data(), picture.width, picture.height, &error)) {
+        Complain(error.empty() ? std::string("cannot read the window back: ") + SDL_GetError() : error);
+        return false;
+      }
+    }
+    window_.Present();
+    return true;
+  }
+
+  const ViewOptions& options_;
+  ViewSource& source_;
+  SurfaceWindowHandle spectrum_;
+  SurfaceWindowHandle level_;
+  ViewWindow& window_;
+  Feeder& feeder_;
+  ViewFrame spectrumFrame_;
+  ViewFrame levelFrame_;
+  bool paused_ = false;
+  bool reported_ = false;
+  int failed_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+int ListDevices(bool audio) {
+  const std::vector<std::string> names = audio ? CaptureDeviceNames() : std::vector<std::string>{};
+  if (names.empty()) {
+    Complain("no capture device");
+    return kBadInput;
+  }
+  for (const std::string& name : names) {
+    std::printf("%s\n", name.c_str());
+  }
+  return std::fflush(stdout) == 0 ? 0 : kBadOutput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ViewOptions options;
+  std::string error;
+  if (!ParseViewOptions(argc, argv, &options, &error)) {
+    Complain(error);
+    return kBadUsage;
+  }
+  if (options.showHelp || options.showVersion) {
+    std::fputs(options.showHelp ? ViewUsage().c_str() : "spectrum-view " SPECTRUM_ANALYZER_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : kBadOutput;
+  }
+  SdlSession sdl;
+  sdl.audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (options.listDevices) {
+    return ListDevices(sdl.audio);
+  }
+  std::unique_ptr<ViewSource> source = OpenSource(options, sdl.audio, &error);
+  if (!source) {
+    Complain(error);
+    return kBadInput;
+  }
+  if (!options.framesOut.empty()) {
+    std::error_code code;
+    std::filesystem::create_directories(options.framesOut, code);
+    if (code) {
+      Complain(options.framesOut + ": " + code.message());
+      return kBadOutput;
+    }
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Complain(std::string("no display: ") + SDL_GetError());
+    return kBadInput;
+  }
+  const SurfaceWindow spectrum(options.spectrumWidth, options.spectrumHeight);
+  const SurfaceWindow level(options.levelWidth, options.levelHeight);
+  SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
+  const std::unique_ptr<SpectrumAnalyzer, AnalyzerDeleter> analyzer(
+      CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure));
+  if (!analyzer) {
+    Complain(SpectrumAnalyzerErrorString(failure));
+    return kBadInput;
+  }
+  const std::unique_ptr<ViewWindow> window =
+      ViewWindow::Open(StatusLine(source->description(), source->rate(), FeedStatus{}, false), options.spectrumWidth,
+                       options.spectrumHeight, options.levelWidth, options.levelHeight, options.zoom, &error);
+  if (!window) {
+    Complain(error);
+    return kBadInput;
+  }
+  // A file runs on its own audio time, a live source on the real clock.
+  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
+  const ClockInstalled installed(source->live() ? nullptr : &clock);
+  Feeder feeder(analyzer.get(), &source->queue(), source->companded());
+  feeder.Start();
+  source->Start();
+  Viewer viewer(options, *source, spectrum.handle, level.handle, *window, feeder);
+  const int status = viewer.Run();
+  source->Stop();
+  feeder.Stop();
+  const int finished = viewer.Finish();
+  return status != 0 ? status : finished;
+}

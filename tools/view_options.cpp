@@ -1,0 +1,88 @@
+#include "tools/view_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A decimal number within [low, high].
+bool ParseNumber(const std::string& option, const std::string& text, double low, double high, double* value,
+                 std::string* error) {
+  errno = 0;
+  char* end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(parsed) || parsed < low || parsed > high) {
+    *error = option + " must be a number from " + std::to_string(static_cast<long>(low)) + " to " +
+             std::to_string(static_cast<long>(high)) + ", not '" + text + "'";
+    return false;
+  }
+  *value = parsed;
+  return true;
+}
+
+}  // namespace
+
+std::string ViewUsage() {
+  const ViewOptions options;
+  return "usage: spectrum-view [OPTION]... [FILE | -]\n"
+         "Shows the spectrum view and the level view of a spectrum analyzer in a window,\n"
+         "as a host draws them, fed from a file played in real time, from standard\n"
+         "input, or from a capture device. With no FILE and no --device it plays the\n"
+         "built-in demonstration signal.\n"
+         "\n"
+         "Input\n" +
+         CommonInputUsage(options) +
+         "  --device NAME        capture from a device (see --list-devices); 'default'\n"
+         "                       for the system's own\n"
+         "  --list-devices       list the capture devices and exit\n"
+         "  --mute               do not play a file on the output device\n"
+         "  --speed X            play a file X times faster (1 to 64; default 1; muted\n"
+         "                       unless 1)\n"
+         "Analyzer\n" +
+         CommonAnalyzerUsage(options) +
+         "Window\n"
+         "  --zoom N             screen pixels per view pixel (1 to 16; default " + std::to_string(options.zoom) +
+         ")\n"
+         "  --frames-out DIR     write the window after every painted frame, and at the\n"
+         "                       end the window and both views, as PNG files in DIR\n"
+         "  --exit-after S       quit after S seconds (up to 86400)\n"
+         "  --exit-at-end        quit when the input ends\n"
+         "  -h, --help           this text\n"
+         "  --version            the version\n"
+         "\n"
+         "Keys: space pauses and resumes the intake, s saves both views as PNG files\n"
+         "in the current folder, q or Escape quits. Exit status: 0 success, 1 the input\n"
+         "or device could not be opened or read, 2 a bad command line, 3 a picture\n"
+         "could not be written.\n";
+}
+
+bool ParseViewOptions(int argc, char** argv, ViewOptions* options, std::string* error) {
+  OptionTable table;
+  AddCommonOptions(table, options, error);
+  table.valued["--zoom"] = [options, error](const std::string& v) {
+    long zoom = 0;
+    return ParseInteger("--zoom", v, 1, 16, &zoom, error) && (options->zoom = static_cast<int>(zoom), true);
+  };
+  table.valued["--speed"] = [options, error](const std::string& v) {
+    return ParseNumber("--speed", v, 1, 64, &options->speed, error);
+  };
+  table.valued["--exit-after"] = [options, error](const std::string& v) {
+    return ParseNumber("--exit-after", v, 0, 86400, &options->exitAfter, error);
+  };
+  table.valued["--device"] = [options](const std::string& v) { return !v.empty() && (options->device = v, true); };
+  table.valued["--frames-out"] = [options](const std::string& v) {
+    return !v.empty() && (options->framesOut = v, true);
+  };
+  table.flags["--list-devices"] = [options] { options->listDevices = true; };
+  table.flags["--mute"] = [options] { options->mute = true; };
+  table.flags["--exit-at-end"] = [options] { options->exitAtEnd = true; };
+  if (!ParseCommandLine(argc, argv, table, &options->inputs, error) || !CheckCommonOptions(*options, error)) {
+    return false;
+  }
+  if (options->inputs.size() > 1 || (!options->inputs.empty() && !options->device.empty())) {
+    *error = "one source at a time: a FILE, - or --device";
+    return false;
+  }
+  return true;
+}
