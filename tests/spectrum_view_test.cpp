@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/signals.h"
 #include "tools/alaw.h"
 #include "tools/companding.h"
 #include "tools/png_image.h"
@@ -42,12 +43,18 @@ struct Feed {
 // Runs spectrum-view through the shell with `arguments` as they stand,
 // `before` in front of it (a pipe, say), in a fresh folder `folder`, and
 // with a feed, writes it to the program's standard input.
-RunResult RunView(const std::string& folder, const std::string& arguments, const std::string& before = "",
+RunResult RunView(const std::string& folder, const std::string& arguments, std::string before = "",
                   const std::string& driver = "dummy", const Feed* feed = nullptr) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
   const std::string log = folder + "/output.txt";
+#ifdef SPECTRUM_SANITIZED
+  // The display's and the sound system's own libraries, loaded and
+  // unloaded by SDL, leave allocations at exit that LeakSanitizer cannot
+  // even name; the viewer's own threads are checked for leaks in-process.
+  before += "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+#endif
   const std::string command = "cd '" + folder + "' && " + before + "SDL_AUDIODRIVER=" + driver + " " +
                               (display ? "" : "xvfb-run -a ") + "'" + SPECTRUM_VIEW_PATH + "' " + arguments +
                               " > '" + log + "' 2>&1";
@@ -75,17 +82,6 @@ RunResult RunView(const std::string& folder, const std::string& arguments, const
 std::string Folder(const std::string& name) { return std::string(SPECTRUM_TEST_OUTPUT_DIR) + "/view_" + name; }
 
 std::string Speech() { return std::string(SPECTRUM_TEST_FIXTURES) + "/speech_8k_s16le.raw"; }
-
-std::vector<std::int16_t> SpeechSamples() {
-  std::ifstream in(Speech(), std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> samples;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                (static_cast<std::uint8_t>(bytes[i + 1]) << 8)));
-  }
-  return samples;
-}
 
 struct Picture {
   std::vector<std::uint32_t> pixels;
@@ -179,17 +175,15 @@ TEST(SpectrumView, FileViewsAtTheEndAreThoseSpectrumRenderDraws) {
 
 // Standard input in each raw form, through a pipe, on the real clock.
 TEST(SpectrumView, ReadsEachRawFormFromAPipe) {
-  std::vector<std::int16_t> samples = SpeechSamples();
+  std::vector<std::int16_t> samples = testing_support::Speech();
   samples.resize(16000);  // two seconds
   struct Form {
     const char* name;
     std::vector<std::uint8_t> bytes;
   };
   std::vector<Form> forms{{"s16le", {}}, {"ulaw", {}}, {"alaw", {}}};
+  forms[0].bytes = testing_support::LittleEndianBytes(samples);
   for (const std::int16_t sample : samples) {
-    const auto bits = static_cast<std::uint16_t>(sample);
-    forms[0].bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-    forms[0].bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
     forms[1].bytes.push_back(CompandSample(sample));
     int best = 0;
     for (int byte = 1; byte < 256; ++byte) {
@@ -218,11 +212,7 @@ TEST(SpectrumView, ReadsEachRawFormFromAPipe) {
 // the viewer stays sound and says nothing is wrong.
 TEST(SpectrumView, APipeThatClosesEarlyEndsTheIntake) {
   const std::string folder = Folder("pipe_early");
-  std::vector<std::uint8_t> bytes;
-  for (const std::int16_t sample : SpeechSamples()) {
-    bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(sample) >> 8));
-  }
+  std::vector<std::uint8_t> bytes = testing_support::LittleEndianBytes(testing_support::Speech());
   bytes.resize(24001);  // 1.5 s and half a sample
   const Feed feed{bytes, 320, 20};
   const RunResult run = RunView(folder, "--format s16le --exit-at-end --frames-out out -", "", "dummy", &feed);

@@ -1,8 +1,10 @@
 #!/bin/sh
 # The whole test run on a fresh machine: installs what is missing, then
 # builds and tests twice, once with g++ and once with clang under
-# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, and last
-# runs the Windows lane (the DLLs built with MinGW-w64, checked under Wine).
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer; runs the
+# threaded parts under ThreadSanitizer; and last runs the Windows lane (the
+# DLLs built with MinGW-w64, checked under Wine). spectrum-view's tests
+# open their windows on a virtual display (xvfb-run).
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
@@ -23,6 +25,15 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^reliability$
 
 echo "== allocation sweep, soak and turnover, under the sanitizers"
 build-sanitize/tests/reliability_tests
+
+echo "== clang, thread sanitizer: spectrum-view's feed and render loop, the window system's threads, the viewer"
+CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUM_ANALYZER_WERROR=ON \
+  -DSPECTRUM_ANALYZER_SANITIZE=thread > /dev/null
+cmake --build build-tsan -j "$jobs" --target view_threads_tests spectrum_analyzer_tests spectrum_view_tests
+export TSAN_OPTIONS=halt_on_error=1:exitcode=66
+build-tsan/tests/view_threads_tests
+build-tsan/tests/spectrum_analyzer_tests --gtest_filter='Concurrency*'
+build-tsan/tests/spectrum_view_tests --gtest_filter='Zooms*:*Pipe*'
 
 echo "== fuzzing for ${FUZZ_SECONDS:=120} s from the seed corpus"
 corpus=build-sanitize/fuzz-corpus

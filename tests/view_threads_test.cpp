@@ -1,0 +1,145 @@
+// spectrum-view's feed and render loop without a display: a source's
+// thread delivering blocks, the one feeder thread calling into the
+// analyzer, and the test's own thread as the UI, copying the views under
+// the window system's lock, and in the second case filling and resizing
+// the windows too. Built under ThreadSanitizer by the test run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "support/signals.h"
+#include "tools/frame_clock.h"
+#include "tools/view_feeder.h"
+#include "tools/view_source.h"
+#include "tools/view_window.h"
+
+namespace {
+
+using testing_support::kFrame;
+
+// Three seconds of a tone that wanders, with noise, as 16-bit bytes.
+std::vector<std::uint8_t> Audio() {
+  std::vector<std::int16_t> samples = testing_support::Noise(24000, 7);
+  for (int i = 0; i < 24000; ++i) {
+    const double tone = 9000.0 * std::sin(2 * M_PI * (300.0 + i / 10.0) * i / 8000.0);
+    samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(tone + samples[static_cast<std::size_t>(i)] / 8);
+  }
+  return testing_support::LittleEndianBytes(samples);
+}
+
+struct Views {
+  SurfaceWindowHandle spectrum = CreateSurfaceWindow(200, 100);
+  SurfaceWindowHandle level = CreateSurfaceWindow(200, 60);
+  SpectrumAnalyzer* analyzer = CreateSpectrumAnalyzer(1, spectrum, level);
+  ~Views() {
+    DestroySpectrumAnalyzer(analyzer);
+    DestroySurfaceWindow(spectrum);
+    DestroySurfaceWindow(level);
+  }
+};
+
+// The views after feeding the audio on this thread alone, in the blocks
+// the source delivers, on its audio time.
+std::vector<ViewFrame> FedAlone(const std::vector<std::uint8_t>& audio) {
+  Views views;
+  FrameClock clock{kFrame, 8000.0};
+  const ClockInstalled installed(&clock);
+  for (std::size_t at = 0; at < audio.size(); at += 320) {
+    UpdateSpectrumAnalyzer(views.analyzer, audio.data() + at, static_cast<std::int32_t>(std::min<std::size_t>(320, audio.size() - at)), 0);
+  }
+  std::vector<ViewFrame> frames(2);
+  CopyView(views.spectrum, &frames[0]);
+  CopyView(views.level, &frames[1]);
+  return frames;
+}
+
+// A file's stream at 64 times its speed, on its audio time, while the UI
+// copies the views as fast as it can: every frame is fed, and the views
+// end exactly as when fed on one thread.
+TEST(ViewThreads, FeedingOnItsOwnThreadWhileTheUiCopiesChangesNothing) {
+  const std::vector<std::uint8_t> audio = Audio();
+  Views views;
+  FrameClock clock{kFrame, 8000.0};
+  const ClockInstalled installed(&clock);
+  StreamDelivery delivery;
+  delivery.speed = 64;
+  std::unique_ptr<ViewSource> source =
+      StreamSource(MemoryAudioStream(audio, false, 8000, "tone"), delivery);
+  Feeder feeder(views.analyzer, &source->queue(), false);
+  feeder.Start();
+  source->Start();
+  ViewFrame spectrum;
+  ViewFrame level;
+  int copies = 0;
+  while (!feeder.status().ended) {
+    ASSERT_TRUE(CopyView(views.spectrum, &spectrum));
+    ASSERT_TRUE(CopyView(views.level, &level));
+    ASSERT_EQ(spectrum.pixels.size(), static_cast<std::size_t>(spectrum.width) * spectrum.height);
+    ++copies;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  source->Stop();
+  feeder.Stop();
+  EXPECT_GT(copies, 10);
+  EXPECT_EQ(audio.size() / 2 / kFrame, feeder.status().framesAnalysed);
+  const std::vector<ViewFrame> alone = FedAlone(audio);
+  CopyView(views.spectrum, &spectrum);
+  CopyView(views.level, &level);
+  EXPECT_TRUE(alone[0].pixels == spectrum.pixels);
+  EXPECT_TRUE(alone[1].pixels == level.pixels);
+}
+
+// A live source on the real clock: blocks pushed from a callback thread
+// that never waits, the feeder, and a UI that copies, fills and resizes
+// the windows between the analyzer's paints, and pauses the source.
+TEST(ViewThreads, ALiveSourceWithAUiThatFillsAndResizes) {
+  const std::vector<std::uint8_t> audio = Audio();
+  Views views;
+  StreamDelivery delivery;
+  delivery.speed = 16;  // on the real clock, as a live source runs
+  std::unique_ptr<ViewSource> source = StreamSource(MemoryAudioStream(audio, false, 8000, "live"), delivery);
+  BlockQueue captured(64);
+  Feeder pipeFeeder(views.analyzer, &source->queue(), false);
+  std::atomic<bool> stop{false};
+  std::thread callback([&] {
+    // As the sound system's capture callback: pushes without waiting.
+    for (std::size_t at = 0; at < audio.size() && !stop.load(); at += 512) {
+      captured.Push(std::vector<std::uint8_t>(audio.begin() + static_cast<long>(at),
+                                              audio.begin() + static_cast<long>(std::min(audio.size(), at + 512))),
+                    false);
+    }
+    captured.Close();
+  });
+  pipeFeeder.Start();
+  source->Start();
+  ViewFrame frame;
+  for (int round = 0; !pipeFeeder.status().ended; ++round) {
+    ASSERT_TRUE(CopyView(views.spectrum, &frame));
+    ASSERT_EQ(frame.pixels.size(), static_cast<std::size_t>(frame.width) * frame.height);
+    FillSurfaceWindow(views.level, 0x123456);
+    ResizeSurfaceWindow(views.spectrum, 200 + round % 7, 100 + round % 5);
+    source->SetPaused(round >= 30 && round < 40);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  source->SetPaused(false);
+  source->Stop();
+  pipeFeeder.Stop();
+  // The callback's blocks, fed by a second feeder once the first is done
+  // (one feeder at a time calls into the analyzer).
+  Feeder captureFeeder(views.analyzer, &captured, false);
+  captureFeeder.Start();
+  while (!captureFeeder.status().ended) {
+    ASSERT_TRUE(CopyView(views.level, &frame));
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  captureFeeder.Stop();
+  stop.store(true);
+  callback.join();
+  EXPECT_GT(pipeFeeder.status().framesAnalysed, 0u);
+  EXPECT_GT(captureFeeder.status().framesAnalysed, 0u);
+}
+
+}  // namespace
