@@ -12,6 +12,7 @@
 #include "spectrum_analyzer.h"
 #include "tools/file_analysis.h"
 #include "tools/frame_clock.h"
+#include "tools/owned_window.h"
 #include "tools/png_image.h"
 #include "tools/progress_bar.h"
 #include "tools/report_picture.h"
@@ -23,24 +24,17 @@ constexpr int kContactGap = 8;
 // Samples decoded at a time.
 constexpr std::size_t kReadSamples = 4096;
 
-// A window of the software window system, destroyed with its owner.
-struct Window {
-  SurfaceWindowHandle handle;
-  Window(int width, int height) : handle(CreateSurfaceWindow(width, height)) {}
-  ~Window() { DestroySurfaceWindow(handle); }
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-  ViewPixels Pixels() const {
-    ViewPixels view;
-    view.pixels = SurfaceWindowPixels(handle, &view.width, &view.height);
-    return view;
-  }
-};
+// A window's pixels in place, read on the thread that feeds the analyzer.
+ViewPixels PixelsOf(const OwnedWindow& window) {
+  ViewPixels view;
+  view.pixels = SurfaceWindowPixels(window.handle, &view.width, &view.height);
+  return view;
+}
 
-bool WriteViews(const Window& spectrum, const Window& level, const std::string& stem, bool contact,
+bool WriteViews(const OwnedWindow& spectrum, const OwnedWindow& level, const std::string& stem, bool contact,
                 std::string* error) {
-  const ViewPixels s = spectrum.Pixels();
-  const ViewPixels l = level.Pixels();
+  const ViewPixels s = PixelsOf(spectrum);
+  const ViewPixels l = PixelsOf(level);
   if (!WritePng(stem + "_spectrum.png", s.pixels, s.width, s.height, error) ||
       !WritePng(stem + "_level.png", l.pixels, l.width, l.height, error)) {
     return false;
@@ -154,8 +148,8 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
       (!options.framesDirectory.empty() && !MakeDirectory(options.framesDirectory, error))) {
     return RenderFailure::Output;
   }
-  Window spectrum(options.spectrumWidth, options.spectrumHeight);
-  Window level(options.levelWidth, options.levelHeight);
+  OwnedWindow spectrum(options.spectrumWidth, options.spectrumHeight);
+  OwnedWindow level(options.levelWidth, options.levelHeight);
   if (spectrum.handle == nullptr || level.handle == nullptr) {
     *error = "out of memory for the windows";
     return RenderFailure::Input;
@@ -239,8 +233,8 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
   const std::string changed = ChangedSettings(options);
   content.subtitle = Duration(summary->seconds) + ", " + stream.description() + ", " + RateAccount(stream) +
                      (changed.empty() ? "" : "; " + changed);
-  content.spectrumView = spectrum.Pixels();
-  content.levelView = level.Pixels();
+  content.spectrumView = PixelsOf(spectrum);
+  content.levelView = PixelsOf(level);
   if (summary->framesPainted == 0) {
     content.note = "too few frames for the live views";
   }

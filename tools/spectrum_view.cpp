@@ -13,6 +13,7 @@
 #include "spectrum_analyzer.h"
 #include "tools/demo_signal.h"
 #include "tools/frame_clock.h"
+#include "tools/owned_window.h"
 #include "tools/png_image.h"
 #include "tools/view_feeder.h"
 #include "tools/view_options.h"
@@ -26,15 +27,6 @@ constexpr int kBadUsage = 2;
 constexpr int kBadOutput = 3;
 
 void Complain(const std::string& message) { std::fprintf(stderr, "spectrum-view: %s\n", message.c_str()); }
-
-// A window of the software window system, destroyed with its owner.
-struct SurfaceWindow {
-  SurfaceWindowHandle handle;
-  SurfaceWindow(int width, int height) : handle(CreateSurfaceWindow(width, height)) {}
-  ~SurfaceWindow() { DestroySurfaceWindow(handle); }
-  SurfaceWindow(const SurfaceWindow&) = delete;
-  SurfaceWindow& operator=(const SurfaceWindow&) = delete;
-};
 
 struct AnalyzerDeleter {
   void operator()(SpectrumAnalyzer* analyzer) const { DestroySpectrumAnalyzer(analyzer); }
@@ -309,8 +301,8 @@ int main(int argc, char** argv) {
     Complain(std::string("no display: ") + SDL_GetError());
     return kBadInput;
   }
-  const SurfaceWindow spectrum(options.spectrumWidth, options.spectrumHeight);
-  const SurfaceWindow level(options.levelWidth, options.levelHeight);
+  const OwnedWindow spectrum(options.spectrumWidth, options.spectrumHeight);
+  const OwnedWindow level(options.levelWidth, options.levelHeight);
   SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
   const std::unique_ptr<SpectrumAnalyzer, AnalyzerDeleter> analyzer(
       CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure));
