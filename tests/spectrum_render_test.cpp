@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/run_tool.h"
 #include "support/signals.h"
 #include "tools/companding.h"
 #include "tools/png_image.h"
@@ -31,30 +32,14 @@ constexpr double kToneAmplitude = 12000;
 // One bin of a 512-point transform at 8 kHz.
 constexpr double kBinHz = 8000.0 / 512;
 
-struct RunResult {
-  int status;
-  std::string output;  // standard output and standard error together
-  long maxRssKb = 0;
-};
+using testing_support::RunResult;
 
 // Runs spectrum-render through the shell, with `arguments` as they stand
 // (redirections included), and waits for it.
 RunResult RunRender(const std::string& arguments) {
   // Standard error joins the pipe first, so that the arguments may send
   // standard output elsewhere.
-  const std::string command = std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments;
-  RunResult run{-1, ""};
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return run;
-  }
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    run.output += buffer;
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testing_support::RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
 }
 
 int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }

@@ -1,5 +1,8 @@
 #include "tools/common_options.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace {
 
 // A window size WIDTHxHEIGHT, each from 3 (one pixel inside the ring) to 4096.
@@ -90,6 +93,19 @@ void AddCommonOptions(OptionTable& table, CommonOptions* options, std::string* e
   table.valued["--level-size"] = [options, error](const std::string& v) {
     return ParseSize("--level-size", v, &options->levelWidth, &options->levelHeight, error);
   };
+  table.valued["--ssrc"] = [options, error](const std::string& v) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long parsed = std::strtoull(v.c_str(), &end, 16);
+    const bool hex = v.find_first_not_of("0123456789abcdefABCDEFx") == std::string::npos;
+    if (v.empty() || *end != '\0' || errno == ERANGE || parsed > 0xFFFFFFFFull || !hex) {
+      *error = "--ssrc must be a hexadecimal SSRC such as 1a2b3c4d, not '" + v + "'";
+      return false;
+    }
+    options->ssrcGiven = true;
+    options->ssrc = static_cast<std::uint32_t>(parsed);
+    return true;
+  };
   table.flags["--ulaw"] = [options] { options->format = RawFormat::Ulaw; };
   table.flags["--keep-rate"] = [options] { options->keepRate = true; };
   table.flags["--spectrogram"] = [options] { options->analyzer.spectrogram = 1; };
@@ -122,14 +138,16 @@ bool CheckCommonOptions(const CommonOptions& options, std::string* error) {
 std::string CommonInputUsage(const CommonOptions& options) {
   return "  FILE                 any file libsndfile reads (WAV, AU, FLAC, AIFF, ...),\n"
          "                       mixed to mono; .raw/.sln/.s16 as 16-bit little-endian,\n"
-         "                       .ul/.ulaw as mu-law, .al/.alaw as A-law, at 8000 Hz\n"
+         "                       .ul/.ulaw as mu-law, .al/.alaw as A-law, at 8000 Hz;\n"
+         "                       a pcap or pcapng capture: each G.711 RTP stream in it\n"
          "  --format F           read every FILE as raw s16le, ulaw or alaw\n"
          "  --ulaw               the same as --format ulaw\n"
          "  --rate N             rate of raw input (1000 to 384000; default " + std::to_string(options.rate) + ")\n"
          "  --keep-rate          analyse at the input's own rate (default: resample to\n"
          "                       8000 Hz, the rate the analyzer is made for)\n"
          "  --block BYTES        bytes per block (1 to 1048576, even for 16-bit input;\n"
-         "                       default: 160 samples)\n";
+         "                       default: 160 samples)\n"
+         "  --ssrc X             of RTP, only the stream of this SSRC (hexadecimal)\n";
 }
 
 std::string CommonAnalyzerUsage(const CommonOptions& options) {

@@ -32,6 +32,8 @@ struct CommonOptions {
   int rate = 8000;                     // of raw inputs
   bool keepRate = false;               // analyse at the input's own rate
   int blockBytes = 0;                  // 0: 160 samples' worth of the input's form
+  bool ssrcGiven = false;              // --ssrc: the RTP stream of this source only
+  std::uint32_t ssrc = 0;
 
   bool showHelp = false;
   bool showVersion = false;

@@ -10,6 +10,7 @@ std::string RenderUsage() {
          "\n"
          "Input\n" +
          CommonInputUsage(options) +
+         "  --stream N           of a capture, only its Nth RTP stream (as listed)\n"
          "  --realtime           deliver blocks at the input's rate on the real clock\n"
          "                       (default: a clock that follows the audio, at full speed)\n"
          "Analyzer\n" +
@@ -39,6 +40,10 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::stri
   table.valued["--frames"] = directory(&options->framesDirectory);
   table.flags["--quiet"] = [options] { options->quiet = true; };
   table.flags["-q"] = [options] { options->quiet = true; };
+  table.valued["--stream"] = [options, error](const std::string& v) {
+    long stream = 0;
+    return ParseInteger("--stream", v, 1, 65536, &stream, error) && (options->stream = static_cast<int>(stream), true);
+  };
   table.flags["--realtime"] = [options] { options->realtime = true; };
   return ParseCommandLine(argc, argv, table, &options->inputs, error) && CheckCommonOptions(*options, error);
 }

@@ -7,6 +7,7 @@
 
 struct RenderOptions : CommonOptions {
   bool realtime = false;
+  int stream = 0;  // of a capture, only its Nth RTP stream; 0: every G.711 stream
 
   // Output.
   std::string outputDirectory = "out";

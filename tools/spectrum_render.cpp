@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/audio_stream.h"
+#include "tools/capture_reader.h"
 #include "tools/demo_signal.h"
 #include "tools/output_names.h"
 #include "tools/render_options.h"
@@ -27,8 +28,9 @@ class Run {
  public:
   explicit Run(const RenderOptions& options) : options_(options) {}
 
-  // Renders one input under its name and reports it.
-  void Render(AudioStream& stream, const std::string& label, const std::string& name) {
+  // Renders one input under its name and reports it, with `more` at the
+  // end of its summary line.
+  void Render(AudioStream& stream, const std::string& label, const std::string& name, const std::string& more = "") {
     RenderSummary summary;
     std::string error;
     const RenderFailure failure = RenderStream(stream, name, options_, &summary, &error);
@@ -40,7 +42,7 @@ class Run {
     if (!summary.warning.empty()) {
       Complain(label + ": warning: " + summary.warning + "; the audio that is there was rendered");
     }
-    if (!options_.quiet && !Say(SummaryLine(name, stream, options_, summary))) {
+    if (!options_.quiet && !Say(SummaryLine(name, stream, options_, summary) + more)) {
       Fail(kBadOutput);
     }
   }
@@ -56,6 +58,84 @@ class Run {
   const RenderOptions& options_;
   int status_ = 0;
 };
+
+// One input to render: a file or standard input, or one stream of a capture.
+struct Input {
+  std::string path;
+  std::string label;  // for messages
+  std::string stem;   // for the pictures' names
+  InputRequest request;
+  bool capture = false;
+  CaptureStream stream;
+};
+
+std::string RtpSummary(const CaptureStream& stream) {
+  const RtpStatistics& s = stream.statistics;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "; RTP %llu packets, %llu lost, %llu duplicated, %llu reordered, jitter %.2f ms, %.1f s",
+                static_cast<unsigned long long>(s.packets()), static_cast<unsigned long long>(s.lost()),
+                static_cast<unsigned long long>(s.duplicated()), static_cast<unsigned long long>(s.reordered()),
+                s.jitterMs(), s.seconds());
+  return text;
+}
+
+// Adds the input, or a capture's streams that are chosen, to *inputs;
+// false when there is nothing in it to render.
+bool AddInput(const std::string& path, const RenderOptions& options, std::vector<Input>* inputs) {
+  Input input;
+  input.path = path;
+  input.label = path;
+  input.stem = StemOf(path);
+  input.request.path = path;
+  input.request.format = options.format;
+  input.request.rate = options.rate;
+  input.request.keepRate = options.keepRate;
+  if (path == "-" || options.format != RawFormat::None || !IsCaptureFile(path)) {
+    inputs->push_back(input);
+    return true;
+  }
+  CaptureScan scan;
+  std::string error;
+  if (!ScanCapture(path, &scan, &error)) {
+    Complain(path + ": " + error);
+    return false;
+  }
+  if (!scan.warning.empty()) {
+    Complain(path + ": warning: " + scan.warning);
+  }
+  int chosen = 0;
+  for (std::size_t i = 0; i < scan.streams.size(); ++i) {
+    const CaptureStream& stream = scan.streams[i];
+    const std::string name = RtpStreamName(stream.key);
+    if ((options.stream != 0 && static_cast<std::size_t>(options.stream) != i + 1) ||
+        (options.ssrcGiven && options.ssrc != stream.key.ssrc)) {
+      continue;
+    }
+    if (!stream.g711()) {
+      Complain(path + ": stream " + std::to_string(i + 1) + " " + name + ": payload type " +
+               (stream.mixedPayloadTypes ? std::string("mixed") : std::to_string(stream.payloadType) + " (" +
+                                                                     PayloadTypeName(stream.payloadType) + ")") +
+               " is not G.711; skipped");
+      continue;
+    }
+    Input streamInput = input;
+    streamInput.capture = true;
+    streamInput.stream = stream;
+    streamInput.stem = input.stem + "_" + name;
+    streamInput.label = path + " stream " + std::to_string(i + 1);
+    inputs->push_back(streamInput);
+    ++chosen;
+  }
+  if (chosen == 0) {
+    Complain(path + ": no " + std::string(options.stream != 0 || options.ssrcGiven ? "such " : "") +
+             "G.711 RTP stream among " + std::to_string(scan.streams.size()) + " RTP streams in " +
+             std::to_string(scan.frames) + " packets (" + std::to_string(scan.notRtp) + " other UDP, " +
+             std::to_string(scan.notUdp) + " not UDP, " + std::to_string(scan.malformed) + " malformed)");
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -78,25 +158,29 @@ int main(int argc, char** argv) {
       run.Render(*stream, name, name);
     }
   }
-  std::vector<std::string> stems;
+  // Every input, a capture's G.711 streams each on its own, under a name
+  // of its own.
+  std::vector<Input> inputs;
   for (const std::string& path : options.inputs) {
-    stems.push_back(StemOf(path));
+    if (!AddInput(path, options, &inputs)) {
+      run.Fail(kBadInput);
+    }
+  }
+  std::vector<std::string> stems;
+  for (const Input& input : inputs) {
+    stems.push_back(input.stem);
   }
   const std::vector<std::string> names = DistinctNames(stems);
-  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
-    const std::string& path = options.inputs[i];
-    InputRequest request;
-    request.path = path;
-    request.format = options.format;
-    request.rate = options.rate;
-    request.keepRate = options.keepRate;
-    const std::unique_ptr<AudioStream> stream = OpenAudioStream(request, &error);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Input& input = inputs[i];
+    const std::unique_ptr<AudioStream> stream =
+        input.capture ? CaptureAudioStream(input.path, input.stream, &error) : OpenAudioStream(input.request, &error);
     if (!stream) {
-      Complain(path + ": " + error);
+      Complain(input.path + ": " + error);
       run.Fail(kBadInput);
       continue;
     }
-    run.Render(*stream, path, names[i]);
+    run.Render(*stream, input.label, names[i], input.capture ? RtpSummary(input.stream) : "");
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     Complain(std::string("standard output: ") + std::strerror(errno));

@@ -1,0 +1,495 @@
+// Calls as they travel: RTP in captures the test writes itself from the
+// speech fixture, with a table of network faults, read by the packet
+// parser, the capture reader and spectrum-render.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/captures.h"
+#include "support/run_tool.h"
+#include "support/signals.h"
+#include "tools/alaw.h"
+#include "tools/capture_reader.h"
+#include "tools/companding.h"
+#include "tools/png_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+constexpr std::size_t kPacketSamples = 160;
+
+// --- the packet parser -----------------------------------------------------
+
+struct RtpCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  PacketFault fault;
+  std::size_t payloadAt;  // where the payload starts, when it parses
+  std::size_t payloadSize;
+};
+
+std::vector<std::uint8_t> Header(std::uint8_t first, std::vector<std::uint8_t> rest = {}) {
+  std::vector<std::uint8_t> bytes{first, 0, 0, 1, 0, 0, 0, 160, 0x1A, 0x2B, 0x3C, 0x4D};
+  bytes.insert(bytes.end(), rest.begin(), rest.end());
+  return bytes;
+}
+
+TEST(PacketParser, RtpHeadersOfEveryShape) {
+  const std::vector<RtpCase> cases{
+      {"plain", Header(0x80, {1, 2, 3}), PacketFault::None, 12, 3},
+      {"two CSRCs", Header(0x82, {0, 0, 0, 1, 0, 0, 0, 2, 9}), PacketFault::None, 20, 1},
+      {"extension of one word", Header(0x90, {0xBE, 0xDE, 0, 1, 7, 7, 7, 7, 5, 6}), PacketFault::None, 20, 2},
+      {"padding of two", Header(0xA0, {1, 2, 3, 0, 2}), PacketFault::None, 12, 3},
+      {"all three", Header(0xB1, {0, 0, 0, 9, 0, 0, 0, 0, 4, 1}), PacketFault::None, 20, 1},
+      {"short", {0x80, 0, 0, 1}, PacketFault::Truncated, 0, 0},
+      {"empty", {}, PacketFault::Truncated, 0, 0},
+      {"version 1", Header(0x40, {1}), PacketFault::NotRtp, 0, 0},
+      {"version 0", Header(0x00, {1}), PacketFault::NotRtp, 0, 0},
+      {"short version 3", {0xC0, 1}, PacketFault::NotRtp, 0, 0},
+      {"no payload", Header(0x80), PacketFault::EmptyPayload, 0, 0},
+      {"padding only", Header(0xA0, {0, 0, 3}), PacketFault::EmptyPayload, 0, 0},
+      {"padding past the payload", Header(0xA0, {1, 9}), PacketFault::BadPadding, 0, 0},
+      {"padding of zero", Header(0xA0, {1, 0}), PacketFault::BadPadding, 0, 0},
+      {"CSRCs past the packet", Header(0x8F, {1, 2, 3, 4}), PacketFault::BadCsrc, 0, 0},
+      {"extension header cut", Header(0x90, {0xBE, 0xDE}), PacketFault::BadExtension, 0, 0},
+      {"extension past the packet", Header(0x90, {0xBE, 0xDE, 0xFF, 0xFF, 1}), PacketFault::BadExtension, 0, 0},
+  };
+  for (const RtpCase& c : cases) {
+    RtpPacket packet;
+    // A copy of exactly the packet's size, so that a read past it is caught.
+    const std::vector<std::uint8_t> bytes = c.bytes;
+    EXPECT_EQ(c.fault, ParseRtp(bytes.data(), bytes.size(), &packet)) << c.name;
+    if (c.fault == PacketFault::None) {
+      EXPECT_EQ(bytes.data() + c.payloadAt, packet.payload) << c.name;
+      EXPECT_EQ(c.payloadSize, packet.size) << c.name;
+      EXPECT_EQ(0x1A2B3C4Du, packet.ssrc) << c.name;
+      EXPECT_EQ(1, packet.sequence) << c.name;
+      EXPECT_EQ(160u, packet.timestamp) << c.name;
+    }
+  }
+}
+
+TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
+  const Address from = Ipv4(10, 0, 0, 1, 5004);
+  const Address to = Ipv4(10, 0, 0, 2, 5006);
+  const std::vector<std::uint8_t> payload{1, 2, 3, 4, 5};
+  struct FrameCase {
+    const char* name;
+    LinkLayer link;
+    std::vector<std::uint8_t> frame;
+  };
+  const std::vector<FrameCase> cases{
+      {"Ethernet", LinkLayer::Ethernet, UdpFrame(Framing::Ethernet, from, to, payload)},
+      {"VLAN", LinkLayer::Ethernet, UdpFrame(Framing::EthernetVlan, from, to, payload)},
+      {"Linux cooked", LinkLayer::LinuxCooked, UdpFrame(Framing::LinuxCooked, from, to, payload)},
+      {"IPv6", LinkLayer::Ethernet, UdpFrame(Framing::Ethernet, Ipv6(1, 5004), Ipv6(2, 5006), payload)},
+  };
+  for (const FrameCase& c : cases) {
+    UdpDatagram datagram;
+    ASSERT_EQ(PacketFault::None, ParseFrame(c.link, c.frame.data(), c.frame.size(), &datagram)) << c.name;
+    EXPECT_EQ(std::vector<std::uint8_t>(datagram.payload, datagram.payload + datagram.size), payload) << c.name;
+    EXPECT_EQ(5004, datagram.source.port) << c.name;
+    EXPECT_EQ(5006, datagram.destination.port) << c.name;
+    // Every frame cut short anywhere is refused, never read past its end.
+    for (std::size_t cut = 0; cut < c.frame.size(); ++cut) {
+      const std::vector<std::uint8_t> shorter(c.frame.begin(), c.frame.begin() + static_cast<long>(cut));
+      EXPECT_NE(PacketFault::None, ParseFrame(c.link, shorter.data(), shorter.size(), &datagram)) << c.name << cut;
+    }
+  }
+  EXPECT_EQ("10.0.0.1-5004", EndpointName(Endpoint{false, {10, 0, 0, 1}, 5004}));
+  std::vector<std::uint8_t> fragment = UdpFrame(Framing::Ethernet, from, to, payload);
+  fragment[14 + 6] = 0x20;  // more fragments
+  UdpDatagram datagram;
+  EXPECT_EQ(PacketFault::Fragment, ParseFrame(LinkLayer::Ethernet, fragment.data(), fragment.size(), &datagram));
+  std::vector<std::uint8_t> tcp = UdpFrame(Framing::Ethernet, from, to, payload);
+  tcp[14 + 9] = 6;
+  EXPECT_EQ(PacketFault::NotUdp, ParseFrame(LinkLayer::Ethernet, tcp.data(), tcp.size(), &datagram));
+}
+
+// --- captures ---------------------------------------------------------------
+
+// The speech fixture as mu-law bytes, and as A-law bytes.
+std::vector<std::uint8_t> SpeechMuLaw() {
+  std::vector<std::uint8_t> bytes;
+  for (const std::int16_t sample : Speech()) {
+    bytes.push_back(CompandSample(sample));
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> SpeechALaw() {
+  std::vector<std::uint8_t> bytes;
+  for (const std::int16_t sample : Speech()) {
+    int best = 0;
+    for (int byte = 1; byte < 256; ++byte) {
+      if (std::abs(ExpandALaw(static_cast<std::uint8_t>(byte)) - sample) <
+          std::abs(ExpandALaw(static_cast<std::uint8_t>(best)) - sample)) {
+        best = byte;
+      }
+    }
+    bytes.push_back(static_cast<std::uint8_t>(best));
+  }
+  return bytes;
+}
+
+// One stream of the capture and the faults the network gave it.
+struct StreamPlan {
+  Address from;
+  Address to;
+  std::uint32_t ssrc;
+  std::uint8_t payloadType;
+  Framing framing = Framing::Ethernet;
+  std::vector<std::uint8_t> audio;
+  std::set<std::size_t> lost;        // packets never sent
+  std::set<std::size_t> duplicated;  // sent twice
+  std::set<std::size_t> delayed;     // arrive three packets late
+  std::size_t jumpAt = 0;            // from this packet on, the timestamps jump 20 s (0: never)
+  double start = 0.0;
+};
+
+StreamPlan Plan(const Address& from, const Address& to, std::uint32_t ssrc, std::uint8_t payloadType, Framing framing,
+                std::vector<std::uint8_t> audio) {
+  StreamPlan plan;
+  plan.from = from;
+  plan.to = to;
+  plan.ssrc = ssrc;
+  plan.payloadType = payloadType;
+  plan.framing = framing;
+  plan.audio = std::move(audio);
+  return plan;
+}
+
+std::size_t PacketsOf(const StreamPlan& plan) { return (plan.audio.size() + kPacketSamples - 1) / kPacketSamples; }
+
+void AddStream(const StreamPlan& plan, std::vector<CapturedFrame>* frames) {
+  const std::size_t packets = PacketsOf(plan);
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < packets; ++i) {
+    if (plan.lost.count(i) == 0) {
+      order.push_back(i);
+    }
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (plan.delayed.count(order[k]) != 0 && k + 3 < order.size()) {
+      std::rotate(order.begin() + static_cast<long>(k), order.begin() + static_cast<long>(k) + 1,
+                  order.begin() + static_cast<long>(k) + 4);
+      k += 3;
+    }
+  }
+  std::size_t slot = 0;
+  for (const std::size_t i : order) {
+    const std::size_t at = i * kPacketSamples;
+    const std::vector<std::uint8_t> payload(plan.audio.begin() + static_cast<long>(at),
+                                            plan.audio.begin() + static_cast<long>(std::min(plan.audio.size(), at + kPacketSamples)));
+    const std::uint32_t timestamp =
+        static_cast<std::uint32_t>(1000 + at + (plan.jumpAt != 0 && i >= plan.jumpAt ? 20 * 8000 : 0));
+    const std::vector<std::uint8_t> rtp =
+        RtpPacketBytes(plan.payloadType, static_cast<std::uint16_t>(65500 + i), timestamp, plan.ssrc, payload);
+    const int copies = plan.duplicated.count(i) != 0 ? 2 : 1;
+    for (int c = 0; c < copies; ++c) {
+      frames->push_back({plan.start + 0.02 * static_cast<double>(slot++), UdpFrame(plan.framing, plan.from, plan.to, rtp)});
+    }
+  }
+}
+
+std::string Folder(const std::string& name) {
+  const std::string folder = std::string(SPECTRUM_TEST_OUTPUT_DIR) + "/rtp_" + name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+std::vector<CapturedFrame> Sorted(std::vector<CapturedFrame> frames) {
+  std::stable_sort(frames.begin(), frames.end(),
+                   [](const CapturedFrame& a, const CapturedFrame& b) { return a.time < b.time; });
+  return frames;
+}
+
+// The call of the tests: mu-law one way, A-law the other with faults, and
+// around them what a capture of a call holds besides.
+struct Call {
+  StreamPlan clean;
+  StreamPlan faulty;
+  StreamPlan other;   // payload type 18
+  StreamPlan ipv6;
+  std::string path;
+};
+
+Call WriteCall(const std::string& folder) {
+  Call call;
+  call.clean = Plan(Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), 0x1A2B3C4D, 0, Framing::Ethernet, SpeechMuLaw());
+  call.faulty = Plan(Ipv4(10, 0, 0, 2, 5006), Ipv4(10, 0, 0, 1, 5004), 0x55667788, 8, Framing::EthernetVlan, SpeechALaw());
+  // 10 % of the packets lost, in bursts of four.
+  for (std::size_t burst = 20; burst + 4 < PacketsOf(call.faulty); burst += 40) {
+    for (std::size_t i = burst; i < burst + 4; ++i) {
+      call.faulty.lost.insert(i);
+    }
+  }
+  call.faulty.duplicated = {5, 77, 150};
+  call.faulty.delayed = {10, 110, 200};
+  call.faulty.start = 0.005;
+  call.other = Plan(Ipv4(10, 0, 0, 3, 7000), Ipv4(10, 0, 0, 1, 7002), 0x0BADF00D, 18, Framing::Ethernet,
+                std::vector<std::uint8_t>(20 * kPacketSamples, 0x11));
+  call.other.start = 0.01;
+  std::vector<std::uint8_t> start = SpeechMuLaw();
+  start.resize(160 * 100);
+  call.ipv6 = Plan(Ipv6(1, 6000), Ipv6(2, 6002), 0xCAFE0001, 0, Framing::Ethernet, start);
+  call.ipv6.jumpAt = 50;
+  call.ipv6.start = 0.015;
+  std::vector<CapturedFrame> frames;
+  for (const StreamPlan* plan : {&call.clean, &call.faulty, &call.other, &call.ipv6}) {
+    AddStream(*plan, &frames);
+  }
+  // A UDP flow that is not RTP, and a frame that is not IP.
+  std::mt19937 random(3);
+  for (int i = 0; i < 30; ++i) {
+    std::vector<std::uint8_t> junk(static_cast<std::size_t>(20 + i));
+    for (auto& byte : junk) {
+      byte = static_cast<std::uint8_t>(random());
+    }
+    junk[0] = static_cast<std::uint8_t>(junk[0] & 0x3F);  // not version 2
+    frames.push_back({0.3 * i, UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 9, 53), Ipv4(10, 0, 0, 1, 4000), junk)});
+  }
+  frames.push_back({0.01, std::vector<std::uint8_t>(60, 0x00)});
+  call.path = folder + "/call.pcap";
+  EXPECT_TRUE(WriteCapture(call.path, DLT_EN10MB, Sorted(frames)));
+  return call;
+}
+
+const CaptureStream* Find(const CaptureScan& scan, std::uint32_t ssrc) {
+  for (const CaptureStream& stream : scan.streams) {
+    if (stream.key.ssrc == ssrc) {
+      return &stream;
+    }
+  }
+  return nullptr;
+}
+
+TEST(Capture, CountsEachStreamExactly) {
+  const Call call = WriteCall(Folder("counts"));
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(call.path, &scan, &error)) << error;
+  ASSERT_EQ(4u, scan.streams.size());
+  EXPECT_EQ(30u, scan.notRtp);
+  EXPECT_EQ(1u, scan.notUdp);
+  struct Expected {
+    std::uint32_t ssrc;
+    std::uint64_t packets, lost, duplicated, reordered;
+    bool g711;
+  };
+  const std::size_t speechPackets = PacketsOf(call.clean);
+  const std::size_t lost = call.faulty.lost.size();
+  for (const Expected& e : {Expected{0x1A2B3C4D, speechPackets, 0, 0, 0, true},
+                            Expected{0x55667788, speechPackets - lost + 3, lost, 3, 3, true},
+                            Expected{0x0BADF00D, 20, 0, 0, 0, false}, Expected{0xCAFE0001, 100, 0, 0, 0, true}}) {
+    const CaptureStream* stream = Find(scan, e.ssrc);
+    ASSERT_NE(nullptr, stream) << std::hex << e.ssrc;
+    EXPECT_EQ(e.packets, stream->statistics.packets()) << std::hex << e.ssrc;
+    EXPECT_EQ(e.lost, stream->statistics.lost()) << std::hex << e.ssrc;
+    EXPECT_EQ(e.duplicated, stream->statistics.duplicated()) << std::hex << e.ssrc;
+    EXPECT_EQ(e.reordered, stream->statistics.reordered()) << std::hex << e.ssrc;
+    EXPECT_EQ(e.g711, stream->g711()) << std::hex << e.ssrc;
+  }
+  const CaptureStream& clean = *Find(scan, 0x1A2B3C4D);
+  EXPECT_EQ("10.0.0.1-5004_to_10.0.0.2-5006_ssrc1a2b3c4d", RtpStreamName(clean.key));
+  EXPECT_NEAR(0.0, clean.statistics.jitterMs(), 0.01) << "evenly spaced, evenly stamped";
+  EXPECT_NEAR(0.02 * (speechPackets - 1), clean.statistics.seconds(), 1e-6);
+  EXPECT_EQ("2001:db8::1-6000_to_2001:db8::2-6002_ssrccafe0001", RtpStreamName(Find(scan, 0xCAFE0001)->key));
+}
+
+TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {
+  // Arrivals alternately on time and 2 ms late: every transit differs from
+  // the last by 16 timestamp units, so the estimate rises towards 2 ms.
+  RtpStatistics statistics;
+  for (int i = 0; i < 400; ++i) {
+    statistics.Arrived(static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0.02 * i + (i % 2) * 0.002);
+  }
+  EXPECT_NEAR(2.0, statistics.jitterMs(), 0.01);
+  EXPECT_EQ(0u, statistics.lost());
+}
+
+// The audio of a stream in full, as the analyzer is fed it.
+std::vector<std::uint8_t> ReadAll(AudioStream& stream) {
+  std::vector<std::uint8_t> all;
+  std::vector<std::uint8_t> bytes;
+  while (stream.Read(1000, &bytes)) {
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  return all;
+}
+
+TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {
+  const Call call = WriteCall(Folder("placement"));
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(call.path, &scan, &error)) << error;
+  // A-law: the lost packets' places are silence, the rest in order, each
+  // byte expanded to 16 bits.
+  std::vector<std::uint8_t> expected;
+  for (std::size_t i = 0; i < call.faulty.audio.size(); ++i) {
+    const std::uint8_t byte = call.faulty.lost.count(i / kPacketSamples) != 0 ? 0xD5 : call.faulty.audio[i];
+    const auto bits = static_cast<std::uint16_t>(ExpandALaw(byte));
+    expected.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+    expected.push_back(static_cast<std::uint8_t>(bits >> 8));
+  }
+  const std::unique_ptr<AudioStream> faulty = CaptureAudioStream(call.path, *Find(scan, 0x55667788), &error);
+  ASSERT_NE(nullptr, faulty) << error;
+  EXPECT_FALSE(faulty->companded());
+  EXPECT_TRUE(ReadAll(*faulty) == expected) << "reordered put back, duplicates dropped, losses silent";
+  // The 20 s jump starts a new segment: no 20 s of silence.
+  const std::unique_ptr<AudioStream> jumped = CaptureAudioStream(call.path, *Find(scan, 0xCAFE0001), &error);
+  ASSERT_NE(nullptr, jumped) << error;
+  EXPECT_TRUE(jumped->companded());
+  EXPECT_TRUE(ReadAll(*jumped) == call.ipv6.audio);
+  EXPECT_NEAR(0.0, Find(scan, 0xCAFE0001)->statistics.jitterMs(), 0.01) << "a jump is no jitter";
+}
+
+// --- spectrum-render --------------------------------------------------------
+
+RunResult RunRender(const std::string& arguments) {
+  return RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
+}
+
+bool SamePicture(const std::string& a, const std::string& b) {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> second;
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  return ReadPng(a, &first, &w1, &h1) && ReadPng(b, &second, &w2, &h2) && w1 == w2 && h1 == h2 && first == second;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Each G.711 stream renders exactly as the same audio from a file: the
+// clean one as the .ul file of the speech, the faulty one as the speech
+// with silence where packets were lost, so the dropouts land where they
+// happened, column for column.
+TEST(SpectrumRenderCapture, StreamsRenderAsTheSameAudioFromAFile) {
+  const std::string folder = Folder("render");
+  const Call call = WriteCall(folder);
+  const RunResult run = RunRender("-o '" + folder + "/out' '" + call.path + "'");
+  ASSERT_EQ(0, run.status) << run.output;
+  WriteBytes(folder + "/clean.ul", call.clean.audio);
+  std::vector<std::uint8_t> faulty;
+  for (std::size_t i = 0; i < call.faulty.audio.size(); ++i) {
+    faulty.push_back(call.faulty.lost.count(i / kPacketSamples) != 0 ? 0xD5 : call.faulty.audio[i]);
+  }
+  WriteBytes(folder + "/faulty.al", faulty);
+  ASSERT_EQ(0, RunRender("-q -o '" + folder + "/files' '" + folder + "/clean.ul' '" + folder + "/faulty.al'").status);
+  const std::string clean = folder + "/out/call_10.0.0.1-5004_to_10.0.0.2-5006_ssrc1a2b3c4d";
+  const std::string lossy = folder + "/out/call_10.0.0.2-5006_to_10.0.0.1-5004_ssrc55667788";
+  for (const char* view : {"_spectrum.png", "_level.png"}) {
+    EXPECT_TRUE(SamePicture(clean + view, folder + "/files/clean" + view)) << view;
+    EXPECT_TRUE(SamePicture(lossy + view, folder + "/files/faulty" + view)) << view;
+  }
+  EXPECT_TRUE(fs::exists(clean + "_report.png"));
+  // One summary line per stream with its RTP figures; the other payload
+  // type is named and skipped.
+  EXPECT_NE(std::string::npos, run.output.find("; RTP 285 packets, 0 lost, 0 duplicated, 0 reordered, jitter 0.00 ms"))
+      << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("28 lost, 3 duplicated, 3 reordered")) << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("stream 3 10.0.0.3-7000_to_10.0.0.1-7002_ssrc0badf00d: payload type 18 (G729) is not "
+                            "G.711; skipped"))
+      << run.output;
+  EXPECT_TRUE(fs::exists(folder + "/out/call_2001:db8::1-6000_to_2001:db8::2-6002_ssrccafe0001_level.png"));
+}
+
+TEST(SpectrumRenderCapture, OneStreamByNumberOrBySsrc) {
+  const std::string folder = Folder("choose");
+  const Call call = WriteCall(folder);
+  for (const char* choice : {"--stream 2", "--ssrc 55667788"}) {  // the second stream to appear
+    fs::remove_all(folder + "/out");
+    const RunResult run = RunRender(std::string(choice) + " -o '" + folder + "/out' '" + call.path + "'");
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(1, std::count(run.output.begin(), run.output.end(), '\n')) << choice << ": " << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ssrc55667788")) << choice;
+    EXPECT_EQ(4, std::distance(fs::directory_iterator(folder + "/out"), fs::directory_iterator{})) << choice;
+  }
+  const RunResult none = RunRender("--ssrc 99 -o '" + folder + "/out' '" + call.path + "'");
+  EXPECT_EQ(1, none.status);
+  EXPECT_NE(std::string::npos, none.output.find("no such G.711 RTP stream")) << none.output;
+  EXPECT_EQ(2, RunRender("--ssrc xyz '" + call.path + "'").status);
+}
+
+TEST(SpectrumRenderCapture, BadCapturesSayWhatTheyAre) {
+  const std::string folder = Folder("bad");
+  const Call call = WriteCall(folder);
+  // Cut off inside a packet: what came before is rendered, with a warning.
+  std::ifstream in(call.path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bytes.resize(bytes.size() / 2 + 7);
+  std::ofstream(folder + "/cut.pcap", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const RunResult cut = RunRender("-o '" + folder + "/out' '" + folder + "/cut.pcap'");
+  EXPECT_EQ(0, cut.status) << cut.output;
+  EXPECT_NE(std::string::npos, cut.output.find("warning: the capture breaks off")) << cut.output;
+  // No RTP at all.
+  std::vector<CapturedFrame> frames;
+  for (int i = 0; i < 10; ++i) {
+    frames.push_back({0.1 * i, UdpFrame(Framing::LinuxCooked, Ipv4(1, 2, 3, 4, 53), Ipv4(5, 6, 7, 8, 53),
+                                        std::vector<std::uint8_t>(30, 0x01))});
+  }
+  ASSERT_TRUE(WriteCapture(folder + "/dns.pcap", DLT_LINUX_SLL, frames));
+  const RunResult dns = RunRender("-o '" + folder + "/out' '" + folder + "/dns.pcap'");
+  EXPECT_EQ(1, dns.status);
+  EXPECT_NE(std::string::npos, dns.output.find("no G.711 RTP stream among 0 RTP streams in 10 packets (10 other UDP"))
+      << dns.output;
+  // Only a capture's header.
+  bytes.resize(24);
+  std::ofstream(folder + "/empty.pcap", std::ios::binary).write(bytes.data(), 24);
+  EXPECT_EQ(1, RunRender("-o '" + folder + "/out' '" + folder + "/empty.pcap'").status);
+}
+
+// A pcapng file (section, interface and enhanced packet blocks, written
+// here by hand) gives the pictures the pcap file gives.
+TEST(SpectrumRenderCapture, PcapngAsPcap) {
+  const std::string folder = Folder("pcapng");
+  const StreamPlan plan = Plan(Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), 0x1A2B3C4D, 0, Framing::Ethernet, SpeechMuLaw());
+  std::vector<CapturedFrame> frames;
+  AddStream(plan, &frames);
+  ASSERT_TRUE(WriteCapture(folder + "/call.pcap", DLT_EN10MB, frames));
+  std::vector<std::uint8_t> ng;
+  const auto put32 = [&ng](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      ng.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+  };
+  const auto put16 = [&ng](std::uint32_t v) {
+    ng.push_back(static_cast<std::uint8_t>(v));
+    ng.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  put32(0x0A0D0D0A), put32(28), put32(0x1A2B3C4D), put16(1), put16(0), put32(0xFFFFFFFF), put32(0xFFFFFFFF), put32(28);
+  put32(1), put32(20), put16(1), put16(0), put32(65535), put32(20);
+  for (const CapturedFrame& frame : frames) {
+    const std::uint32_t padded = static_cast<std::uint32_t>((frame.bytes.size() + 3) / 4 * 4);
+    const auto micros = static_cast<std::uint64_t>(frame.time * 1e6 + 0.5);
+    put32(6), put32(32 + padded), put32(0), put32(static_cast<std::uint32_t>(micros >> 32)),
+        put32(static_cast<std::uint32_t>(micros)), put32(static_cast<std::uint32_t>(frame.bytes.size())),
+        put32(static_cast<std::uint32_t>(frame.bytes.size()));
+    ng.insert(ng.end(), frame.bytes.begin(), frame.bytes.end());
+    ng.insert(ng.end(), padded - frame.bytes.size(), 0);
+    put32(32 + padded);
+  }
+  WriteBytes(folder + "/call.pcapng", ng);
+  ASSERT_EQ(0, RunRender("-q -o '" + folder + "/a' '" + folder + "/call.pcap'").status);
+  const RunResult run = RunRender("-q -o '" + folder + "/b' '" + folder + "/call.pcapng'");
+  ASSERT_EQ(0, run.status) << run.output;
+  for (const char* view : {"_spectrum.png", "_level.png"}) {
+    const std::string name = "/call_10.0.0.1-5004_to_10.0.0.2-5006_ssrc1a2b3c4d";
+    EXPECT_TRUE(SamePicture(folder + "/a" + name + view, folder + "/b" + name + view)) << view;
+  }
+}
+
+}  // namespace

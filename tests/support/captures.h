@@ -1,0 +1,143 @@
+// Packet captures the tests write themselves: RTP packets in UDP over
+// IPv4 or IPv6, in Ethernet frames (with VLAN tags when asked) or Linux
+// cooked frames, written with libpcap's dump functions.
+#pragma once
+
+#include <pcap/pcap.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Address {
+  bool ipv6 = false;
+  std::uint8_t bytes[16] = {};
+  std::uint16_t port = 0;
+};
+
+inline Address Ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint16_t port) {
+  Address address;
+  address.bytes[0] = a;
+  address.bytes[1] = b;
+  address.bytes[2] = c;
+  address.bytes[3] = d;
+  address.port = port;
+  return address;
+}
+
+// 2001:db8::N
+inline Address Ipv6(std::uint8_t n, std::uint16_t port) {
+  Address address;
+  address.ipv6 = true;
+  address.bytes[0] = 0x20;
+  address.bytes[1] = 0x01;
+  address.bytes[2] = 0x0D;
+  address.bytes[3] = 0xB8;
+  address.bytes[15] = n;
+  address.port = port;
+  return address;
+}
+
+inline void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+
+inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  Put16(out, value >> 16);
+  Put16(out, value & 0xFFFF);
+}
+
+// An RTP packet: version 2, no padding, extension or CSRCs.
+inline std::vector<std::uint8_t> RtpPacketBytes(std::uint8_t payloadType, std::uint16_t sequence,
+                                                std::uint32_t timestamp, std::uint32_t ssrc,
+                                                const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> packet{0x80, payloadType};
+  Put16(packet, sequence);
+  Put32(packet, timestamp);
+  Put32(packet, ssrc);
+  packet.insert(packet.end(), payload.begin(), payload.end());
+  return packet;
+}
+
+enum class Framing { Ethernet, EthernetVlan, LinuxCooked };
+
+// The UDP datagram in IP in a frame of the framing.
+inline std::vector<std::uint8_t> UdpFrame(Framing framing, const Address& from, const Address& to,
+                                          const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> frame;
+  const std::uint16_t etherType = from.ipv6 ? 0x86DD : 0x0800;
+  if (framing == Framing::LinuxCooked) {
+    Put16(frame, 0);      // sent to us
+    Put16(frame, 1);      // Ethernet addresses
+    Put16(frame, 6);
+    frame.insert(frame.end(), 8, 0x11);
+    Put16(frame, etherType);
+  } else {
+    frame.insert(frame.end(), 12, 0x22);  // destination and source MAC
+    if (framing == Framing::EthernetVlan) {
+      Put16(frame, 0x8100);
+      Put16(frame, 42);
+    }
+    Put16(frame, etherType);
+  }
+  const std::size_t udpLength = 8 + payload.size();
+  if (from.ipv6) {
+    Put32(frame, 0x60000000);
+    Put16(frame, static_cast<std::uint32_t>(udpLength));
+    frame.push_back(17);
+    frame.push_back(64);
+    frame.insert(frame.end(), from.bytes, from.bytes + 16);
+    frame.insert(frame.end(), to.bytes, to.bytes + 16);
+  } else {
+    frame.push_back(0x45);
+    frame.push_back(0);
+    Put16(frame, static_cast<std::uint32_t>(20 + udpLength));
+    Put32(frame, 0x00004000);  // don't fragment
+    frame.push_back(64);
+    frame.push_back(17);
+    Put16(frame, 0);
+    frame.insert(frame.end(), from.bytes, from.bytes + 4);
+    frame.insert(frame.end(), to.bytes, to.bytes + 4);
+  }
+  Put16(frame, from.port);
+  Put16(frame, to.port);
+  Put16(frame, static_cast<std::uint32_t>(udpLength));
+  Put16(frame, 0);
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  return frame;
+}
+
+struct CapturedFrame {
+  double time;  // seconds
+  std::vector<std::uint8_t> bytes;
+};
+
+// Writes the frames as a pcap file of the link type (DLT_EN10MB or
+// DLT_LINUX_SLL); false when it cannot be written.
+inline bool WriteCapture(const std::string& path, int linkType, const std::vector<CapturedFrame>& frames) {
+  pcap_t* dead = pcap_open_dead(linkType, 65535);
+  if (dead == nullptr) {
+    return false;
+  }
+  pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
+  if (dumper == nullptr) {
+    pcap_close(dead);
+    return false;
+  }
+  for (const CapturedFrame& frame : frames) {
+    pcap_pkthdr header{};
+    header.ts.tv_sec = static_cast<long>(frame.time);
+    header.ts.tv_usec = static_cast<long>((frame.time - static_cast<double>(header.ts.tv_sec)) * 1e6 + 0.5);
+    header.caplen = static_cast<bpf_u_int32>(frame.bytes.size());
+    header.len = header.caplen;
+    pcap_dump(reinterpret_cast<u_char*>(dumper), &header, frame.bytes.data());
+  }
+  pcap_dump_close(dumper);
+  pcap_close(dead);
+  return true;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,66 @@
+// Telephone audio as it travels: captured link-layer frames taken apart
+// down to their UDP datagrams, and RTP packets taken apart down to their
+// payload. Every length is checked against the bytes there are before it
+// is used, so any input is safe; what does not parse says why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The link layers of the captures that are read (libpcap's numbers).
+enum class LinkLayer { Ethernet = 1, RawIp = 101, LinuxCooked = 113, LinuxCooked2 = 276 };
+
+// An address and port; IPv4 addresses in the first four bytes.
+struct Endpoint {
+  bool ipv6 = false;
+  std::uint8_t address[16] = {};
+  std::uint16_t port = 0;
+  bool operator==(const Endpoint& other) const;
+  bool operator<(const Endpoint& other) const;
+};
+
+// "10.0.0.1-5004" or "2001:db8::1-5004", as it stands in a file name.
+std::string EndpointName(const Endpoint& endpoint);
+
+struct UdpDatagram {
+  Endpoint source;
+  Endpoint destination;
+  const std::uint8_t* payload = nullptr;
+  std::size_t size = 0;
+};
+
+// Why a frame or packet was not taken.
+enum class PacketFault {
+  None,
+  NotUdp,         // another protocol, or not IP at all
+  Fragment,       // a fragment of a larger IP datagram
+  Truncated,      // shorter than its headers say
+  NotRtp,         // not RTP version 2
+  BadPadding,     // padding longer than the payload
+  BadExtension,   // a header extension running past the packet
+  BadCsrc,        // CSRCs running past the packet
+  EmptyPayload,   // nothing after the headers
+};
+
+const char* PacketFaultName(PacketFault fault);
+
+// The UDP datagram inside a captured frame.
+PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram);
+
+struct RtpPacket {
+  bool marker = false;
+  std::uint8_t payloadType = 0;
+  std::uint16_t sequence = 0;
+  std::uint32_t timestamp = 0;
+  std::uint32_t ssrc = 0;
+  const std::uint8_t* payload = nullptr;
+  std::size_t size = 0;
+};
+
+// An RTP packet: version 2, its CSRCs, header extension and padding
+// stepped over.
+PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* packet);
+
+// The name of a static payload type ("PCMU", "GSM", ...), or "dynamic".
+std::string PayloadTypeName(std::uint8_t payloadType);
