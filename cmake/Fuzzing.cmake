@@ -14,3 +14,16 @@ if(SPECTRUM_ANALYZER_FUZZER)
   target_link_libraries(analyzer_fuzzer PRIVATE spectrum_analyzer_fuzz_objects)
   target_link_options(analyzer_fuzzer PRIVATE -fsanitize=fuzzer)
 endif()
+
+# The second target: captured frames, RTP packets and capture files, through
+# the tools' packet parser, RTP receiver and capture reader.
+if(SPECTRUM_ANALYZER_FUZZER)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(FUZZ_PCAP REQUIRED IMPORTED_TARGET libpcap)
+  add_executable(packet_fuzzer tests/fuzz/packet_fuzzer.cpp
+    tools/packet_parser.cpp tools/rtp_stream.cpp tools/capture_reader.cpp tools/alaw.cpp)
+  target_include_directories(packet_fuzzer PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(packet_fuzzer PRIVATE spectrum_analyzer_settings PkgConfig::FUZZ_PCAP)
+  target_compile_options(packet_fuzzer PRIVATE -fsanitize=fuzzer-no-link)
+  target_link_options(packet_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()

@@ -446,6 +446,17 @@ TEST(SpectrumRenderCapture, BadCapturesSayWhatTheyAre) {
   EXPECT_EQ(1, dns.status);
   EXPECT_NE(std::string::npos, dns.output.find("no G.711 RTP stream among 0 RTP streams in 10 packets (10 other UDP"))
       << dns.output;
+  // A link layer that is not read, named or not.
+  for (const std::uint8_t link : {105, 250}) {  // 802.11, and one that has no name
+    ASSERT_TRUE(WriteCapture(folder + "/link.pcap", DLT_LINUX_SLL, frames));
+    std::fstream patch(folder + "/link.pcap", std::ios::binary | std::ios::in | std::ios::out);
+    patch.seekp(20);
+    patch.put(static_cast<char>(link));  // the file header's link type, low byte first
+    patch.close();
+    const RunResult other = RunRender("-o '" + folder + "/out' '" + folder + "/link.pcap'");
+    EXPECT_EQ(1, other.status) << link;
+    EXPECT_NE(std::string::npos, other.output.find("a capture of link layer ")) << other.output;
+  }
   // Only a capture's header.
   bytes.resize(24);
   std::ofstream(folder + "/empty.pcap", std::ios::binary).write(bytes.data(), 24);

@@ -13,6 +13,12 @@ namespace {
 constexpr std::uint8_t kMuLawSilence = 0xFF;
 constexpr std::uint8_t kALawSilence = 0xD5;
 
+// A link layer's name, or its number where libpcap has no name for it.
+std::string LinkName(int link) {
+  const char* name = pcap_datalink_val_to_name(link);
+  return name != nullptr ? name : "number " + std::to_string(link);
+}
+
 // An open capture, closed with its owner.
 class Capture {
  public:
@@ -44,7 +50,7 @@ class Capture {
       case DLT_LINUX_SLL: link_ = LinkLayer::LinuxCooked; break;
       case 276: link_ = LinkLayer::LinuxCooked2; break;
       default:
-        *error = std::string("a capture of link layer ") + pcap_datalink_val_to_name(pcap_datalink(handle_)) +
+        *error = "a capture of link layer " + LinkName(pcap_datalink(handle_)) +
                  ", which is not read (Ethernet, Linux cooked and raw IP are)";
         return false;
     }

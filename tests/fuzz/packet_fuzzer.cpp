@@ -1,0 +1,104 @@
+// A fuzz target for calls as they travel. The first byte picks what the
+// rest is: one captured frame, taken apart under every link layer down to
+// its RTP packet; a run of length-prefixed RTP packets, through the
+// receive statistics and the playout; or the bytes of a capture file,
+// through the capture reader. Nothing may read out of bounds, and what is
+// played out must stay within what the packets can ask for.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tools/capture_reader.h"
+#include "tools/packet_parser.h"
+#include "tools/rtp_stream.h"
+
+namespace {
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "packet_fuzzer: %s\n", what);
+    std::abort();
+  }
+}
+
+void Frame(const std::vector<std::uint8_t>& bytes) {
+  for (const LinkLayer link : {LinkLayer::Ethernet, LinkLayer::RawIp, LinkLayer::LinuxCooked, LinkLayer::LinuxCooked2}) {
+    UdpDatagram datagram;
+    if (ParseFrame(link, bytes.data(), bytes.size(), &datagram) != PacketFault::None) {
+      continue;
+    }
+    Require(datagram.payload >= bytes.data() && datagram.payload + datagram.size <= bytes.data() + bytes.size(),
+            "a datagram outside its frame");
+    RtpPacket packet;
+    if (ParseRtp(datagram.payload, datagram.size, &packet) == PacketFault::None) {
+      Require(packet.size > 0 && packet.payload + packet.size <= datagram.payload + datagram.size,
+              "a payload outside its datagram");
+      EndpointName(datagram.source);
+      RtpStreamName(RtpStreamKey{datagram.source, datagram.destination, packet.ssrc});
+    }
+  }
+}
+
+void Packets(FuzzedDataProvider& in) {
+  RtpStatistics statistics;
+  RtpPlayout playout(0xFF, in.ConsumeIntegralInRange<std::size_t>(0, 20));
+  std::vector<std::uint8_t> out;
+  std::uint64_t payloadBytes = 0;
+  std::uint64_t packets = 0;
+  double arrival = 0.0;
+  while (in.remaining_bytes() > 0) {
+    const std::vector<std::uint8_t> bytes = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 200));
+    arrival += in.ConsumeIntegralInRange<int>(0, 100) / 1000.0;
+    RtpPacket packet;
+    if (ParseRtp(bytes.data(), bytes.size(), &packet) != PacketFault::None) {
+      continue;
+    }
+    ++packets;
+    payloadBytes += packet.size;
+    statistics.Arrived(packet.sequence, packet.timestamp, arrival);
+    playout.Add(packet.sequence, packet.timestamp, packet.payload, packet.size, arrival);
+    playout.Release(in.ConsumeBool(), &out, arrival, in.ConsumeBool() ? 0.06 : -1.0);
+  }
+  playout.Release(true, &out);
+  Require(statistics.packets() == packets, "a packet not counted");
+  Require(statistics.duplicated() + statistics.reordered() <= packets, "more faults than packets");
+  Require(playout.held() == 0, "packets held after everything was played");
+  // Each packet may at most bring its payload and one gap's silence.
+  Require(out.size() <= payloadBytes + packets * static_cast<std::uint64_t>(kRtpMaxGap), "more audio than asked");
+}
+
+void CaptureBytes(const std::vector<std::uint8_t>& bytes) {
+  std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+  if (file == nullptr) {
+    return;
+  }
+  CaptureScan scan;
+  std::string error;
+  if (ScanCaptureFile(file, &scan, &error)) {
+    std::uint64_t packets = 0;
+    for (const CaptureStream& stream : scan.streams) {
+      packets += stream.statistics.packets();
+    }
+    Require(packets + scan.notUdp + scan.notRtp + scan.malformed == scan.frames, "a frame not counted");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  switch (in.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+      Frame(in.ConsumeRemainingBytes<std::uint8_t>());
+      break;
+    case 1:
+      Packets(in);
+      break;
+    default:
+      CaptureBytes(in.ConsumeRemainingBytes<std::uint8_t>());
+      break;
+  }
+  return 0;
+}
