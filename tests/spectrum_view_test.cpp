@@ -1,8 +1,12 @@
 // spectrum-view run as a person runs it, headless: under a virtual X
 // display (xvfb-run) when there is no display, with the sound system's
 // dummy driver, each run writing its window read back and its views.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/captures.h"
 #include "support/signals.h"
 #include "tools/alaw.h"
 #include "tools/companding.h"
@@ -275,6 +280,84 @@ TEST(SpectrumView, CapturesFromADevice) {
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the captured speech reached the level view";
+}
+
+// --- RTP from the network ------------------------------------------------
+
+sockaddr_in Loopback(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// A loopback port nobody holds now, and whether someone holds it.
+std::uint16_t FreePort() {
+  const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address = Loopback(0);
+  socklen_t length = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+bool Held(std::uint16_t port) {
+  const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in address = Loopback(port);
+  const bool held = bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
+  close(probe);
+  return held;
+}
+
+// The speech sent as mu-law RTP to a loopback port the viewer listens on,
+// every tenth packet lost on the way: the stream is shown, and its status
+// line counts the packets and the losses exactly.
+TEST(SpectrumView, ShowsAnRtpStreamSentToALoopbackPort) {
+  const std::string folder = Folder("rtp");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::uint16_t port = FreePort();
+  const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
+  std::string command = "cd '" + folder + "' && SDL_AUDIODRIVER=dummy ";
+#ifdef SPECTRUM_SANITIZED
+  command += "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+#endif
+  command += std::string(display ? "" : "xvfb-run -a ") + "'" + SPECTRUM_VIEW_PATH + "' --rtp 127.0.0.1:" +
+             std::to_string(port) + " --exit-after 8 --frames-out out 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  for (int wait = 0; wait < 200 && !Held(port); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::vector<std::uint8_t> audio;
+  for (const std::int16_t sample : testing_support::Speech()) {
+    audio.push_back(CompandSample(sample));
+  }
+  const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in to = Loopback(port);
+  for (int i = 0; i < 120; ++i) {
+    const std::vector<std::uint8_t> payload(audio.begin() + i * 160, audio.begin() + (i + 1) * 160);
+    const std::vector<std::uint8_t> packet = testing_support::RtpPacketBytes(
+        0, static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0x1234ABCD, payload);
+    if (i % 10 != 5) {
+      sendto(sender, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  close(sender);
+  std::string output;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    output += buffer;
+  }
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(std::string::npos, output.find("ssrc 1234abcd PCMU, 108 packets, 12 lost")) << output;
+  Picture level;
+  ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
+  EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the stream reached the level view";
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(ViewThreads, FeedingOnItsOwnThreadWhileTheUiCopiesChangesNothing) {
   delivery.speed = 64;
   std::unique_ptr<ViewSource> source =
       StreamSource(MemoryAudioStream(audio, false, 8000, "tone"), delivery);
-  Feeder feeder(views.analyzer, &source->queue(), false);
+  Feeder feeder(views.analyzer, &source->queue());
   feeder.Start();
   source->Start();
   ViewFrame spectrum;
@@ -102,13 +102,14 @@ TEST(ViewThreads, ALiveSourceWithAUiThatFillsAndResizes) {
   delivery.speed = 16;  // on the real clock, as a live source runs
   std::unique_ptr<ViewSource> source = StreamSource(MemoryAudioStream(audio, false, 8000, "live"), delivery);
   BlockQueue captured(64);
-  Feeder pipeFeeder(views.analyzer, &source->queue(), false);
+  Feeder pipeFeeder(views.analyzer, &source->queue());
   std::atomic<bool> stop{false};
   std::thread callback([&] {
     // As the sound system's capture callback: pushes without waiting.
     for (std::size_t at = 0; at < audio.size() && !stop.load(); at += 512) {
-      captured.Push(std::vector<std::uint8_t>(audio.begin() + static_cast<long>(at),
-                                              audio.begin() + static_cast<long>(std::min(audio.size(), at + 512))),
+      captured.Push(AudioBlock{std::vector<std::uint8_t>(audio.begin() + static_cast<long>(at),
+                                                         audio.begin() + static_cast<long>(std::min(audio.size(), at + 512))),
+                               false},
                     false);
     }
     captured.Close();
@@ -129,7 +130,7 @@ TEST(ViewThreads, ALiveSourceWithAUiThatFillsAndResizes) {
   pipeFeeder.Stop();
   // The callback's blocks, fed by a second feeder once the first is done
   // (one feeder at a time calls into the analyzer).
-  Feeder captureFeeder(views.analyzer, &captured, false);
+  Feeder captureFeeder(views.analyzer, &captured);
   captureFeeder.Start();
   while (!captureFeeder.status().ended) {
     ASSERT_TRUE(CopyView(views.level, &frame));

@@ -12,13 +12,19 @@
 #include <string>
 #include <vector>
 
+// A block in one of the analyzer's two forms.
+struct AudioBlock {
+  std::vector<std::uint8_t> bytes;
+  bool companded = false;  // 8-bit companded bytes; else 16-bit little-endian
+};
+
 class BlockQueue {
  public:
   explicit BlockQueue(std::size_t capacity) : capacity_(capacity) {}
 
   // Adds a block. With `wait`, waits while the queue is full (false when it
   // was closed meanwhile); without, drops the oldest block to make room.
-  bool Push(std::vector<std::uint8_t> block, bool wait) {
+  bool Push(AudioBlock block, bool wait) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (wait) {
       room_.wait(lock, [this] { return closed_ || blocks_.size() < capacity_; });
@@ -36,7 +42,7 @@ class BlockQueue {
 
   // Takes the next block, waiting up to `timeout`. False when none came,
   // or the queue is closed and empty (ended() then says so).
-  bool Pop(std::vector<std::uint8_t>* block, std::chrono::milliseconds timeout) {
+  bool Pop(AudioBlock* block, std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!ready_.wait_for(lock, timeout, [this] { return closed_ || !blocks_.empty(); }) || blocks_.empty()) {
       return false;
@@ -78,7 +84,7 @@ class BlockQueue {
   mutable std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable room_;
-  std::deque<std::vector<std::uint8_t>> blocks_;
+  std::deque<AudioBlock> blocks_;
   bool closed_ = false;
   std::string error_;
   std::uint64_t dropped_ = 0;

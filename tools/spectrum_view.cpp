@@ -11,11 +11,13 @@
 #include <string>
 
 #include "spectrum_analyzer.h"
+#include "tools/capture_reader.h"
 #include "tools/demo_signal.h"
 #include "tools/frame_clock.h"
 #include "tools/owned_window.h"
 #include "tools/png_image.h"
 #include "tools/view_feeder.h"
+#include "tools/rtp_source.h"
 #include "tools/view_options.h"
 #include "tools/view_source.h"
 #include "tools/view_window.h"
@@ -50,8 +52,10 @@ std::string Decibels(double level) {
   return text;
 }
 
-std::string StatusLine(const std::string& source, int rate, const FeedStatus& status, bool paused) {
-  std::string line = "spectrum-view: " + source + " | " + std::to_string(rate) + " Hz | " +
+std::string StatusLine(const ViewSource& source, const FeedStatus& status, bool paused) {
+  const std::string more = source.status();
+  std::string line = "spectrum-view: " + source.description() + (more.empty() ? "" : ", " + more) + " | " +
+                     std::to_string(source.rate()) + " Hz | " +
                      std::to_string(status.framesAnalysed) + " frames analysed, " +
                      std::to_string(status.framesPainted) + " painted | peak " + Decibels(status.peakLevel);
   if (paused) {
@@ -62,9 +66,33 @@ std::string StatusLine(const std::string& source, int rate, const FeedStatus& st
   return line;
 }
 
+// The first G.711 stream of a capture, or the one of --ssrc.
+std::unique_ptr<AudioStream> OpenCaptureStream(const std::string& path, const ViewOptions& options,
+                                               std::string* error) {
+  CaptureScan scan;
+  if (!ScanCapture(path, &scan, error)) {
+    return nullptr;
+  }
+  for (const CaptureStream& stream : scan.streams) {
+    if (stream.g711() && (!options.ssrcGiven || stream.key.ssrc == options.ssrc)) {
+      return CaptureAudioStream(path, stream, error);
+    }
+  }
+  *error = "no G.711 RTP stream" + std::string(options.ssrcGiven ? " of that SSRC" : "") + " in the capture";
+  return nullptr;
+}
+
 // Opens the source the options name: a capture device, standard input or
 // a file (played in real time), or the built-in demonstration.
 std::unique_ptr<ViewSource> OpenSource(const ViewOptions& options, bool audio, std::string* error) {
+  if (!options.rtp.empty()) {
+    RtpListen listen;
+    listen.where = options.rtp;
+    listen.jitterMs = options.jitterMs;
+    listen.ssrcGiven = options.ssrcGiven;
+    listen.ssrc = options.ssrc;
+    return RtpSource(listen, error);
+  }
   if (!options.device.empty()) {
     if (!audio) {
       *error = "no capture device: " + std::string(SDL_GetError());
@@ -82,7 +110,9 @@ std::unique_ptr<ViewSource> OpenSource(const ViewOptions& options, bool audio, s
     request.format = options.format;
     request.rate = options.rate;
     request.keepRate = options.keepRate;
-    stream = OpenAudioStream(request, error);
+    stream = request.path != "-" && request.format == RawFormat::None && IsCaptureFile(request.path)
+                 ? OpenCaptureStream(request.path, options, error)
+                 : OpenAudioStream(request, error);
     if (!stream) {
       *error = request.path + ": " + *error;
       return nullptr;
@@ -143,7 +173,7 @@ class Viewer {
       if (!Show(status)) {
         return kBadOutput;
       }
-      window_.SetTitle(StatusLine(source_.description(), source_.rate(), status, paused_));
+      window_.SetTitle(StatusLine(source_, status, paused_));
       const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if ((options_.exitAfter > 0.0 && elapsed >= options_.exitAfter) || (options_.exitAtEnd && status.ended)) {
         running = false;
@@ -168,6 +198,11 @@ class Viewer {
       return kBadOutput;
     }
     window_.Present();
+    if (!options_.framesOut.empty()) {
+      // Headless: the last status line, for the record.
+      std::printf("%s\n", StatusLine(source_, feeder_.status(), false).c_str());
+      std::fflush(stdout);
+    }
     return failed_;
   }
 
@@ -311,7 +346,7 @@ int main(int argc, char** argv) {
     return kBadInput;
   }
   const std::unique_ptr<ViewWindow> window =
-      ViewWindow::Open(StatusLine(source->description(), source->rate(), FeedStatus{}, false), options.spectrumWidth,
+      ViewWindow::Open(StatusLine(*source, FeedStatus{}, false), options.spectrumWidth,
                        options.spectrumHeight, options.levelWidth, options.levelHeight, options.zoom, &error);
   if (!window) {
     Complain(error);
@@ -320,7 +355,7 @@ int main(int argc, char** argv) {
   // A file runs on its own audio time, a live source on the real clock.
   FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
   const ClockInstalled installed(source->live() ? nullptr : &clock);
-  Feeder feeder(analyzer.get(), &source->queue(), source->companded());
+  Feeder feeder(analyzer.get(), &source->queue());
   feeder.Start();
   source->Start();
   Viewer viewer(options, *source, spectrum.handle, level.handle, *window, feeder);

@@ -33,7 +33,7 @@ cmake --build build-tsan -j "$jobs" --target view_threads_tests spectrum_analyze
 export TSAN_OPTIONS=halt_on_error=1:exitcode=66
 build-tsan/tests/view_threads_tests
 build-tsan/tests/spectrum_analyzer_tests --gtest_filter='Concurrency*'
-build-tsan/tests/spectrum_view_tests --gtest_filter='Zooms*:*Pipe*'
+build-tsan/tests/spectrum_view_tests --gtest_filter='Zooms*:*Pipe*:*Loopback*'
 
 echo "== fuzzing for ${FUZZ_SECONDS:=120} s from the seed corpus"
 corpus=build-sanitize/fuzz-corpus

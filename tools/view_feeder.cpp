@@ -4,7 +4,7 @@
 #include <vector>
 
 void Feeder::Run() {
-  std::vector<std::uint8_t> block;
+  AudioBlock block;
   while (!stop_.load()) {
     if (!queue_->Pop(&block, std::chrono::milliseconds(20))) {
       if (queue_->ended()) {
@@ -12,7 +12,8 @@ void Feeder::Run() {
       }
       continue;
     }
-    UpdateSpectrumAnalyzer(analyzer_, block.data(), static_cast<std::int32_t>(block.size()), companded_ ? 1 : 0);
+    UpdateSpectrumAnalyzer(analyzer_, block.bytes.data(), static_cast<std::int32_t>(block.bytes.size()),
+                           block.companded ? 1 : 0);
     SpectrumAnalyzerStatus seen{};
     SpectrumAnalyzerGetStatus(analyzer_, &seen);
     const std::lock_guard<std::mutex> lock(mutex_);

@@ -23,8 +23,7 @@ struct FeedStatus {
 class Feeder {
  public:
   // The analyzer must stay alive until Stop returns.
-  Feeder(SpectrumAnalyzer* analyzer, BlockQueue* queue, bool companded)
-      : analyzer_(analyzer), queue_(queue), companded_(companded) {}
+  Feeder(SpectrumAnalyzer* analyzer, BlockQueue* queue) : analyzer_(analyzer), queue_(queue) {}
   ~Feeder() { Stop(); }
   Feeder(const Feeder&) = delete;
   Feeder& operator=(const Feeder&) = delete;
@@ -48,7 +47,6 @@ class Feeder {
 
   SpectrumAnalyzer* analyzer_;
   BlockQueue* queue_;
-  const bool companded_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   mutable std::mutex mutex_;

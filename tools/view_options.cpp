@@ -28,14 +28,20 @@ std::string ViewUsage() {
   return "usage: spectrum-view [OPTION]... [FILE | -]\n"
          "Shows the spectrum view and the level view of a spectrum analyzer in a window,\n"
          "as a host draws them, fed from a file played in real time, from standard\n"
-         "input, or from a capture device. With no FILE and no --device it plays the\n"
-         "built-in demonstration signal.\n"
+         "input, from a capture device or from RTP on the network. With no source it\n"
+         "plays the built-in demonstration signal. FILE may be a packet capture: its\n"
+         "first G.711 RTP stream (or the one of --ssrc) is played.\n"
          "\n"
          "Input\n" +
          CommonInputUsage(options) +
          "  --device NAME        capture from a device (see --list-devices); 'default'\n"
          "                       for the system's own\n"
          "  --list-devices       list the capture devices and exit\n"
+         "  --rtp [ADDR:]PORT    receive G.711 RTP on a UDP port (address 127.0.0.1\n"
+         "                       unless given; [ADDR]:PORT for IPv6); the first SSRC\n"
+         "                       seen, or --ssrc\n"
+         "  --jitter-ms N        of RTP, how long packets wait for late ones (0 to\n"
+         "                       2000; default " + std::to_string(options.jitterMs) + ")\n"
          "  --mute               do not play a file on the output device\n"
          "  --speed X            play a file X times faster (1 to 64; default 1; muted\n"
          "                       unless 1)\n"
@@ -74,14 +80,20 @@ bool ParseViewOptions(int argc, char** argv, ViewOptions* options, std::string* 
   table.valued["--frames-out"] = [options](const std::string& v) {
     return !v.empty() && (options->framesOut = v, true);
   };
+  table.valued["--rtp"] = [options](const std::string& v) { return !v.empty() && (options->rtp = v, true); };
+  table.valued["--jitter-ms"] = [options, error](const std::string& v) {
+    long ms = 0;
+    return ParseInteger("--jitter-ms", v, 0, 2000, &ms, error) && (options->jitterMs = static_cast<int>(ms), true);
+  };
   table.flags["--list-devices"] = [options] { options->listDevices = true; };
   table.flags["--mute"] = [options] { options->mute = true; };
   table.flags["--exit-at-end"] = [options] { options->exitAtEnd = true; };
   if (!ParseCommandLine(argc, argv, table, &options->inputs, error) || !CheckCommonOptions(*options, error)) {
     return false;
   }
-  if (options->inputs.size() > 1 || (!options->inputs.empty() && !options->device.empty())) {
-    *error = "one source at a time: a FILE, - or --device";
+  const std::size_t sources = options->inputs.size() + (options->device.empty() ? 0 : 1) + (options->rtp.empty() ? 0 : 1);
+  if (sources > 1) {
+    *error = "one source at a time: a FILE, -, --device or --rtp";
     return false;
   }
   return true;

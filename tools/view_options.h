@@ -11,6 +11,8 @@ struct ViewOptions : CommonOptions {
   double speed = 1.0;    // of a file: audio seconds per real second
   std::string device;    // a capture device; "default" for the system's own
   bool listDevices = false;
+  std::string rtp;        // receive RTP on [ADDR:]PORT
+  int jitterMs = 60;      // of RTP: how long packets are held for late ones
   std::string framesOut;  // headless: the window after every painted frame
   double exitAfter = 0.0;  // seconds; 0: run until the window is closed
   bool exitAtEnd = false;  // quit when the source ends

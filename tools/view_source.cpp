@@ -91,7 +91,7 @@ void ReadStream(const std::shared_ptr<StreamShared>& shared) {
         SDL_QueueAudio(delivery.playback, linear.data(), static_cast<Uint32>(linear.size()));
       }
     }
-    if (!shared->queue->Push(std::move(block), true)) {
+    if (!shared->queue->Push(AudioBlock{std::move(block), companded}, true)) {
       return;
     }
   }
@@ -103,7 +103,6 @@ class StreamViewSource : public ViewSource {
  public:
   StreamViewSource(std::unique_ptr<AudioStream> stream, const StreamDelivery& delivery)
       : shared_(std::make_shared<StreamShared>()) {
-    companded_ = stream->companded();
     rate_ = stream->analysedRate();
     live_ = !delivery.paced;
     description_ = stream->description();
@@ -154,7 +153,6 @@ class StreamViewSource : public ViewSource {
 class CaptureViewSource : public ViewSource {
  public:
   CaptureViewSource() {
-    companded_ = false;
     rate_ = kTelephoneRate;
     live_ = true;
     queue_ = std::make_shared<BlockQueue>(kQueueBlocks);
@@ -199,7 +197,7 @@ class CaptureViewSource : public ViewSource {
   // On the sound system's thread: hands the block on, dropping the oldest
   // rather than waiting when the feeder is behind.
   static void SDLCALL Captured(void* queue, Uint8* bytes, int length) {
-    static_cast<BlockQueue*>(queue)->Push(std::vector<std::uint8_t>(bytes, bytes + length), false);
+    static_cast<BlockQueue*>(queue)->Push(AudioBlock{std::vector<std::uint8_t>(bytes, bytes + length), false}, false);
   }
 
   SDL_AudioDeviceID device_ = 0;

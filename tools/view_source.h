@@ -29,15 +29,16 @@ class ViewSource {
   virtual void SetPaused(bool paused) = 0;
 
   BlockQueue& queue() { return *queue_; }
-  bool companded() const { return companded_; }
   int rate() const { return rate_; }
   // Live sources run on the real clock, files on their own audio time.
   bool live() const { return live_; }
   const std::string& description() const { return description_; }
+  // What the status line says of the source beside its description (a
+  // network stream's loss and jitter, say); may be called from any thread.
+  virtual std::string status() const { return ""; }
 
  protected:
   std::shared_ptr<BlockQueue> queue_;
-  bool companded_ = false;
   int rate_ = kTelephoneRate;
   bool live_ = true;
   std::string description_;
