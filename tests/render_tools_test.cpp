@@ -9,9 +9,12 @@
 #include <random>
 
 #include "tools/alaw.h"
+#include "support/signals.h"
 #include "tools/atomic_file.h"
+#include "tools/audio_stream.h"
 #include "tools/output_names.h"
 #include "tools/png_image.h"
+#include "tools/render_session.h"
 
 namespace {
 
@@ -60,6 +63,50 @@ TEST_F(FullDisk, AFailedPictureLeavesTheEarlierOneIntact) {
   }
   ASSERT_TRUE(WritePng(path, second.data(), 64, 32, &error)) << error;
   EXPECT_GT(Contents(path).size(), 6000u);
+}
+
+// A render whose pictures (or frame pictures) meet a full disk at any
+// point: an output failure, and the earlier run's four pictures are all
+// still there byte for byte, none of the new ones and no temporary.
+TEST_F(FullDisk, ARenderThatFailsLeavesTheEarlierPicturesAllIntact) {
+  const std::vector<std::uint8_t> audio =
+      testing_support::LittleEndianBytes(testing_support::Tone(16000, 700, 8000, 9000));
+  RenderOptions options;
+  options.outputDirectory = (folder_ / "out").string();
+  options.quiet = true;
+  RenderSummary summary;
+  std::string error;
+  auto stream = MemoryAudioStream(audio, false, 8000, "tone");
+  ASSERT_EQ(RenderFailure::None, RenderStream(*stream, "call", options, &summary, &error)) << error;
+  std::vector<std::string> before;
+  const std::vector<std::string> names{"call_report.png", "call_spectrum.png", "call_level.png", "call_contact.png"};
+  for (const std::string& name : names) {
+    before.push_back(Contents(folder_ / "out" / name));
+  }
+  long long total = 0;  // the bytes of the four pictures
+  for (const std::string& picture : before) {
+    total += static_cast<long long>(picture.size());
+  }
+  for (const bool frames : {false, true}) {
+    options.framesDirectory = frames ? (folder_ / "frames").string() : "";
+    for (long long room : {0LL, 500LL, total / 3, total * 2 / 3, total - 8}) {
+      SCOPED_TRACE((frames ? "with --frames, room for " : "room for ") + std::to_string(room) + " bytes");
+      // A tone of another pitch, so that every picture would change.
+      auto other = MemoryAudioStream(testing_support::LittleEndianBytes(testing_support::Tone(16000, 1900, 8000, 9000)),
+                                     false, 8000, "tone");
+      AtomicFileFailAfterBytes(room);
+      EXPECT_EQ(RenderFailure::Output, RenderStream(*other, "call", options, &summary, &error));
+      AtomicFileFailAfterBytes(-1);
+      EXPECT_NE(std::string::npos, error.find("No space left on device")) << error;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(before[i] == Contents(folder_ / "out" / names[i])) << names[i] << " changed";
+      }
+      EXPECT_EQ(4, std::distance(fs::directory_iterator(folder_ / "out"), fs::directory_iterator()));
+      if (frames) {
+        EXPECT_TRUE(fs::is_empty(folder_ / "frames")) << "the input's frame pictures are taken back";
+      }
+    }
+  }
 }
 
 TEST_F(FullDisk, AFolderThatCannotBeWrittenIsNamed) {

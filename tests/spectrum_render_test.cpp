@@ -32,6 +32,7 @@ constexpr double kToneAmplitude = 12000;
 // One bin of a 512-point transform at 8 kHz.
 constexpr double kBinHz = 8000.0 / 512;
 
+using testing_support::RunCommand;
 using testing_support::RunResult;
 
 // Runs spectrum-render through the shell, with `arguments` as they stand
@@ -459,6 +460,28 @@ TEST_F(SpectrumRender, ATruncatedFileIsRenderedAsFarAsItGoesWithAWarning) {
   EXPECT_NE(std::string::npos, run.output.find(FrameCounts(4000))) << run.output;
 }
 
+// Every container libsndfile notes a short file for: what is there is
+// rendered, with the warning.
+TEST_F(SpectrumRender, ATruncatedFileOfEachContainerIsRecognised) {
+  const struct {
+    const char* name;
+    int format;
+    const char* says;
+  } containers[] = {{"cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, "bytes of audio"},
+                    {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "bytes of audio"},
+                    {"cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, "bytes in all"},
+                    {"cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, "bytes in all"}};
+  for (const auto& container : containers) {
+    WriteTone(container.name, container.format, 8000, 1, 700.0, 1.0);
+    fs::resize_file(directory_ / container.name, fs::file_size(directory_ / container.name) / 2);
+    const RunResult run = RunRender(Out() + " " + Quoted(container.name));
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(std::string(container.name) + ": warning: truncated: the header promises"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(container.says)) << run.output;
+  }
+}
+
 TEST_F(SpectrumRender, RawFormatsAreRefusedForFilesWithAHeader) {
   WriteTone("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 0.5);
   const RunResult run = RunRender(Out() + " --ulaw " + Quoted("tone.wav"));
@@ -466,6 +489,65 @@ TEST_F(SpectrumRender, RawFormatsAreRefusedForFilesWithAHeader) {
   EXPECT_NE(std::string::npos, run.output.find("is a sound file with a header")) << run.output;
   EXPECT_TRUE(NothingWritten());
 }
+
+// A symlink planted at an output name is replaced by the picture, never
+// written through.
+TEST_F(SpectrumRender, APlantedSymlinkIsReplacedNotFollowed) {
+  WriteTone("call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 1.0);
+  WriteBytes("precious.txt", std::vector<char>{'k', 'e', 'e', 'p'});
+  fs::create_directories(directory_ / "out");
+  for (const char* view : {"_report.png", "_spectrum.png", "_level.png", "_contact.png"}) {
+    fs::create_symlink(directory_ / "precious.txt", directory_ / "out" / (std::string("call") + view));
+  }
+  const RunResult run = RunRender(Out() + " " + Quoted("call.wav"));
+  ASSERT_EQ(0, run.status) << run.output;
+  for (const char* view : {"_report.png", "_spectrum.png", "_level.png", "_contact.png"}) {
+    const fs::path picture = directory_ / "out" / (std::string("call") + view);
+    EXPECT_FALSE(fs::is_symlink(picture)) << view;
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    EXPECT_TRUE(ReadPng(picture.string(), &pixels, &width, &height)) << view;
+  }
+  EXPECT_EQ(4u, fs::file_size(directory_ / "precious.txt"));
+}
+
+// Two runs writing the same names into one folder at once each leave
+// whole pictures, and no temporary file is left behind.
+TEST_F(SpectrumRender, ConcurrentRunsIntoOneFolderLeaveWholePictures) {
+  WriteTone("call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 3.0);
+  const std::string one = std::string("'") + SPECTRUM_RENDER_PATH + "' -q " + Out() + " " + Quoted("call.wav");
+  const RunResult run = RunCommand("(" + one + " & " + one + " & " + one + " & wait) 2>&1");
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_EQ("", run.output);
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(directory_ / "out")) {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    EXPECT_TRUE(ReadPng(entry.path().string(), &pixels, &width, &height)) << entry.path();
+    EXPECT_NE('.', entry.path().filename().string()[0]) << "a temporary file left: " << entry.path();
+    ++pictures;
+  }
+  EXPECT_EQ(4, pictures);
+}
+
+#ifndef SPECTRUM_SANITIZED  // the sanitizers reserve more address space than the limit
+// Under a memory limit too low for the windows asked for: one line, the
+// input's status, and nothing written for it.
+TEST_F(SpectrumRender, RunningOutOfMemoryIsOneLineAndWritesNothing) {
+  WriteTone("call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 1.0);
+  for (const char* limit : {"250000", "400000"}) {
+    const RunResult run = RunCommand(std::string("(ulimit -v ") + limit + "; '" + SPECTRUM_RENDER_PATH + "' " + Out() +
+                                     " --spectrum-size 4096x4096 --level-size 4096x4096 " + Quoted("call.wav") +
+                                     ") 2>&1");
+    EXPECT_EQ(1, run.status) << limit << ": " << run.output;
+    EXPECT_EQ(1, LineCount(run.output)) << run.output;
+    EXPECT_EQ(0u, run.output.rfind("spectrum-render: " + Path("call.wav") + ": ", 0)) << run.output;
+    EXPECT_TRUE(NothingWritten()) << limit;
+  }
+}
+#endif
 
 TEST_F(SpectrumRender, AGoodFileIsStillRenderedBesideABadOne) {
   WriteTone("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 300.0, 0.5);

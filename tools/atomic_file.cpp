@@ -36,6 +36,8 @@ AtomicFile::~AtomicFile() {
   if (file_ != nullptr) {
     std::fclose(file_);
     std::remove(temporary_.c_str());
+  } else if (finished_) {
+    std::remove(temporary_.c_str());
   }
 }
 
@@ -87,7 +89,9 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
   return true;
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::Commit() { return Finish() && Publish(); }
+
+bool AtomicFile::Finish() {
   if (file_ == nullptr || !error_.empty()) {
     return false;
   }
@@ -101,6 +105,15 @@ bool AtomicFile::Commit() {
     std::remove(temporary_.c_str());
     return Fail(code);
   }
+  finished_ = true;
+  return true;
+}
+
+bool AtomicFile::Publish() {
+  if (!finished_) {
+    return false;
+  }
+  finished_ = false;
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
     const int code = errno;
     std::remove(temporary_.c_str());

@@ -21,8 +21,15 @@ class AtomicFile {
   bool Write(const void* data, std::size_t size);
   // Flushes, syncs and renames the file into place.
   bool Commit();
+  // The two halves of Commit, for files that take their names together:
+  // Finish flushes, syncs and closes (where a full disk shows), Publish
+  // renames (which does not fail for want of room). A file finished and
+  // never published is removed too.
+  bool Finish();
+  bool Publish();
 
   std::FILE* stream() const { return file_; }
+  const std::string& path() const { return path_; }
   // "PATH: reason", as the system gives the reason.
   const std::string& error() const { return error_; }
 
@@ -32,6 +39,7 @@ class AtomicFile {
   std::string path_;
   std::string temporary_;
   std::FILE* file_ = nullptr;
+  bool finished_ = false;
   std::string error_;
 };
 

@@ -25,9 +25,14 @@ void WriteToFile(png_structp png, png_bytep data, png_size_t size) {
 
 void FlushNothing(png_structp) {}
 
+// libpng's own handlers print to standard error; the writer reports its
+// failures itself, in one line.
+[[noreturn]] void StopQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
+
 // Encodes the pixels into the file; false when libpng gave up.
 bool Encode(AtomicFile& file, const std::uint32_t* pixels, int width, int height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopQuietly, IgnoreWarning);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
@@ -58,19 +63,26 @@ bool Encode(AtomicFile& file, const std::uint32_t* pixels, int width, int height
 
 }  // namespace
 
-bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
-              std::string* error) {
+bool EncodePng(AtomicFile& file, const std::uint32_t* pixels, int width, int height, std::string* error) {
   if (pixels == nullptr || width <= 0 || height <= 0) {
     Fail(error, "an empty picture cannot be written as PNG");
     return false;
   }
+  if (!Encode(file, pixels, width, height)) {
+    Fail(error, file.error().empty() ? file.path() + ": the PNG encoder failed" : file.error());
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+              std::string* error) {
   AtomicFile file(path);
-  if (!file.Open()) {
+  if (pixels != nullptr && width > 0 && height > 0 && !file.Open()) {
     Fail(error, file.error());
     return false;
   }
-  if (!Encode(file, pixels, width, height)) {
-    Fail(error, file.error().empty() ? path + ": the PNG encoder failed" : file.error());
+  if (!EncodePng(file, pixels, width, height, error)) {
     return false;
   }
   if (!file.Commit()) {

@@ -12,6 +12,11 @@
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
               std::string* error = nullptr);
 
+class AtomicFile;
+
+// The same into an open atomic file, which the caller commits.
+bool EncodePng(AtomicFile& file, const std::uint32_t* pixels, int width, int height, std::string* error = nullptr);
+
 // Reads an 8-bit RGB or RGBA PNG file back into 0x00BBGGRR pixels.
 // Returns false for a missing or malformed file.
 bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels, int* width, int* height);

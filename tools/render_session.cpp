@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "spectrum_analyzer.h"
+#include "tools/atomic_file.h"
 #include "tools/file_analysis.h"
 #include "tools/frame_clock.h"
 #include "tools/owned_window.h"
@@ -31,12 +32,51 @@ ViewPixels PixelsOf(const OwnedWindow& window) {
   return view;
 }
 
-bool WriteViews(const OwnedWindow& spectrum, const OwnedWindow& level, const std::string& stem, bool contact,
-                std::string* error) {
+// Pictures that take their names together or not at all: each is encoded
+// into a temporary file, and only when every one is written and on the
+// disk do they all take their names. A failure, or an exception on the
+// way, leaves every earlier picture of those names as it was.
+class PictureSet {
+ public:
+  // A new file of the set, opened; null with the reason when it cannot be.
+  AtomicFile* Add(const std::string& path, std::string* error) {
+    files_.push_back(std::make_unique<AtomicFile>(path));
+    if (!files_.back()->Open()) {
+      *error = files_.back()->error();
+      return nullptr;
+    }
+    return files_.back().get();
+  }
+  bool AddPng(const std::string& path, const ViewPixels& view, std::string* error) {
+    AtomicFile* file = Add(path, error);
+    return file != nullptr && EncodePng(*file, view.pixels, view.width, view.height, error);
+  }
+  bool Commit(std::string* error) {
+    for (const auto& file : files_) {
+      if (!file->Finish()) {
+        *error = file->error();
+        return false;
+      }
+    }
+    for (const auto& file : files_) {
+      if (!file->Publish()) {
+        *error = file->error();
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::unique_ptr<AtomicFile>> files_;
+};
+
+// Both views, and with `contact` both side by side, into the set.
+bool AddViews(PictureSet& set, const OwnedWindow& spectrum, const OwnedWindow& level, const std::string& stem,
+              bool contact, std::string* error) {
   const ViewPixels s = PixelsOf(spectrum);
   const ViewPixels l = PixelsOf(level);
-  if (!WritePng(stem + "_spectrum.png", s.pixels, s.width, s.height, error) ||
-      !WritePng(stem + "_level.png", l.pixels, l.width, l.height, error)) {
+  if (!set.AddPng(stem + "_spectrum.png", s, error) || !set.AddPng(stem + "_level.png", l, error)) {
     return false;
   }
   if (!contact) {
@@ -53,7 +93,13 @@ bool WriteViews(const OwnedWindow& spectrum, const OwnedWindow& level, const std
     std::copy_n(l.pixels + static_cast<std::size_t>(y) * l.width, l.width,
                 sheet.begin() + static_cast<long>(y) * width + s.width + kContactGap);
   }
-  return WritePng(stem + "_contact.png", sheet.data(), width, height, error);
+  return set.AddPng(stem + "_contact.png", ViewPixels{sheet.data(), width, height}, error);
+}
+
+bool WriteViews(const OwnedWindow& spectrum, const OwnedWindow& level, const std::string& stem, bool contact,
+                std::string* error) {
+  PictureSet set;
+  return AddViews(set, spectrum, level, stem, contact, error) && set.Commit(error);
 }
 
 bool MakeDirectory(const std::string& path, std::string* error) {
@@ -111,7 +157,7 @@ std::string Duration(double seconds) {
 }
 
 // The pictures --frames has written for this input, removed again when the
-// input fails part-way.
+// input fails, part-way or at its last pictures.
 class FramePictures {
  public:
   ~FramePictures() {
@@ -147,6 +193,16 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
   if (!MakeDirectory(options.outputDirectory, error) ||
       (!options.framesDirectory.empty() && !MakeDirectory(options.framesDirectory, error))) {
     return RenderFailure::Output;
+  }
+  if (!options.framesDirectory.empty() && !options.quiet) {
+    // Said up front: two pictures for every painted frame add up.
+    const double perFrame = (static_cast<double>(options.spectrumWidth) * options.spectrumHeight +
+                             static_cast<double>(options.levelWidth) * options.levelHeight) * 3.0 / 1024.0;
+    const double framesPerSecond = stream.analysedRate() / static_cast<double>(options.analyzer.frameLength);
+    std::fprintf(stderr,
+                 "spectrum-render: %s: --frames writes two pictures for every painted frame, up to %.0f kB a frame "
+                 "and %.0f frames a second of audio (%.1f MB a minute at most)\n",
+                 name.c_str(), perFrame, framesPerSecond, perFrame * framesPerSecond * 60.0 / 1024.0);
   }
   OwnedWindow spectrum(options.spectrumWidth, options.spectrumHeight);
   OwnedWindow level(options.levelWidth, options.levelHeight);
@@ -215,7 +271,6 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
     *error = "contains no audio";
     return RenderFailure::Input;
   }
-  frames.Keep();
 
   summary->framesAnalysed = status.framesAnalysed;
   summary->framesPainted = status.framesPainted;
@@ -238,10 +293,15 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
   if (summary->framesPainted == 0) {
     content.note = "too few frames for the live views";
   }
-  if (!WriteViews(spectrum, level, stem, true, error) ||
-      !WriteReportPicture(summary->report, analysis, content, error)) {
+  PictureSet pictures;
+  if (!AddViews(pictures, spectrum, level, stem, true, error)) {
     return RenderFailure::Output;
   }
+  AtomicFile* report = pictures.Add(summary->report, error);
+  if (report == nullptr || !EncodeReportPicture(*report, analysis, content, error) || !pictures.Commit(error)) {
+    return RenderFailure::Output;
+  }
+  frames.Keep();
   return RenderFailure::None;
 }
 

@@ -404,7 +404,7 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-bool WriteReportPicture(const std::string& path, const FileAnalysis& analysis, const ReportContent& content,
+bool EncodeReportPicture(AtomicFile& file, const FileAnalysis& analysis, const ReportContent& content,
                         std::string* error) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, L::kWidth, L::kHeight);
   cairo_t* cr = cairo_create(surface);
@@ -430,15 +430,10 @@ bool WriteReportPicture(const std::string& path, const FileAnalysis& analysis, c
   }
   cairo_destroy(cr);
 
-  AtomicFile file(path);
-  bool written = file.Open();
-  if (written) {
-    written = cairo_surface_write_to_png_stream(surface, WriteToFile, &file) == CAIRO_STATUS_SUCCESS;
-    written = written && file.Commit();
-  }
+  const bool written = cairo_surface_write_to_png_stream(surface, WriteToFile, &file) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   if (!written) {
-    *error = file.error().empty() ? path + ": the PNG encoder failed" : file.error();
+    *error = file.error().empty() ? file.path() + ": the PNG encoder failed" : file.error();
   }
   return written;
 }

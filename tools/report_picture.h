@@ -42,7 +42,9 @@ struct ReportLayout {
   static constexpr double kKeyFloorDb = -100.0;  // the colour key runs from here to 0 dB
 };
 
-// Writes the picture as a PNG file, whole or not at all. False with
-// "PATH: reason" in *error.
-bool WriteReportPicture(const std::string& path, const FileAnalysis& analysis, const ReportContent& content,
+class AtomicFile;
+
+// Encodes the picture as PNG into an open atomic file, which the caller
+// commits. False with "PATH: reason" in *error.
+bool EncodeReportPicture(AtomicFile& file, const FileAnalysis& analysis, const ReportContent& content,
                         std::string* error);

@@ -46,22 +46,36 @@ std::string SampleTypeName(int format) {
   }
 }
 
-// libsndfile reads what a short file holds and notes in its log that the
-// header promised more: "data : 16000 (should be 7956)".
+// libsndfile reads what a short file holds and notes in its log where a
+// header promised more, as "LABEL : PROMISED (should be HELD)": the audio
+// chunk's size for WAV, AU and AIFF ("data", "Data Size", "SSND"), only the
+// container's for W64 and RF64 ("riff", "Riff size").
 std::string TruncationOf(SNDFILE* file) {
   char log[8192] = {};
   sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
   std::istringstream lines(log);
   std::string line;
+  std::string container;
   while (std::getline(lines, line)) {
+    char label[64] = {};
     long long promised = 0;
     long long held = 0;
-    if (std::sscanf(line.c_str(), "data : %lld (should be %lld)", &promised, &held) == 2 && promised > held) {
+    if (std::sscanf(line.c_str(), " %63[^:(] : %lld (should be %lld)", label, &promised, &held) != 3 ||
+        promised <= held) {
+      continue;
+    }
+    std::string name(label);
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (name == "data" || name == "Data Size" || name == "SSND") {
       return "truncated: the header promises " + std::to_string(promised) + " bytes of audio, the file holds " +
              std::to_string(held);
     }
+    if (container.empty()) {
+      container = "truncated: the header promises " + std::to_string(promised) + " bytes in all, the file holds " +
+                  std::to_string(held);
+    }
   }
-  return "";
+  return container;
 }
 
 class SoundFileReader : public SampleReader {

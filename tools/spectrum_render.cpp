@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,18 @@ class Run {
   void Render(AudioStream& stream, const std::string& label, const std::string& name, const std::string& more = "") {
     RenderSummary summary;
     std::string error;
-    const RenderFailure failure = RenderStream(stream, name, options_, &summary, &error);
+    RenderFailure failure = RenderFailure::None;
+    try {
+      failure = RenderStream(stream, name, options_, &summary, &error);
+    } catch (const std::bad_alloc&) {
+      // Nothing of this input was written: its pictures take their names
+      // together at the end, and its frame pictures are taken back.
+      failure = RenderFailure::Input;
+      error = "out of memory (try smaller --spectrum-size and --level-size)";
+    } catch (const std::exception& caught) {
+      failure = RenderFailure::Input;
+      error = caught.what();
+    }
     if (failure != RenderFailure::None) {
       Complain(label + ": " + error);
       Fail(failure == RenderFailure::Output ? kBadOutput : kBadInput);

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "spectrum_analyzer.h"
@@ -301,9 +303,8 @@ int ListDevices(bool audio) {
   return std::fflush(stdout) == 0 ? 0 : kBadOutput;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole run; exceptions are main's.
+int Run(int argc, char** argv) {
   ViewOptions options;
   std::string error;
   if (!ParseViewOptions(argc, argv, &options, &error)) {
@@ -364,4 +365,17 @@ int main(int argc, char** argv) {
   feeder.Stop();
   const int finished = viewer.Finish();
   return status != 0 ? status : finished;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    Complain("out of memory (try smaller --spectrum-size and --level-size, or a smaller --zoom)");
+  } catch (const std::exception& caught) {
+    Complain(caught.what());
+  }
+  return kBadInput;
 }
