@@ -46,12 +46,18 @@ typedef SurfaceColour COLORREF;
 #define SURFACE_WINDOW_API
 #endif
 
+/* The longest side of a window or bitmap, in pixels, as real window
+ * systems cap them. */
+#define SURFACE_WINDOW_MAX_SIDE 32767
+
 /* Makes a window whose client area is clientWidth x clientHeight pixels,
- * all black. Returns null for a negative size or when memory runs out. */
+ * all black. Returns null for a negative size, a side longer than
+ * SURFACE_WINDOW_MAX_SIDE, more than 2^26 pixels, or when memory runs out. */
 SURFACE_WINDOW_API SurfaceWindowHandle CreateSurfaceWindow(int clientWidth, int clientHeight);
 
 /* Changes the client area's size. Pixels inside both the old and the new
- * area are kept; new ones are black. A bad handle or size changes nothing. */
+ * area are kept; new ones are black. A bad handle, or a size
+ * CreateSurfaceWindow would refuse, changes nothing. */
 SURFACE_WINDOW_API void ResizeSurfaceWindow(SurfaceWindowHandle window, int clientWidth, int clientHeight);
 
 /* Paints the whole client area in one colour, as a host's own painting. */

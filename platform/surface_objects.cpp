@@ -143,7 +143,7 @@ PixelSurface* ObjectTable::SurfaceOf(const Object& context) {
 }
 
 std::uint32_t* NewPixels(std::int32_t width, std::int32_t height) {
-  if (width < 0 || height < 0) {
+  if (width < 0 || height < 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
     return nullptr;
   }
   const std::int64_t count = std::int64_t{width} * height;

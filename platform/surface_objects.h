@@ -143,7 +143,10 @@ inline ObjectTable& Objects() {
 std::uint32_t* NewPixels(std::int32_t width, std::int32_t height);
 void FreePixels(std::uint32_t* pixels);
 
-// The largest surface the window system makes, in pixels.
+// The largest surface the window system makes, in pixels, and its longest
+// side, as real window systems cap them: every coordinate the views work
+// out then stays far inside 32 bits.
 constexpr std::int64_t kMaxSurfacePixels = std::int64_t{1} << 26;
+constexpr std::int32_t kMaxSurfaceSide = SURFACE_WINDOW_MAX_SIDE;
 
 }  // namespace surface

@@ -22,7 +22,8 @@ void DrawBar(HDC memory, const InnerRectangle& inner, const SpectrumValues& valu
   const MadeObject brush(CreateSolidBrush(bar.colour()));
   const SelectedObject selected(memory, brush.get());
   const std::int32_t height = ToPixels((static_cast<double>(inner.height) * values.BandValue(i)) / values.reference);
-  Rectangle(memory, inner.left + x0, inner.bottom - height, inner.left + x1, inner.bottom);
+  Rectangle(memory, ToCoordinate(std::int64_t{inner.left} + x0), ToCoordinate(std::int64_t{inner.bottom} - height),
+            ToCoordinate(std::int64_t{inner.left} + x1), inner.bottom);
 }
 
 }  // namespace

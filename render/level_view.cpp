@@ -27,8 +27,8 @@ void DrawLevelColumn(HDC memory, const InnerRectangle& inner, const LevelValues&
   const std::int32_t halfHeight = inner.height / 2;
   const std::int32_t amplitude = ToPixels(values.level * halfHeight);
   const std::int32_t x = inner.left + cursor;
-  const std::int32_t traceTop = inner.top + halfHeight - amplitude;
-  const std::int32_t traceBottom = inner.bottom - halfHeight + amplitude;
+  const std::int32_t traceTop = ToCoordinate(std::int64_t{inner.top} + halfHeight - amplitude);
+  const std::int32_t traceBottom = ToCoordinate(std::int64_t{inner.bottom} - halfHeight + amplitude);
 
   {  // black above and below the trace
     const SelectedObject black(memory, GetStockObject(BLACK_PEN));

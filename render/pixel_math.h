@@ -22,6 +22,12 @@ inline std::int32_t ToPixels(double value) {
   return static_cast<std::int32_t>(value);
 }
 
+// A coordinate worked out in 64 bits, for a drawing call: held inside the
+// 32-bit range (where no accepted window size ever takes it).
+inline std::int32_t ToCoordinate(std::int64_t value) {
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(value);
+}
+
 // The inner rectangle of a view window: its client area less the outermost
 // one-pixel ring, which the library never copies into the window. Columns
 // left .. right - 1 and rows top .. bottom - 1 lie inside.

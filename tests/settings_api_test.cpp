@@ -298,6 +298,45 @@ TEST_F(SettingsApi, BandsAreReadAsAnalysedBeforeAnyRegrouping) {
   DestroySpectrumAnalyzer(bars);
 }
 
+// Windows at the size limit, as wide or as tall as they may be and empty
+// the other way, with every view and the settings that stretch their
+// arithmetic most: painted frame after frame without overflow (the
+// sanitizer build checks every addition) and without a pixel drawn.
+TEST(SizeLimit, ViewsOfWindowsAtTheLimitPaintWithoutOverflow) {
+  ManualClock clock;
+  clock.Install();
+  struct Case {
+    int spectrumWidth, spectrumHeight, levelWidth, levelHeight;
+    bool spectrogram;
+  };
+  for (const Case& c : {Case{SURFACE_WINDOW_MAX_SIDE, 0, 0, SURFACE_WINDOW_MAX_SIDE, false},
+                        Case{0, SURFACE_WINDOW_MAX_SIDE, SURFACE_WINDOW_MAX_SIDE, 0, true},
+                        Case{SURFACE_WINDOW_MAX_SIDE, 2, 2, SURFACE_WINDOW_MAX_SIDE, false}}) {
+    HWND spectrum = CreateSurfaceWindow(c.spectrumWidth, c.spectrumHeight);
+    HWND level = CreateSurfaceWindow(c.levelWidth, c.levelHeight);
+    ASSERT_NE(nullptr, spectrum);
+    ASSERT_NE(nullptr, level);
+    SpectrumAnalyzerSettings settings = Defaults();
+    settings.spectrogram = c.spectrogram ? 1 : 0;
+    settings.levelFloor = SPECTRUM_ANALYZER_MIN_LEVEL_FLOOR;
+    settings.levelShowsPeak = 0;  // the RMS trace, lifted by the lowest floor
+    settings.bandCount = 1;       // one bar as wide as the window
+    SpectrumAnalyzer* analyzer = CreateSpectrumAnalyzerWithSettings(&settings, spectrum, level, nullptr);
+    ASSERT_NE(nullptr, analyzer);
+    for (int frame = 0; frame < 14; ++frame) {
+      ++clock.now;
+      FeedSamples16(analyzer, frame % 2 == 0 ? Noise(kFrame, static_cast<unsigned>(frame)) : ToneFrame(3, 32767));
+    }
+    SpectrumAnalyzerStatus status{};
+    SpectrumAnalyzerGetStatus(analyzer, &status);
+    EXPECT_EQ(5u, status.framesPainted);  // from the tenth frame on
+    DestroySpectrumAnalyzer(analyzer);
+    DestroySurfaceWindow(spectrum);
+    DestroySurfaceWindow(level);
+  }
+  EXPECT_EQ(0, CountLiveSurfaceObjects());
+}
+
 TEST(CompandedExpansion, IsTheAnalyzersOwnTable) {
   for (int byte = 0; byte < 256; ++byte) {
     ASSERT_EQ(MuLawTable[byte], SpectrumAnalyzerExpandCompanded(static_cast<std::uint8_t>(byte))) << byte;

@@ -2,6 +2,8 @@
 // bookkeeping of live objects.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -552,6 +554,37 @@ TEST(SurfaceWindow, IsBlackAndRefusesNegativeSizes) {
   HWND window = CreateSurfaceWindow(3, 2);
   EXPECT_EQ(Rows({"...", "..."}), WindowPicture(window));
   DestroySurfaceWindow(window);
+}
+
+// No side longer than the window system's limit, even of an empty window:
+// the views' coordinates stay inside 32 bits for every size that is made.
+TEST(SurfaceWindow, RefusesSidesPastTheLimit) {
+  struct Size {
+    int width;
+    int height;
+    bool made;
+  };
+  for (const Size& size : {Size{SURFACE_WINDOW_MAX_SIDE, 1, true}, Size{1, SURFACE_WINDOW_MAX_SIDE, true},
+                           Size{SURFACE_WINDOW_MAX_SIDE, 0, true}, Size{SURFACE_WINDOW_MAX_SIDE + 1, 0, false},
+                           Size{0, SURFACE_WINDOW_MAX_SIDE + 1, false}, Size{INT_MAX, 0, false}, Size{0, INT_MAX, false},
+                           Size{INT_MAX, INT_MAX, false}}) {
+    HWND window = CreateSurfaceWindow(size.width, size.height);
+    EXPECT_EQ(size.made, window != nullptr) << size.width << " x " << size.height;
+    DestroySurfaceWindow(window);
+  }
+  HWND window = CreateSurfaceWindow(3, 2);
+  ResizeSurfaceWindow(window, SURFACE_WINDOW_MAX_SIDE + 1, 0);
+  int width = 0;
+  SurfaceWindowPixels(window, &width, nullptr);
+  EXPECT_EQ(3, width) << "a resize past the limit changes nothing";
+  HDC dc = GetDC(window);
+  HDC memory = CreateCompatibleDC(dc);
+  EXPECT_EQ(nullptr, CreateCompatibleBitmap(dc, SURFACE_WINDOW_MAX_SIDE + 1, 1));
+  EXPECT_EQ(nullptr, CreateCompatibleBitmap(dc, 1, INT_MAX));
+  DeleteDC(memory);
+  ReleaseDC(window, dc);
+  DestroySurfaceWindow(window);
+  EXPECT_EQ(0, CountLiveSurfaceObjects());
 }
 
 TEST(SurfaceWindow, ResizeKeepsTheOverlapAndBlackensTheRest) {
