@@ -27,3 +27,19 @@ if(SPECTRUM_ANALYZER_FUZZER)
   target_compile_options(packet_fuzzer PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(packet_fuzzer PRIVATE -fsanitize=fuzzer)
 endif()
+
+# The third: the tools' input decoding, from bytes to the analyzer's form,
+# and the same bytes as a capture.
+if(SPECTRUM_ANALYZER_FUZZER)
+  pkg_check_modules(FUZZ_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+  pkg_check_modules(FUZZ_SOXR REQUIRED IMPORTED_TARGET soxr)
+  add_executable(input_fuzzer tests/fuzz/input_fuzzer.cpp
+    tools/audio_stream.cpp tools/raw_reader.cpp tools/sound_file_reader.cpp tools/resampler.cpp
+    tools/raw_format.cpp tools/alaw.cpp tools/packet_parser.cpp tools/rtp_stream.cpp tools/capture_reader.cpp
+    $<TARGET_OBJECTS:spectrum_analyzer_fuzz_objects>)
+  target_include_directories(input_fuzzer PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(input_fuzzer PRIVATE spectrum_analyzer_fuzz_objects
+    PkgConfig::FUZZ_SNDFILE PkgConfig::FUZZ_SOXR PkgConfig::FUZZ_PCAP)
+  target_compile_options(input_fuzzer PRIVATE -fsanitize=fuzzer-no-link)
+  target_link_options(input_fuzzer PRIVATE -fsanitize=fuzzer)
+endif()

@@ -482,6 +482,25 @@ TEST_F(SpectrumRender, ATruncatedFileOfEachContainerIsRecognised) {
   }
 }
 
+// A float file may hold NaN and infinities: silence and full scale.
+TEST_F(SpectrumRender, AFloatFileOfNaNsAndInfinitiesIsRendered) {
+  SF_INFO info = {};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(Path("odd.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(nullptr, file);
+  std::vector<float> samples(8000);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = i % 3 == 0 ? NAN : i % 3 == 1 ? INFINITY : -INFINITY;
+  }
+  sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+  const RunResult run = RunRender(Out() + " " + Quoted("odd.wav"));
+  EXPECT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("peak 0.0 dBFS")) << run.output;
+}
+
 TEST_F(SpectrumRender, RawFormatsAreRefusedForFilesWithAHeader) {
   WriteTone("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 0.5);
   const RunResult run = RunRender(Out() + " --ulaw " + Quoted("tone.wav"));

@@ -12,8 +12,12 @@
 
 namespace {
 
-// A 16-bit sample from a value in 16-bit units: rounded, held at full scale.
+// A 16-bit sample from a value in 16-bit units: rounded, held at full
+// scale; a float file's NaN is silence.
 std::int16_t ToSample(double value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
   const double rounded = std::nearbyint(value);
   if (rounded >= 32767.0) {
     return 32767;

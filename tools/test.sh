@@ -43,13 +43,18 @@ build-sanitize/analyzer_fuzzer -max_total_time="$FUZZ_SECONDS" -max_len=4096 -ti
   { tail -n 60 build-sanitize/fuzz.log; echo "fuzzing found a fault: see build-sanitize/fuzz.log" >&2; exit 1; }
 grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' build-sanitize/fuzz.log
 
-echo "== fuzzing the packet parser, RTP receiver and capture reader for ${PACKET_FUZZ_SECONDS:=60} s"
-corpus=build-sanitize/packet-corpus
-rm -rf "$corpus" && mkdir -p "$corpus" && cp tests/fuzz/packet_corpus/* "$corpus"/
-build-sanitize/packet_fuzzer -max_total_time="$PACKET_FUZZ_SECONDS" -max_len=4096 -timeout=30 \
-  -print_final_stats=1 "$corpus" > build-sanitize/packet-fuzz.log 2>&1 ||
-  { tail -n 60 build-sanitize/packet-fuzz.log; echo "fuzzing found a fault: see build-sanitize/packet-fuzz.log" >&2; exit 1; }
-grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' build-sanitize/packet-fuzz.log
+# The tools' fuzz targets, each from its own seed corpus.
+fuzz_tool() {
+  echo "== fuzzing $2 for $3 s"
+  corpus="build-sanitize/$1-corpus"
+  rm -rf "$corpus" && mkdir -p "$corpus" && cp "tests/fuzz/$1_corpus/"* "$corpus"/
+  "build-sanitize/$1_fuzzer" -max_total_time="$3" -max_len=4096 -timeout=30 \
+    -print_final_stats=1 "$corpus" > "build-sanitize/$1-fuzz.log" 2>&1 ||
+    { tail -n 60 "build-sanitize/$1-fuzz.log"; echo "fuzzing found a fault: see build-sanitize/$1-fuzz.log" >&2; exit 1; }
+  grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "build-sanitize/$1-fuzz.log"
+}
+fuzz_tool packet "the packet parser, RTP receiver and capture reader" "${PACKET_FUZZ_SECONDS:-60}"
+fuzz_tool input "the tools' input decoding" "${INPUT_FUZZ_SECONDS:-60}"
 
 echo "== Windows DLLs, and the 64-bit one under Wine"
 tools/windows-lane.sh

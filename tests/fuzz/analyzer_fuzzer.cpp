@@ -20,14 +20,31 @@
 namespace {
 
 // Client sizes worth trying: empty, one pixel, the inner rectangle empty,
-// ordinary, very wide and very tall.
-const int kSizes[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 9}, {10, 10}, {200, 100},
-                         {200, 60}, {4000, 3}, {3, 4000}, {17, 5}, {64, 33}};
+// ordinary, very wide and very tall, at the window system's side limit and
+// past it.
+const int kSizes[][2] = {{0, 0},     {1, 1},     {2, 2},         {3, 3},         {4, 9},      {10, 10},
+                         {200, 100}, {200, 60},  {4000, 3},      {3, 4000},      {17, 5},     {64, 33},
+                         {32767, 0}, {0, 32767}, {32767, 2},     {2, 32767},     {32768, 0},  {0, 32768},
+                         {2147483647, 0}, {0, 2147483647}};
 constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
 constexpr int kMaxSteps = 64;
 
 std::uint32_t g_tick = 0;
-std::uint32_t Tick(void*) { return g_tick; }
+// The host's windows, for a tick source that calls the host functions
+// (the analyzer reads the tick outside the window system's lock).
+HWND g_spectrum = nullptr;
+HWND g_level = nullptr;
+bool g_tickCallsHost = false;
+
+std::uint32_t Tick(void*) {
+  if (g_tickCallsHost) {
+    std::uint32_t pixels[16];
+    SurfaceWindowCopyPixels(g_spectrum, pixels, 16, nullptr, nullptr);
+    FillSurfaceWindow(g_level, 0x00FF00);
+    CountLiveSurfaceObjects();
+  }
+  return g_tick;
+}
 
 void Require(bool condition, const char* what) {
   if (!condition) {
@@ -37,8 +54,18 @@ void Require(bool condition, const char* what) {
 }
 
 HWND MakeWindow(FuzzedDataProvider& in) {
-  if (in.ConsumeIntegralInRange(0, 7) == 0) {
-    return nullptr;
+  switch (in.ConsumeIntegralInRange(0, 15)) {
+    case 0:
+      return nullptr;
+    case 1:
+      return reinterpret_cast<HWND>(&g_tick);  // not a handle at all
+    case 2: {
+      HWND gone = CreateSurfaceWindow(4, 4);  // a stale handle
+      DestroySurfaceWindow(gone);
+      return gone;
+    }
+    default:
+      break;
   }
   const int* size = kSizes[in.ConsumeIntegralInRange(0, kSizeCount - 1)];
   return CreateSurfaceWindow(size[0], size[1]);
@@ -161,12 +188,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_tick = in.ConsumeIntegral<std::uint32_t>();
   HWND spectrum = MakeWindow(in);
   HWND level = MakeWindow(in);
+  g_spectrum = spectrum;
+  g_level = level;
+  g_tickCallsHost = in.ConsumeIntegralInRange(0, 3) == 0;
   if (in.ConsumeIntegralInRange(0, 3) == 0) {
     HeapFailRequestAfter(in.ConsumeIntegralInRange(0, 8));
   }
   SpectrumAnalyzer* analyzer = MakeAnalyzer(in, spectrum, level);
   for (int step = 0; analyzer != nullptr && step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
-    switch (in.ConsumeIntegralInRange(0, 8)) {
+    switch (in.ConsumeIntegralInRange(0, 9)) {
       case 0:
       case 1:
       case 2:
@@ -189,6 +219,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 7:
         SurfaceFailCreationAfter(in.ConsumeIntegralInRange(0, 300));
         break;
+      case 8: {
+        // The analyzer's own pointer where a window belongs, and a window
+        // destroyed while the analyzer still draws into it.
+        HWND wrong = reinterpret_cast<HWND>(analyzer);
+        std::uint32_t pixels[4];
+        Require(SurfaceWindowCopyPixels(wrong, pixels, 4, nullptr, nullptr) == -1, "an analyzer taken for a window");
+        Require(SurfaceWindowPixels(wrong, nullptr, nullptr) == nullptr, "an analyzer's pixels");
+        FillSurfaceWindow(wrong, 0);
+        ResizeSurfaceWindow(wrong, 4, 4);
+        if (in.ConsumeBool()) {
+          DestroySurfaceWindow(in.ConsumeBool() ? spectrum : level);
+        }
+        break;
+      }
       default:
         UpdateSpectrumAnalyzer(analyzer, nullptr, in.ConsumeIntegral<std::int32_t>(), in.ConsumeIntegral<std::int32_t>());
         break;
