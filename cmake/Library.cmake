@@ -11,6 +11,7 @@ set(SPECTRUM_ANALYZER_SOURCES
   dsp/fft_tables.cpp
   dsp/level_meter.cpp
   dsp/log_scale.cpp
+  dsp/natural_log.cpp
   dsp/spectrum.cpp
   dsp/twiddle_table.cpp
   render/bar_graph.cpp

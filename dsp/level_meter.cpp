@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "dsp/natural_log.h"
 #include "dsp/log_scale.h"
 #include "dsp/simd.h"
 
@@ -83,7 +84,7 @@ void MeasureLevel(const std::int16_t* frame, std::int32_t count, LevelSettings s
     const double lowered = root >= floor ? root - floor : 0.0;
     const double highest = static_cast<double>(largest);
     if (settings.levelLogScale != 0) {
-      const double fullScale = std::log(kLogFullScaleArgument) - 1.0;
+      const double fullScale = NaturalLog(kLogFullScaleArgument) - 1.0;
       rmsResult = LogScale(lowered) / fullScale;
       peakResult = LogScale(highest) / fullScale;
     } else {
