@@ -11,6 +11,10 @@ done
 [ -z "$missing" ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# Packages of the 32-bit architecture (wine32:i386) need it enabled first.
+case "$missing" in
+  *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386 ;;
+esac
 echo "installing:$missing"
 $sudo apt-get update -q
 # shellcheck disable=SC2086

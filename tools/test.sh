@@ -7,7 +7,7 @@
 # open their windows on a virtual display (xvfb-run).
 set -eu
 cd "$(dirname "$0")/.."
-tools/install-deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb xauth
+tools/install-deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 wine32:i386 xvfb xauth
 jobs=$(nproc)
 
 echo "== g++, warnings as errors"

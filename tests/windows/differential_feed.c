@@ -1,8 +1,6 @@
 #include "differential_feed.h"
 
 #include <stdio.h>
-
-#include <stdio.h>
 #include <stdlib.h>
 
 /* Block sizes that cut frames at awkward places; 16-bit blocks are whole
@@ -88,6 +86,41 @@ static int RunTinyWindows(FeedHost* host, const int16_t* speech, size_t speech_c
   return ok ? 0 : 1;
 }
 
+/* Frames fed over and over until one of their bands is the reference
+ * itself: the bar of that band is then the full height exactly when
+ * value / reference is exactly 1 on the scale, which one bit of a logarithm
+ * decides. Four such frames, each repeated twelve times on a fresh
+ * analyzer, in alternating forms. */
+static int RunReferenceFrames(FeedHost* host, const int16_t* speech, size_t speech_count) {
+  int set;
+  int ok = 1;
+  for (set = 0; set < FEED_REFERENCE_SETS && ok; ++set) {
+    SpectrumAnalyzer* analyzer;
+    int16_t frame[512];
+    unsigned char mu[512];
+    char name[32];
+    int f;
+    int i;
+    host->paint(host, host->spectrum, FEED_HOST_COLOUR);
+    host->paint(host, host->level, FEED_HOST_COLOUR);
+    analyzer = host->create(1, host->spectrum, host->level);
+    if (analyzer == NULL) {
+      return 1;
+    }
+    for (i = 0; i < 512; ++i) {
+      frame[i] = speech[(size_t)(7919 * (set + 1) + i) % speech_count];
+      mu[i] = SomeByte(frame[i]);
+    }
+    for (f = 0; f < 12; ++f) {
+      FeedFrame(host, analyzer, frame, 512, set % 2, mu);
+    }
+    snprintf(name, sizeof name, "reference%d", set);
+    ok = host->dump(host, name);
+    host->destroy(analyzer);
+  }
+  return ok ? 0 : 1;
+}
+
 int RunDifferentialFeed(FeedHost* host, const int16_t* speech, size_t speech_count) {
   SpectrumAnalyzer* analyzer;
   int16_t frame[512];
@@ -144,7 +177,7 @@ int RunDifferentialFeed(FeedHost* host, const int16_t* speech, size_t speech_cou
     return 1;
   }
   host->destroy(analyzer);
-  return RunTinyWindows(host, speech, speech_count);
+  return RunReferenceFrames(host, speech, speech_count) || RunTinyWindows(host, speech, speech_count);
 }
 
 int WriteDump(const char* path, const uint32_t* pixels, int width, int height) {

@@ -42,6 +42,8 @@ typedef struct FeedHost {
 /* The pairs of tiny client sizes (spectrum, level) that the feed also
  * draws into, where the pictures' geometry degenerates. */
 #define FEED_TINY_PAIRS 4
+/* The frames repeated until they set the reference. */
+#define FEED_REFERENCE_SETS 4
 
 /* Runs the feed: 0 on success. speech holds 16-bit samples at 8 kHz. */
 int RunDifferentialFeed(FeedHost* host, const int16_t* speech, size_t speech_count);
