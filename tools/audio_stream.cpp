@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -84,34 +85,45 @@ class LinearStream : public AudioStream {
   bool ended_ = false;
 };
 
-// Raw companded bytes passed through as they are.
-class CompandedStream : public AudioStream {
+// Raw bytes already in one of the analyzer's two forms, passed through as
+// they are: mu-law, or 16-bit little-endian at the analysed rate (half a
+// sample at the end of a read waits for the next).
+class RawBytesStream : public AudioStream {
  public:
-  CompandedStream(std::FILE* file, bool ownsFile, int rate, std::uint64_t total)
+  RawBytesStream(std::FILE* file, bool ownsFile, bool companded, int rate, std::uint64_t total)
       : file_(file), ownsFile_(ownsFile), total_(total) {
-    companded_ = true;
+    companded_ = companded;
     sourceRate_ = rate;
     analysedRate_ = rate;
-    description_ = "raw mu-law, " + std::to_string(rate) + " Hz";
+    description_ = std::string(companded ? "raw mu-law, " : "raw 16-bit little-endian, ") + std::to_string(rate) +
+                   " Hz";
   }
-  ~CompandedStream() override {
+  ~RawBytesStream() override {
     if (ownsFile_) {
       std::fclose(file_);
     }
   }
-  CompandedStream(const CompandedStream&) = delete;
-  CompandedStream& operator=(const CompandedStream&) = delete;
+  RawBytesStream(const RawBytesStream&) = delete;
+  RawBytesStream& operator=(const RawBytesStream&) = delete;
 
   bool Read(std::size_t samples, std::vector<std::uint8_t>* bytes) override {
-    bytes->resize(samples);
-    const std::size_t got = std::fread(bytes->data(), 1, samples, file_);
-    bytes->resize(got);
+    const std::size_t width = companded_ ? 1 : 2;
+    bytes->resize(carry_.size() + samples * width);
+    std::copy(carry_.begin(), carry_.end(), bytes->begin());
+    const std::size_t got = std::fread(bytes->data() + carry_.size(), 1, samples * width, file_);
     read_ += got;
+    const std::size_t held = carry_.size() + got;
+    carry_.clear();
     if (std::ferror(file_) != 0) {
       error_ = std::strerror(errno);
+      bytes->clear();
       return false;
     }
-    return got > 0;
+    if (held % width != 0) {
+      carry_.push_back((*bytes)[held - 1]);
+    }
+    bytes->resize(held - held % width);  // a read falls short only at the end
+    return !bytes->empty();
   }
 
   std::string error() const override { return error_; }
@@ -123,6 +135,7 @@ class CompandedStream : public AudioStream {
   bool ownsFile_;
   std::uint64_t total_;
   std::uint64_t read_ = 0;
+  std::vector<std::uint8_t> carry_;
   std::string error_;
 };
 
@@ -220,8 +233,9 @@ std::unique_ptr<AudioStream> OpenAudioStream(const InputRequest& request, std::s
     return nullptr;
   }
   const bool ownsFile = file != stdin;
-  if (format == RawFormat::Ulaw && (request.rate == kTelephoneRate || request.keepRate)) {
-    return std::make_unique<CompandedStream>(file, ownsFile, request.rate, size);
+  const bool atItsRate = request.rate == kTelephoneRate || request.keepRate;
+  if ((format == RawFormat::Ulaw || format == RawFormat::S16le) && atItsRate) {
+    return std::make_unique<RawBytesStream>(file, ownsFile, format == RawFormat::Ulaw, request.rate, size);
   }
   auto stream = std::make_unique<LinearStream>(OpenRawReader(file, ownsFile, format, request.rate, size),
                                                request.keepRate);

@@ -56,5 +56,5 @@ fuzz_tool() {
 fuzz_tool packet "the packet parser, RTP receiver and capture reader" "${PACKET_FUZZ_SECONDS:-60}"
 fuzz_tool input "the tools' input decoding" "${INPUT_FUZZ_SECONDS:-60}"
 
-echo "== Windows DLLs, and the 64-bit one under Wine"
+echo "== Windows DLLs, both under Wine"
 tools/windows-lane.sh
