@@ -137,19 +137,12 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
     return nullptr;  // only one-pixel solid and null pens are drawn
   }
   Guard guard(Objects().Lock());
-  Object pen;
-  pen.kind = Kind::Pen;
-  pen.hollow = style == PS_NULL;
-  pen.colour = colour & 0xFFFFFF;
-  return FromHandle<HPEN>(Objects().Add(pen));
+  return FromHandle<HPEN>(Objects().AddPaint(Kind::Pen, colour & 0xFFFFFF, style == PS_NULL));
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
   Guard guard(Objects().Lock());
-  Object brush;
-  brush.kind = Kind::Brush;
-  brush.colour = colour & 0xFFFFFF;
-  return FromHandle<HBRUSH>(Objects().Add(brush));
+  return FromHandle<HBRUSH>(Objects().AddPaint(Kind::Brush, colour & 0xFFFFFF, false));
 }
 
 HGDIOBJ GetStockObject(int index) {

@@ -64,29 +64,49 @@ ObjectTable::ObjectTable() {
   defaultBitmap_ = Add(bitmap);
 }
 
-Handle ObjectTable::Add(const Object& object) {
-  if (CreationRefused(object)) {
-    return 0;
-  }
+bool ObjectTable::TakeSlot(std::size_t* slot) {
   try {
-    std::size_t slot;
     if (!freeSlots_.empty()) {
-      slot = freeSlots_.back();
+      *slot = freeSlots_.back();
       freeSlots_.pop_back();
-    } else {
-      if (slots_.size() > kSlotMask) {
-        return 0;
-      }
-      slot = slots_.size();
-      slots_.Grow();
+      return true;
     }
-    const std::uintptr_t generation = slots_[slot].generation;
-    slots_[slot] = object;
-    slots_[slot].generation = generation;
-    return MakeHandle(object.kind, slot, generation);
+    if (slots_.size() > kSlotMask) {
+      return false;
+    }
+    *slot = slots_.size();
+    slots_.Grow();
+    return true;
   } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+Handle ObjectTable::Add(const Object& object) {
+  std::size_t slot = 0;
+  if (CreationRefused(object) || !TakeSlot(&slot)) {
     return 0;
   }
+  const std::uintptr_t generation = slots_[slot].generation;
+  slots_[slot] = object;
+  slots_[slot].generation = generation;
+  return MakeHandle(object.kind, slot, generation);
+}
+
+Handle ObjectTable::AddPaint(Kind kind, COLORREF colour, bool hollow) {
+  std::size_t slot = 0;
+  if (creationsMade.fetch_add(1) == failingCreation.load() || !TakeSlot(&slot)) {
+    return 0;
+  }
+  // A freed slot holds nothing but its generation (see Remove), so these
+  // are all the fields a pen or brush reads.
+  Object& object = slots_[slot];
+  object.kind = kind;
+  object.stock = false;
+  object.selections = 0;
+  object.hollow = hollow;
+  object.colour = colour;
+  return MakeHandle(kind, slot, object.generation);
 }
 
 Handle ObjectTable::AddSurface(Kind kind, std::int32_t width, std::int32_t height) {
@@ -110,7 +130,14 @@ void ObjectTable::Remove(Handle handle) {
   const std::size_t slot = (handle >> kKindBits) & kSlotMask;
   Object& object = slots_[slot];
   const std::uintptr_t next = (object.generation + 1) % kGenerationLimit;
-  object = Object{};
+  if (object.kind == Kind::Pen || object.kind == Kind::Brush) {
+    // A pen or brush wrote no other field than AddPaint's, which it resets.
+    object.kind = Kind::None;
+    object.hollow = false;
+    object.colour = 0;
+  } else {
+    object = Object{};
+  }
   object.generation = next == 0 ? 1 : next;
   try {
     freeSlots_.push_back(static_cast<std::uint32_t>(slot));

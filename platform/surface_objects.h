@@ -85,6 +85,9 @@ class ObjectTable {
 
   // Stores the object and returns its handle, or 0 when there is no room.
   Handle Add(const Object& object);
+  // A pen or brush: the same as Add of one, writing only the fields a pen
+  // or brush has (they are made and deleted for every bar).
+  Handle AddPaint(Kind kind, COLORREF colour, bool hollow);
   // A window or bitmap of width x height black pixels; 0 when the size is
   // negative or too large, or memory runs out.
   Handle AddSurface(Kind kind, std::int32_t width, std::int32_t height);
@@ -123,6 +126,9 @@ class ObjectTable {
   PixelSurface* SurfaceOf(const Object& context);
 
  private:
+  // A free slot, or a new one at the end; false when there is no room.
+  bool TakeSlot(std::size_t* slot);
+
   SpinLock lock_;
   SlotStore slots_;
   std::vector<std::uint32_t> freeSlots_;
