@@ -155,6 +155,28 @@ void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool fil
       stamp[x - clipped.left] = x == area.left || x == area.right - 1 ? pen : brush;
     }
   }
+#if defined(__SSE2__)
+  if (stamped && width >= 4 && width <= 8) {
+    // The common bar, four to eight pixels wide: its middle row is two
+    // overlapping vectors, kept in registers down all the middle rows.
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + width - 4));
+    const std::int64_t firstMiddle = std::max(clipped.top, area.top + 1);
+    const std::int64_t endMiddle = std::min(clipped.bottom, area.bottom - 1);
+    if (area.top >= clipped.top) {
+      FillSpan(Row(target, area.top), clipped.left, clipped.right, pen);
+    }
+    std::uint32_t* out = Row(target, firstMiddle) + clipped.left;
+    for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += target.width) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4), tail);
+    }
+    if (area.bottom - 1 < clipped.bottom && area.bottom - 1 > area.top) {
+      FillSpan(Row(target, area.bottom - 1), clipped.left, clipped.right, pen);
+    }
+    return;
+  }
+#endif
   for (std::int64_t y = clipped.top; y < clipped.bottom; ++y) {
     std::uint32_t* row = Row(target, y);
     if (y == area.top || y == area.bottom - 1) {
