@@ -42,6 +42,10 @@ FileAnalysis::FileAnalysis(std::int32_t frameLength, int rate, bool companded)
   bands_.resize(static_cast<std::size_t>(bins_));
   powerSum_.assign(static_cast<std::size_t>(bins_), 0.0);
   peakMagnitude_.assign(static_cast<std::size_t>(bins_), 0.0);
+  for (std::size_t bin = 0; bin < bands_.size(); ++bin) {
+    rowOfBin_.push_back(static_cast<std::uint32_t>(bin * static_cast<std::size_t>(rows_) / bands_.size()));
+  }
+  rowPower_.assign(static_cast<std::size_t>(rows_), 0.0);
 }
 
 FileAnalysis::~FileAnalysis() { DestroySpectrumAnalyzer(analyzer_); }
@@ -102,10 +106,11 @@ void FileAnalysis::Gather(const std::vector<double>& bands, const SpectrumAnalyz
   }
   AnalysisColumn& column = columns_.back();
   // Each row holds an even share of the bins, its power their mean.
-  std::vector<double> rowPower(static_cast<std::size_t>(rows_), 0.0);
+  std::vector<double>& rowPower = rowPower_;
+  std::fill(rowPower.begin(), rowPower.end(), 0.0);
+  const double binCount = static_cast<double>(bands.size());
   for (std::size_t bin = 0; bin < bands.size(); ++bin) {
-    const std::size_t row = bin * static_cast<std::size_t>(rows_) / bands.size();
-    rowPower[row] += bands[bin] * bands[bin] * rows_ / static_cast<double>(bands.size());
+    rowPower[rowOfBin_[bin]] += bands[bin] * bands[bin] * rows_ / binCount;
   }
   for (std::size_t row = 0; row < rowPower.size(); ++row) {
     column.power[row] =

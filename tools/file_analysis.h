@@ -75,6 +75,8 @@ class FileAnalysis {
   std::vector<double> powerSum_;
   std::vector<double> peakMagnitude_;
   std::vector<AnalysisColumn> columns_;
+  std::vector<std::uint32_t> rowOfBin_;  // the spectrogram row each bin goes to
+  std::vector<double> rowPower_;         // one frame's power per row
   std::uint64_t framesPerColumn_ = 1;
   std::uint64_t frames_ = 0;
   std::uint64_t clippedFrames_ = 0;
