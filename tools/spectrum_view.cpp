@@ -1,6 +1,7 @@
 // spectrum-view: the two views of a running analyzer in a desktop window,
-// fed from a file played in real time, from standard input or from a
-// capture device, the way a call-monitoring screen hosts them.
+// fed from a file (or a packet capture) played in real time, from standard
+// input, from a capture device or from RTP arriving on a UDP port, the way
+// a call-monitoring screen hosts them.
 #include <SDL.h>
 
 #include <chrono>
@@ -18,8 +19,8 @@
 #include "tools/frame_clock.h"
 #include "tools/owned_window.h"
 #include "tools/png_image.h"
-#include "tools/view_feeder.h"
 #include "tools/rtp_source.h"
+#include "tools/view_feeder.h"
 #include "tools/view_options.h"
 #include "tools/view_source.h"
 #include "tools/view_window.h"
