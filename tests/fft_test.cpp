@@ -130,6 +130,9 @@ std::vector<NamedFrame> BitIdentityFrames() {
       {"noise 1", Noise(1, 12)},
       {"noise 4", Noise(4, 13)},
       {"noise 5", Noise(5, 14)},
+      {"noise 8", Noise(8, 15)},  // the smallest size the two-group load takes
+      {"noise 16", Noise(16, 16)},
+      {"noise 2048", Noise(2048, 17)},
   };
   frames[3].samples[0] = -32768;
   frames[4].samples[77] = 32767;
