@@ -2,6 +2,7 @@
 // signal, on files and streams of every form made here, on bad files,
 // with bad options and with outputs that cannot be written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -507,6 +508,19 @@ TEST_F(SpectrumRender, RawFormatsAreRefusedForFilesWithAHeader) {
   EXPECT_EQ(1, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("is a sound file with a header")) << run.output;
   EXPECT_TRUE(NothingWritten());
+}
+
+// A named pipe is read once, from its first byte: nothing of it is taken
+// to look at its form first.
+TEST_F(SpectrumRender, ANamedPipeIsReadWhole) {
+  ASSERT_EQ(0, mkfifo(Path("call.raw").c_str(), 0600));
+  const std::string speech = std::string(SPECTRUM_TEST_FIXTURES) + "/speech_8k_s16le.raw";
+  const RunResult run =
+      RunCommand("(cat '" + speech + "' > " + Quoted("call.raw") + " &) ; '" + SPECTRUM_RENDER_PATH + "' " + Out() +
+                 " " + Quoted("call.raw") + " 2>&1");
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find(FrameCounts(static_cast<long>(fs::file_size(speech) / 2))))
+      << run.output;
 }
 
 // A symlink planted at an output name is replaced by the picture, never

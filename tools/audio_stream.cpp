@@ -199,20 +199,34 @@ bool Readable(const std::string& path, std::string* error) {
   return true;
 }
 
+// Whether the path names a stream rather than a file: standard input, a
+// named pipe, a device or a socket. A stream is opened once and read from
+// the front: looking into it first would take its first bytes away.
+bool IsStream(const std::string& path) {
+  struct stat status = {};
+  return path == "-" ||
+         (stat(path.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) ||
+                                               S_ISSOCK(status.st_mode)));
+}
+
 }  // namespace
 
 std::unique_ptr<AudioStream> OpenAudioStream(const InputRequest& request, std::string* error) {
-  if (!Readable(request.path, error)) {
+  const bool streamed = IsStream(request.path);
+  if (!streamed && !Readable(request.path, error)) {
     return nullptr;
   }
   RawFormat format = request.format;
   if (format != RawFormat::None) {
-    if (request.path != "-" && IsSoundFile(request.path)) {
+    if (!streamed && IsSoundFile(request.path)) {
       *error = std::string("is a sound file with a header; --format ") + RawFormatName(format) +
                " is for headerless audio only";
       return nullptr;
     }
-  } else if (request.path != "-" && !IsSoundFile(request.path)) {
+  } else if (streamed) {
+    // Only the name can tell a stream's form; libsndfile reads the rest.
+    format = request.path == "-" ? RawFormat::None : RawFormatOfPath(request.path);
+  } else if (!IsSoundFile(request.path)) {
     format = RawFormatOfPath(request.path);
   }
   if (format == RawFormat::None) {

@@ -1,6 +1,7 @@
 #include "tools/capture_reader.h"
 
 #include <pcap/pcap.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,12 @@ class CaptureAudio : public AudioStream {
 }  // namespace
 
 bool IsCaptureFile(const std::string& path) {
+  // Only a regular file is looked into: the bytes of a pipe or a device
+  // would be taken away by looking.
+  struct stat status = {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     return false;

@@ -32,7 +32,8 @@ struct CaptureScan {
   std::string warning;           // e.g. that the capture is truncated
 };
 
-// Whether the file begins as a pcap or pcapng capture does.
+// Whether the path is a regular file that begins as a pcap or pcapng
+// capture does.
 bool IsCaptureFile(const std::string& path);
 
 // Reads the whole capture once; false with a one-line reason when it
