@@ -11,3 +11,11 @@ std::int16_t ExpandALaw(std::uint8_t byte) {
   }
   return static_cast<std::int16_t>((code & 0x80) != 0 ? magnitude : -magnitude);
 }
+
+void AppendALawAsLinear(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>* linear) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto bits = static_cast<std::uint16_t>(ExpandALaw(bytes[i]));
+    linear->push_back(static_cast<std::uint8_t>(bits & 0xFF));
+    linear->push_back(static_cast<std::uint8_t>(bits >> 8));
+  }
+}

@@ -138,11 +138,7 @@ class CaptureAudio : public AudioStream {
     }
     const std::size_t take = std::min(samples, audio_.size());
     if (alaw_) {
-      for (std::size_t i = 0; i < take; ++i) {
-        const auto bits = static_cast<std::uint16_t>(ExpandALaw(audio_[i]));
-        bytes->push_back(static_cast<std::uint8_t>(bits & 0xFF));
-        bytes->push_back(static_cast<std::uint8_t>(bits >> 8));
-      }
+      AppendALawAsLinear(audio_.data(), take, bytes);
     } else {
       bytes->assign(audio_.begin(), audio_.begin() + static_cast<long>(take));
     }

@@ -157,11 +157,7 @@ class RtpViewSource : public ViewSource {
     if (block.companded) {
       block.bytes = audio;
     } else {
-      for (const std::uint8_t byte : audio) {
-        const auto bits = static_cast<std::uint16_t>(ExpandALaw(byte));
-        block.bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-        block.bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
-      }
+      AppendALawAsLinear(audio.data(), audio.size(), &block.bytes);
     }
     queue_->Push(std::move(block), false);
   }
