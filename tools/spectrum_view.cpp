@@ -188,17 +188,15 @@ class Viewer {
   // The last picture, drawn after the feeding stopped, and with
   // --frames-out the window and both views as PNG files.
   int Finish() {
-    CopyView(spectrum_, &spectrumFrame_);
-    CopyView(level_, &levelFrame_);
-    window_.Draw(spectrumFrame_, levelFrame_);
-    ViewFrame picture;
-    std::string error;
-    if (!options_.framesOut.empty() &&
-        (!window_.ReadBack(&picture) ||
-         !WritePng(options_.framesOut + "/window.png", picture.pixels.data(), picture.width, picture.height, &error) ||
-         !SaveViews(options_.framesOut + "/view", spectrumFrame_, levelFrame_, &error))) {
-      Complain(error.empty() ? std::string("cannot read the window back: ") + SDL_GetError() : error);
-      return kBadOutput;
+    DrawViews();
+    if (!options_.framesOut.empty()) {
+      std::string error;
+      if (!WriteWindow("window.png") || !SaveViews(options_.framesOut + "/view", spectrumFrame_, levelFrame_, &error)) {
+        if (!error.empty()) {
+          Complain(error);
+        }
+        return kBadOutput;
+      }
     }
     window_.Present();
     if (!options_.framesOut.empty()) {
@@ -259,22 +257,40 @@ class Viewer {
   // Draws the views as they are now; with --frames-out, writes the window
   // each time a new frame was painted.
   bool Show(const FeedStatus& status) {
-    CopyView(spectrum_, &spectrumFrame_);
-    CopyView(level_, &levelFrame_);
-    window_.Draw(spectrumFrame_, levelFrame_);
+    DrawViews();
     if (!options_.framesOut.empty() && status.framesPainted != written_) {
       written_ = status.framesPainted;
-      ViewFrame picture;
       char name[48];
-      std::snprintf(name, sizeof name, "/window-%06llu.png", static_cast<unsigned long long>(written_));
-      std::string error;
-      if (!window_.ReadBack(&picture) ||
-          !WritePng(options_.framesOut + name, picture.pixels.data(), picture.width, picture.height, &error)) {
-        Complain(error.empty() ? std::string("cannot read the window back: ") + SDL_GetError() : error);
+      std::snprintf(name, sizeof name, "window-%06llu.png", static_cast<unsigned long long>(written_));
+      if (!WriteWindow(name)) {
         return false;
       }
     }
     window_.Present();
+    return true;
+  }
+
+  // Both views as they are now, drawn into the window (shown at the next
+  // Present).
+  void DrawViews() {
+    CopyView(spectrum_, &spectrumFrame_);
+    CopyView(level_, &levelFrame_);
+    window_.Draw(spectrumFrame_, levelFrame_);
+  }
+
+  // The drawn window, read back, as NAME in the --frames-out folder; false
+  // with the reason said when it cannot be.
+  bool WriteWindow(const char* name) {
+    ViewFrame picture;
+    std::string error;
+    if (!window_.ReadBack(&picture)) {
+      Complain(std::string("cannot read the window back: ") + SDL_GetError());
+      return false;
+    }
+    if (!WritePng(options_.framesOut + "/" + name, picture.pixels.data(), picture.width, picture.height, &error)) {
+      Complain(error);
+      return false;
+    }
     return true;
   }
 
