@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/captures.h"
+#include "support/run_tool.h"
 #include "support/signals.h"
 #include "tools/alaw.h"
 #include "tools/companding.h"
@@ -32,24 +34,17 @@ constexpr std::uint32_t kGround = 0x202020;
 constexpr int kGap = 4;
 constexpr std::uint32_t kTraceBlue = 0xFF0000;
 
-struct RunResult {
-  int status;
-  std::string output;  // standard output and standard error together
-};
+using testing_support::RunCommand;
+using testing_support::RunResult;
 
-// What a run sends to standard input: the bytes in pieces, a pause after
-// each, as a live source sends them.
-struct Feed {
-  std::vector<std::uint8_t> bytes;
-  std::size_t piece = 0;
-  int pauseMs = 0;
-};
+// What a run does while the viewer runs, given the viewer's standard input.
+using WhileRunning = std::function<void(std::FILE* input)>;
 
 // Runs spectrum-view through the shell with `arguments` as they stand,
-// `before` in front of it (a pipe, say), in a fresh folder `folder`, and
-// with a feed, writes it to the program's standard input.
+// `before` in front of it (a pipe, say), in a fresh folder `folder`, doing
+// `whileRunning` meanwhile, and waits for it.
 RunResult RunView(const std::string& folder, const std::string& arguments, std::string before = "",
-                  const std::string& driver = "dummy", const Feed* feed = nullptr) {
+                  const std::string& driver = "dummy", const WhileRunning& whileRunning = {}) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
@@ -68,20 +63,28 @@ RunResult RunView(const std::string& folder, const std::string& arguments, std::
   if (pipe == nullptr) {
     return run;
   }
-  if (feed != nullptr) {
-    for (std::size_t at = 0; at < feed->bytes.size(); at += feed->piece) {
-      const std::size_t size = std::min(feed->piece, feed->bytes.size() - at);
-      if (std::fwrite(feed->bytes.data() + at, 1, size, pipe) != size || std::fflush(pipe) != 0) {
-        break;  // the viewer stopped reading
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(feed->pauseMs));
-    }
+  if (whileRunning) {
+    whileRunning(pipe);
   }
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(log);
   run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return run;
+}
+
+// Sends the bytes to the viewer's standard input in pieces, pausing after
+// each, as a live source sends them.
+WhileRunning Feed(std::vector<std::uint8_t> bytes, std::size_t piece, int pauseMs) {
+  return [bytes = std::move(bytes), piece, pauseMs](std::FILE* input) {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      const std::size_t size = std::min(piece, bytes.size() - at);
+      if (std::fwrite(bytes.data() + at, 1, size, input) != size || std::fflush(input) != 0) {
+        break;  // the viewer stopped reading
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+  };
 }
 
 std::string Folder(const std::string& name) { return std::string(SPECTRUM_TEST_OUTPUT_DIR) + "/view_" + name; }
@@ -203,9 +206,8 @@ TEST(SpectrumView, ReadsEachRawFormFromAPipe) {
     const std::string folder = Folder(std::string("pipe_") + form.name);
     // In pieces of 20 ms of audio, as a live source sends it, so that the
     // real clock lets frames be painted on the way.
-    const Feed feed{form.bytes, form.bytes.size() / samples.size() * 160, 20};
     const RunResult run = RunView(folder, std::string("--format ") + form.name + " --exit-at-end --frames-out out -",
-                                  "", "dummy", &feed);
+                                  "", "dummy", Feed(form.bytes, form.bytes.size() / samples.size() * 160, 20));
     ASSERT_EQ(0, run.status) << form.name << ": " << run.output;
     Picture level;
     ASSERT_TRUE(level.Read(folder + "/out/view_level.png")) << form.name;
@@ -219,8 +221,8 @@ TEST(SpectrumView, APipeThatClosesEarlyEndsTheIntake) {
   const std::string folder = Folder("pipe_early");
   std::vector<std::uint8_t> bytes = testing_support::LittleEndianBytes(testing_support::Speech());
   bytes.resize(24001);  // 1.5 s and half a sample
-  const Feed feed{bytes, 320, 20};
-  const RunResult run = RunView(folder, "--format s16le --exit-at-end --frames-out out -", "", "dummy", &feed);
+  const RunResult run =
+      RunView(folder, "--format s16le --exit-at-end --frames-out out -", "", "dummy", Feed(bytes, 320, 20));
   EXPECT_EQ(0, run.status) << run.output;
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
@@ -233,14 +235,7 @@ TEST(SpectrumView, BadOptionsAreRefusedAsSpectrumRenderRefusesThem) {
   for (const char* arguments : {"--bands 0", "--spectrum-size 2x9", "--trace loud", "--frame-length 9000",
                                 "--block 3 x.raw", "--format mp3", "--rate", "--nonsense"}) {
     const RunResult view = RunView(Folder("bad"), arguments);
-    FILE* pipe = popen((std::string("'") + SPECTRUM_RENDER_PATH + "' " + arguments + " 2>&1").c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string render;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-      render += buffer;
-    }
-    pclose(pipe);
+    const std::string render = RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' " + arguments + " 2>&1").output;
     EXPECT_EQ(2, view.status) << arguments;
     ASSERT_EQ(0u, render.rfind("spectrum-render: ", 0)) << render;
     EXPECT_EQ("spectrum-view: " + render.substr(17), view.output) << arguments;
@@ -316,45 +311,32 @@ bool Held(std::uint16_t port) {
 // line counts the packets and the losses exactly.
 TEST(SpectrumView, ShowsAnRtpStreamSentToALoopbackPort) {
   const std::string folder = Folder("rtp");
-  fs::remove_all(folder);
-  fs::create_directories(folder);
   const std::uint16_t port = FreePort();
-  const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
-  std::string command = "cd '" + folder + "' && SDL_AUDIODRIVER=dummy ";
-#ifdef SPECTRUM_SANITIZED
-  command += "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
-#endif
-  command += std::string(display ? "" : "xvfb-run -a ") + "'" + SPECTRUM_VIEW_PATH + "' --rtp 127.0.0.1:" +
-             std::to_string(port) + " --exit-after 8 --frames-out out 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(nullptr, pipe);
-  for (int wait = 0; wait < 200 && !Held(port); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
   std::vector<std::uint8_t> audio;
   for (const std::int16_t sample : testing_support::Speech()) {
     audio.push_back(CompandSample(sample));
   }
-  const int sender = socket(AF_INET, SOCK_DGRAM, 0);
-  const sockaddr_in to = Loopback(port);
-  for (int i = 0; i < 120; ++i) {
-    const std::vector<std::uint8_t> payload(audio.begin() + i * 160, audio.begin() + (i + 1) * 160);
-    const std::vector<std::uint8_t> packet = testing_support::RtpPacketBytes(
-        0, static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0x1234ABCD, payload);
-    if (i % 10 != 5) {
-      sendto(sender, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  const auto sendSpeech = [&](std::FILE*) {
+    for (int wait = 0; wait < 200 && !Held(port); ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  close(sender);
-  std::string output;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    output += buffer;
-  }
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_NE(std::string::npos, output.find("ssrc 1234abcd PCMU, 108 packets, 12 lost")) << output;
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in to = Loopback(port);
+    for (int i = 0; i < 120; ++i) {
+      const std::vector<std::uint8_t> payload(audio.begin() + i * 160, audio.begin() + (i + 1) * 160);
+      const std::vector<std::uint8_t> packet = testing_support::RtpPacketBytes(
+          0, static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0x1234ABCD, payload);
+      if (i % 10 != 5) {
+        sendto(sender, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    close(sender);
+  };
+  const RunResult run = RunView(folder, "--rtp 127.0.0.1:" + std::to_string(port) + " --exit-after 8 --frames-out out",
+                                "", "dummy", sendSpeech);
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("ssrc 1234abcd PCMU, 108 packets, 12 lost")) << run.output;
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the stream reached the level view";
