@@ -90,13 +90,13 @@ class LinearStream : public AudioStream {
 // sample at the end of a read waits for the next).
 class RawBytesStream : public AudioStream {
  public:
-  RawBytesStream(std::FILE* file, bool ownsFile, bool companded, int rate, std::uint64_t total)
+  // format is Ulaw or S16le.
+  RawBytesStream(std::FILE* file, bool ownsFile, RawFormat format, int rate, std::uint64_t total)
       : file_(file), ownsFile_(ownsFile), total_(total) {
-    companded_ = companded;
+    companded_ = format == RawFormat::Ulaw;
     sourceRate_ = rate;
     analysedRate_ = rate;
-    description_ = std::string(companded ? "raw mu-law, " : "raw 16-bit little-endian, ") + std::to_string(rate) +
-                   " Hz";
+    description_ = RawFormatDescription(format, rate);
   }
   ~RawBytesStream() override {
     if (ownsFile_) {
@@ -249,7 +249,7 @@ std::unique_ptr<AudioStream> OpenAudioStream(const InputRequest& request, std::s
   const bool ownsFile = file != stdin;
   const bool atItsRate = request.rate == kTelephoneRate || request.keepRate;
   if ((format == RawFormat::Ulaw || format == RawFormat::S16le) && atItsRate) {
-    return std::make_unique<RawBytesStream>(file, ownsFile, format == RawFormat::Ulaw, request.rate, size);
+    return std::make_unique<RawBytesStream>(file, ownsFile, format, request.rate, size);
   }
   auto stream = std::make_unique<LinearStream>(OpenRawReader(file, ownsFile, format, request.rate, size),
                                                request.keepRate);

@@ -50,3 +50,10 @@ const char* RawFormatName(RawFormat format) {
   }
   return "none";
 }
+
+std::string RawFormatDescription(RawFormat format, int rate) {
+  const char* form = format == RawFormat::S16le  ? "raw 16-bit little-endian"
+                     : format == RawFormat::Ulaw ? "raw mu-law"
+                                                 : "raw A-law";
+  return std::string(form) + ", " + std::to_string(rate) + " Hz";
+}

@@ -15,3 +15,6 @@ RawFormat RawFormatOfPath(const std::string& path);
 
 // "s16le", "ulaw", "alaw".
 const char* RawFormatName(RawFormat format);
+
+// How a raw input is described to a person: "raw mu-law, 8000 Hz".
+std::string RawFormatDescription(RawFormat format, int rate);

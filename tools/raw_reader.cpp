@@ -15,10 +15,7 @@ class RawReader : public SampleReader {
       : file_(file), ownsFile_(ownsFile), format_(format) {
     sampleRate_ = rate;
     bytesTotal_ = bytesTotal;
-    const std::string form = format == RawFormat::S16le  ? "raw 16-bit little-endian"
-                             : format == RawFormat::Ulaw ? "raw mu-law"
-                                                         : "raw A-law";
-    description_ = form + ", " + std::to_string(rate) + " Hz";
+    description_ = RawFormatDescription(format, rate);
   }
   ~RawReader() override {
     if (ownsFile_) {
