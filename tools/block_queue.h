@@ -30,7 +30,6 @@ class BlockQueue {
       room_.wait(lock, [this] { return closed_ || blocks_.size() < capacity_; });
     } else if (blocks_.size() >= capacity_) {
       blocks_.pop_front();
-      ++dropped_;
     }
     if (closed_) {
       return false;
@@ -74,10 +73,6 @@ class BlockQueue {
     const std::lock_guard<std::mutex> lock(mutex_);
     return error_;
   }
-  std::uint64_t dropped() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return dropped_;
-  }
 
  private:
   const std::size_t capacity_;
@@ -87,5 +82,4 @@ class BlockQueue {
   std::deque<AudioBlock> blocks_;
   bool closed_ = false;
   std::string error_;
-  std::uint64_t dropped_ = 0;
 };

@@ -17,7 +17,6 @@ struct CaptureStream {
   std::uint8_t payloadType = 0;
   bool mixedPayloadTypes = false;  // more than one payload type was seen
   RtpStatistics statistics;
-  std::uint64_t faultyPackets = 0;  // of this stream's flow, not taken apart
 
   // Payload types 0 (PCMU, mu-law) and 8 (PCMA, A-law).
   bool g711() const { return !mixedPayloadTypes && (payloadType == 0 || payloadType == 8); }

@@ -85,7 +85,6 @@ void RtpPlayout::Add(std::uint16_t sequence, std::uint32_t timestamp, const std:
     started_ = true;
   }
   if ((playedAny_ && extended <= played_) || held_.count(extended) != 0) {
-    ++late_;
     return;
   }
   held_.emplace(extended, Held{timestamp, arrival, std::vector<std::uint8_t>(payload, payload + size)});
@@ -108,7 +107,6 @@ void RtpPlayout::Release(bool everything, std::vector<std::uint8_t>* out, double
 void RtpPlayout::Play(const Held& packet, std::vector<std::uint8_t>* out) {
   const std::uint32_t size = static_cast<std::uint32_t>(packet.payload.size());
   if (!playedAny_) {
-    segments_ = 1;
     next_ = packet.timestamp;
   }
   const auto gap = static_cast<std::int32_t>(packet.timestamp - next_);
@@ -116,12 +114,11 @@ void RtpPlayout::Play(const Held& packet, std::vector<std::uint8_t>* out) {
   if (gap > 0 && static_cast<std::uint32_t>(gap) <= kRtpMaxGap) {
     // Missing packets: silence of their length, where they belonged.
     out->insert(out->end(), static_cast<std::size_t>(gap), silence_);
-    silenceSamples_ += static_cast<std::uint64_t>(gap);
   } else if (gap < 0 && static_cast<std::uint32_t>(-static_cast<std::int64_t>(gap)) < size) {
     skip = static_cast<std::size_t>(-static_cast<std::int64_t>(gap));  // overlaps what was played
-  } else if (gap != 0) {
-    ++segments_;  // a jump: the audio goes on from here
   }
+  // Otherwise a jump, forwards or back: a new segment, the audio going on
+  // from here.
   out->insert(out->end(), packet.payload.begin() + static_cast<long>(skip), packet.payload.end());
   next_ = packet.timestamp + size;
 }

@@ -75,9 +75,6 @@ class RtpPlayout {
   void Release(bool everything, std::vector<std::uint8_t>* out, double now = 0.0, double holdSeconds = -1.0);
 
   std::size_t held() const { return held_.size(); }
-  std::uint64_t late() const { return late_; }        // dropped: too late or duplicated
-  std::uint64_t segments() const { return segments_; }  // stretches of audio (a jump starts one)
-  std::uint64_t silence() const { return silenceSamples_; }
 
  private:
   struct Held {
@@ -95,7 +92,4 @@ class RtpPlayout {
   std::int64_t played_ = -1;  // the last sequence played
   bool playedAny_ = false;
   std::uint32_t next_ = 0;    // the timestamp the audio has reached
-  std::uint64_t late_ = 0;
-  std::uint64_t segments_ = 0;
-  std::uint64_t silenceSamples_ = 0;
 };

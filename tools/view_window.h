@@ -47,7 +47,6 @@ class ViewWindow {
   // After the window's size changed.
   void Resized();
   void SetTitle(const std::string& title);
-  int zoom() const { return zoom_; }
 
  private:
   ViewWindow() = default;
