@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include "dsp/simd.h"
+
 namespace dsp {
 namespace {
 
@@ -106,13 +108,15 @@ Reduced Reduce(double x) {
     std::memcpy(&bits, &x, sizeof bits);
     exponent = static_cast<int>(bits >> 52) - 1023 - 64;
   }
-  bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+  // m in [1, 2) has these significand bits; above sqrt 2 it is halved
+  // instead (exactly: one exponent step down), without a branch, which the
+  // random magnitudes of a spectrum would mispredict every other call.
+  const std::uint64_t significand = bits & 0x000FFFFFFFFFFFFFull;
+  const std::uint64_t aboveRootTwo = significand > 0x6A09E667F3BCDull ? 1 : 0;  // sqrt 2 = 0x1.6A09E667F3BCDp0
+  exponent += static_cast<int>(aboveRootTwo);
+  bits = significand | ((0x3FFull - aboveRootTwo) << 52);
   double m;
   std::memcpy(&m, &bits, sizeof m);
-  if (m > 1.4142135623730951) {
-    m *= 0.5;
-    ++exponent;
-  }
   Reduced reduced;
   reduced.exponent = exponent;
   reduced.point = static_cast<int>(m * 128.0 + 0.5);
@@ -195,6 +199,95 @@ double NaturalLog(double x) noexcept {
     return above;
   }
   return Accurate(reduced);
+}
+
+#if SPECTRUM_HAVE_SSE2
+namespace {
+
+// Two logarithms at once, operation for operation NaturalLog's fast path
+// in the two lanes of each register, so the results are the same bits. A
+// pair with an argument that is not a positive normal double goes through
+// NaturalLog, and a lane whose rounding test fails through the accurate
+// path.
+void NaturalLogPair(const double* x, double* out) {
+  const double x0 = x[0];  // out may be x
+  const double x1 = x[1];
+  const __m128d v = _mm_setr_pd(x0, x1);
+  const __m128d normal = _mm_and_pd(_mm_cmpge_pd(v, _mm_set1_pd(std::numeric_limits<double>::min())),
+                                    _mm_cmple_pd(v, _mm_set1_pd(std::numeric_limits<double>::max())));
+  if (_mm_movemask_pd(normal) != 3) {
+    out[0] = NaturalLog(x0);
+    out[1] = NaturalLog(x1);
+    return;
+  }
+  const __m128d one = _mm_set1_pd(1.0);
+  // The exponent field as a double: 2^52 + field, less 2^52 + 1023, both exact.
+  const __m128d field = _mm_or_pd(_mm_castsi128_pd(_mm_srli_epi64(_mm_castpd_si128(v), 52)), _mm_set1_pd(0x1p52));
+  __m128d exponent = _mm_sub_pd(field, _mm_set1_pd(0x1p52 + 1023.0));
+  const __m128d significand = _mm_castsi128_pd(_mm_set1_epi64x(0x000FFFFFFFFFFFFFll));
+  __m128d m = _mm_or_pd(_mm_and_pd(v, significand), one);
+  const __m128d aboveRootTwo = _mm_cmpgt_pd(m, _mm_set1_pd(1.4142135623730951));
+  m = _mm_mul_pd(m, _mm_or_pd(_mm_and_pd(aboveRootTwo, _mm_set1_pd(0.5)), _mm_andnot_pd(aboveRootTwo, one)));
+  exponent = _mm_add_pd(exponent, _mm_and_pd(aboveRootTwo, one));
+  const __m128i point = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(m, _mm_set1_pd(128.0)), _mm_set1_pd(0.5)));
+  const int first = _mm_cvtsi128_si32(point) - kFirstPoint;
+  const int second = _mm_cvtsi128_si32(_mm_shuffle_epi32(point, 1)) - kFirstPoint;
+  const __m128d c = _mm_mul_pd(_mm_cvtepi32_pd(point), _mm_set1_pd(1.0 / 128.0));
+  const __m128d r = _mm_sub_pd(m, c);
+  const __m128d inverse = _mm_setr_pd(kReciprocal.value[first], kReciprocal.value[second]);
+  const __m128d q = _mm_mul_pd(r, inverse);
+  const __m128d qHigh = _mm_and_pd(q, _mm_castsi128_pd(_mm_set1_epi64x(~0x3FFFFFFll)));
+  const __m128d qLow = _mm_sub_pd(q, qHigh);
+  const __m128d residual = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(r, _mm_mul_pd(qHigh, c)), _mm_mul_pd(qLow, c)), inverse);
+  const __m128d th = _mm_add_pd(q, residual);
+  const __m128d tl = _mm_sub_pd(residual, _mm_sub_pd(th, q));
+
+  __m128d series = _mm_set1_pd(kSeries[7]);
+  for (int k = 6; k >= 0; --k) {
+    series = _mm_add_pd(_mm_set1_pd(kSeries[k]), _mm_mul_pd(th, series));
+  }
+  const __m128d rest = _mm_mul_pd(_mm_mul_pd(th, th), series);
+  const __m128d pointHi = _mm_setr_pd(kLogOfPoint[first].hi, kLogOfPoint[second].hi);
+  const __m128d pointLo = _mm_setr_pd(kLogOfPoint[first].lo, kLogOfPoint[second].lo);
+  const auto twoSum = [](__m128d a, __m128d b, __m128d* lo) {
+    const __m128d sum = _mm_add_pd(a, b);
+    const __m128d bb = _mm_sub_pd(sum, a);
+    *lo = _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(sum, bb)), _mm_sub_pd(b, bb));
+    return sum;
+  };
+  __m128d wholeLo;
+  const __m128d wholeHi = twoSum(_mm_mul_pd(exponent, _mm_set1_pd(kLn2Hi)), pointHi, &wholeLo);
+  __m128d sumLo;
+  const __m128d sumHi = twoSum(wholeHi, th, &sumLo);
+  const __m128d small = _mm_add_pd(_mm_add_pd(_mm_add_pd(wholeLo, sumLo), _mm_add_pd(tl, rest)),
+                                   _mm_add_pd(_mm_mul_pd(exponent, _mm_set1_pd(kLn2Lo)), pointLo));
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), sumHi);
+  const __m128d bound = _mm_mul_pd(magnitude, _mm_set1_pd(0x1p-60));
+  const __m128d above = _mm_add_pd(sumHi, _mm_add_pd(small, bound));
+  const __m128d below = _mm_add_pd(sumHi, _mm_sub_pd(small, bound));
+  _mm_storeu_pd(out, above);
+  const int rounded = _mm_movemask_pd(_mm_cmpeq_pd(above, below));
+  if ((rounded & 1) == 0) {
+    out[0] = Accurate(Reduce(x0));
+  }
+  if ((rounded & 2) == 0) {
+    out[1] = Accurate(Reduce(x1));
+  }
+}
+
+}  // namespace
+#endif
+
+void NaturalLogs(const double* x, double* out, int count) noexcept {
+  int i = 0;
+#if SPECTRUM_HAVE_SSE2
+  for (; i + 2 <= count; i += 2) {
+    NaturalLogPair(x + i, out + i);
+  }
+#endif
+  for (; i < count; ++i) {
+    out[i] = NaturalLog(x[i]);
+  }
 }
 
 double NaturalLogAccurate(double x) noexcept {

@@ -10,6 +10,10 @@ namespace dsp {
 // NaN is NaN; ln inf = inf.
 double NaturalLog(double x) noexcept;
 
+// out[i] = NaturalLog(x[i]) for i < count, the same bits, two at a time
+// where the processor has vectors of two doubles. out may be x.
+void NaturalLogs(const double* x, double* out, int count) noexcept;
+
 // The same through the slow, accurate path alone (for tests).
 double NaturalLogAccurate(double x) noexcept;
 

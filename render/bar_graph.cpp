@@ -14,14 +14,15 @@ void DrawBackground(HDC memory, const InnerRectangle& inner) {
   Rectangle(memory, inner.left, inner.top, inner.width, inner.height);
 }
 
-// Bar i, outlined in the selected pen and filled in its colour.
-void DrawBar(HDC memory, const InnerRectangle& inner, const SpectrumValues& values, std::int32_t i,
+// A bar of the value shown, outlined in the selected pen and filled in its
+// colour.
+void DrawBar(HDC memory, const InnerRectangle& inner, const SpectrumValues& values, double shown,
              const BarWalk& bar) {
   const std::int32_t x0 = bar.span().x0;
   const std::int32_t x1 = bar.span().x1;
   const MadeObject brush(CreateSolidBrush(bar.colour()));
   const SelectedObject selected(memory, brush.get());
-  const std::int32_t height = ToPixels((static_cast<double>(inner.height) * values.BandValue(i)) / values.reference);
+  const std::int32_t height = ToPixels((static_cast<double>(inner.height) * shown) / values.reference);
   Rectangle(memory, ToCoordinate(std::int64_t{inner.left} + x0), ToCoordinate(std::int64_t{inner.bottom} - height),
             ToCoordinate(std::int64_t{inner.left} + x1), inner.bottom);
 }
@@ -37,8 +38,13 @@ void DrawBarGraph(HDC memory, const InnerRectangle& inner, const SpectrumValues&
   const SelectedObject outline(memory, GetStockObject(BLACK_PEN));
   // Every bar moves right by half a bar.
   BarWalk bar(n, inner.width);
-  for (std::int32_t i = 0; i < n; ++i, bar.Next()) {
-    DrawBar(memory, inner, values, i, bar);
+  double shown[kBandValueBatch];
+  for (std::int32_t first = 0; first < n; first += kBandValueBatch) {
+    const std::int32_t count = n - first < kBandValueBatch ? n - first : kBandValueBatch;
+    values.BandValues(first, count, shown);
+    for (std::int32_t i = 0; i < count; ++i, bar.Next()) {
+      DrawBar(memory, inner, values, shown[i], bar);
+    }
   }
 }
 

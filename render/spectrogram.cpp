@@ -22,15 +22,15 @@ COLORREF IntensityColour(std::int32_t v) {
   return RGB(static_cast<unsigned>(red), static_cast<unsigned>(green), static_cast<unsigned>(blue));
 }
 
-// Band i's strip, rows bottom - y1 .. bottom - y0 - 1 of column x, in its
-// intensity's colour.
+// Band i's strip, rows bottom - y1 .. bottom - y0 - 1 of column x, in the
+// colour of the intensity of its shown value.
 void DrawStrip(HDC memory, const InnerRectangle& inner, const SpectrumValues& values, std::int32_t i,
-               std::int32_t x) {
+               double shown, std::int32_t x) {
   const std::int32_t n = values.bandCount;
   const std::int32_t y0 = static_cast<std::int32_t>((std::int64_t{i} * inner.height) / n);
   const std::int32_t y1 =
       i == n - 1 ? inner.height : static_cast<std::int32_t>((std::int64_t{i + 1} * inner.height) / n);
-  const std::int32_t v = ToPixels((values.BandValue(i) / values.reference) * 255.0);
+  const std::int32_t v = ToPixels((shown / values.reference) * 255.0);
   const MadeObject pen(CreatePen(PS_SOLID, 1, IntensityColour(v)));
   const SelectedObject selected(memory, pen.get());
   MoveToEx(memory, x, inner.bottom - y0 - 1, nullptr);
@@ -64,8 +64,14 @@ void RedistributeLogFrequency(double* bandMagnitudes, std::int32_t bandCount) {
 void DrawSpectrogramColumn(HDC memory, const InnerRectangle& inner, const SpectrumValues& values,
                            std::int32_t& cursor) {
   const std::int32_t x = inner.left + cursor;
-  for (std::int32_t i = 0; i < values.bandCount; ++i) {
-    DrawStrip(memory, inner, values, i, x);
+  double shown[kBandValueBatch];
+  for (std::int32_t first = 0; first < values.bandCount; first += kBandValueBatch) {
+    const std::int32_t count =
+        values.bandCount - first < kBandValueBatch ? values.bandCount - first : kBandValueBatch;
+    values.BandValues(first, count, shown);
+    for (std::int32_t i = 0; i < count; ++i) {
+      DrawStrip(memory, inner, values, first + i, shown[i], x);
+    }
   }
   cursor = cursor + 1 >= inner.width ? 0 : cursor + 1;
   const SelectedObject white(memory, GetStockObject(WHITE_PEN));

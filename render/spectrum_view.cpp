@@ -5,8 +5,15 @@
 
 namespace render {
 
-double SpectrumValues::BandValue(std::int32_t band) const {
-  return spectrumLogScale != 0 ? LogScale(bandMagnitudes[band]) : bandMagnitudes[band];
+void SpectrumValues::BandValues(std::int32_t first, std::int32_t count, double* shown) const {
+  const double* magnitudes = bandMagnitudes + first;
+  if (spectrumLogScale == 0) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      shown[i] = magnitudes[i];
+    }
+    return;
+  }
+  LogScales(magnitudes, shown, count);
 }
 
 double SpectrumReference(double referenceLevel, std::int32_t spectrumLogScale) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dsp/log_scale.h"
 #include "platform/window_system.h"
 #include "render/pixel_math.h"
 
@@ -17,9 +18,15 @@ struct SpectrumValues {
   std::int32_t spectrumLogScale;  // non-zero: values on the LogScale scale
   double reference;               // the full scale, already on that scale
 
-  // Band i as the pictures show it.
-  double BandValue(std::int32_t band) const;
+  // Bands first .. first + count - 1 as the pictures show them, into
+  // shown: worked out together before any of them is drawn, so that the
+  // logarithms overlap in the processor instead of each waiting for the
+  // drawing before it.
+  void BandValues(std::int32_t first, std::int32_t count, double* shown) const;
 };
+
+// Bands whose values are worked out at a time.
+constexpr std::int32_t kBandValueBatch = kLogScaleBatch;
 
 // The full scale of the view for a reference level in sample units: on
 // the LogScale scale when spectrumLogScale is non-zero.

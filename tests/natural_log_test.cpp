@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "dsp/fft_complex.h"
 #include "dsp/log_scale.h"
@@ -65,6 +66,49 @@ TEST(NaturalLog, FastPathIsTheAccurateOneAndTheRuntimesWithinOneUlp) {
     differFromRuntime += ours != runtime ? 1 : 0;
   }
   RecordProperty("differ_from_runtime", static_cast<int>(differFromRuntime));
+}
+
+// The logarithms worked out together are NaturalLog's, bit for bit: on
+// pairs of ordinary arguments (about one in a hundred of which takes the
+// accurate path), pairs with one special or subnormal argument, and counts
+// that leave one over.
+TEST(NaturalLog, ManyAtOnceAreEachOnesBits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double specials[] = {0.0, -0.0, -1.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::denorm_min(), 0x1.8p-1030,
+                             std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 1.0,
+                             1.4142135623730951, 0x1.6a09e667f3bcep0, 0x1.fffffffffffffp-1};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> spread(0.0, 2147483648.0);
+  std::uniform_int_distribution<std::uint64_t> anyBits(1, 0x7FEFFFFFFFFFFFFFull);
+  std::uniform_int_distribution<std::size_t> anySpecial(0, std::size(specials) - 1);
+  std::vector<double> x(1001);
+  std::vector<double> many(x.size());
+  for (int round = 0; round < 400; ++round) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const int kind = static_cast<int>(random() % 16);
+      if (kind == 0) {
+        x[i] = specials[anySpecial(random)];
+      } else if (kind < 8) {
+        x[i] = 2.718281828459045 + spread(random);
+      } else {
+        const std::uint64_t bits = anyBits(random);
+        std::memcpy(&x[i], &bits, sizeof bits);
+      }
+    }
+    const int count = static_cast<int>(x.size()) - round % 2;
+    dsp::NaturalLogs(x.data(), many.data(), count);
+    for (int i = 0; i < count; ++i) {
+      const double one = dsp::NaturalLog(x[i]);
+      ASSERT_EQ(0, std::memcmp(&one, &many[i], sizeof one)) << std::hexfloat << x[i] << " at " << i;
+    }
+  }
+  double shown[kLogScaleBatch];
+  LogScales(x.data(), shown, kLogScaleBatch);
+  for (int i = 0; i < kLogScaleBatch; ++i) {
+    const double one = LogScale(x[i]);
+    ASSERT_EQ(0, std::memcmp(&one, &shown[i], sizeof one)) << std::hexfloat << x[i];
+  }
 }
 
 // The twiddle factors of every size: W[i] = cos - j sin of fl(2 pi i) / N,
