@@ -7,6 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Not on Windows: its compilers do not align the stack for spilled AVX
+// registers.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define SURFACE_HAVE_AVX 1
+#include <immintrin.h>
+#endif
 
 #include "platform/surface_stats.h"
 
@@ -89,11 +95,49 @@ inline void StampRow(std::uint32_t* out, const std::uint32_t* stamp, std::int64_
   }
 }
 
+#if SURFACE_HAVE_AVX
+// Rows of at least eight pixels, eight a store where the processor has
+// AVX: twice what a store of SSE2 writes.
+__attribute__((target("avx"))) void FillRowsAvx(PixelSurface& target, const Area& area, std::uint32_t colour) {
+  const __m256i eight = _mm256_set1_epi32(static_cast<int>(colour));
+  const std::int64_t count = area.right - area.left;
+  const std::int64_t stride = target.width;  // held apart: a store to a row could be taken to change it
+  std::uint32_t* row = Row(target, area.top) + area.left;
+  for (std::int64_t y = area.top; y < area.bottom; ++y, row += stride) {
+    std::int64_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), eight);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), eight);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 16), eight);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 24), eight);
+    }
+    for (; x + 8 <= count; x += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), eight);
+    }
+    if (x < count) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + count - 8), eight);  // overlaps the last store
+    }
+  }
+}
+
+bool HaveAvx() {
+  static const bool have = __builtin_cpu_supports("avx") != 0;
+  return have;
+}
+#endif
+
 void FillClipped(PixelSurface& target, const Area& area, std::uint32_t colour) {
+#if SURFACE_HAVE_AVX
+  if (area.right - area.left >= 8 && HaveAvx()) {
+    FillRowsAvx(target, area, colour);
+    return;
+  }
+#endif
   if (area.right - area.left == 1) {
     // A column: one store a row.
+    const std::int64_t stride = target.width;
     std::uint32_t* pixel = Row(target, area.top) + area.left;
-    for (std::int64_t y = area.top; y < area.bottom; ++y, pixel += target.width) {
+    for (std::int64_t y = area.top; y < area.bottom; ++y, pixel += stride) {
       *pixel = colour;
     }
     return;
@@ -148,28 +192,37 @@ void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool fil
   // A narrow filled frame (a bar): its middle row is built once and
   // stamped onto every middle row.
   constexpr std::int64_t kStamped = 32;
-  std::uint32_t stamp[kStamped];
   const bool stamped = filled && width <= kStamped;
-  if (stamped) {
-    for (std::int64_t x = clipped.left; x < clipped.right; ++x) {
-      stamp[x - clipped.left] = x == area.left || x == area.right - 1 ? pen : brush;
-    }
-  }
 #if defined(__SSE2__)
   if (stamped && width >= 4 && width <= 8) {
     // The common bar, four to eight pixels wide: its middle row is two
     // overlapping vectors, kept in registers down all the middle rows.
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + width - 4));
+    // Built in registers: loading them from the stamp just written would
+    // wait for its four stores.
+    const auto at = [&](std::int64_t x) {
+      return static_cast<int>(x == area.left || x == area.right - 1 ? pen : brush);
+    };
+    const std::int64_t l = clipped.left;
+    const std::int64_t t = clipped.left + width - 4;
+    const __m128i head = _mm_setr_epi32(at(l), at(l + 1), at(l + 2), at(l + 3));
+    const __m128i tail = _mm_setr_epi32(at(t), at(t + 1), at(t + 2), at(t + 3));
+    const std::int64_t stride = target.width;
     const std::int64_t firstMiddle = std::max(clipped.top, area.top + 1);
     const std::int64_t endMiddle = std::min(clipped.bottom, area.bottom - 1);
     if (area.top >= clipped.top) {
       FillSpan(Row(target, area.top), clipped.left, clipped.right, pen);
     }
     std::uint32_t* out = Row(target, firstMiddle) + clipped.left;
-    for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += target.width) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4), tail);
+    if (width == 4) {
+      // The default bar: one store a row.
+      for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+      }
+    } else {
+      for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4), tail);
+      }
     }
     if (area.bottom - 1 < clipped.bottom && area.bottom - 1 > area.top) {
       FillSpan(Row(target, area.bottom - 1), clipped.left, clipped.right, pen);
@@ -177,6 +230,12 @@ void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool fil
     return;
   }
 #endif
+  std::uint32_t stamp[kStamped];
+  if (stamped) {
+    for (std::int64_t x = clipped.left; x < clipped.right; ++x) {
+      stamp[x - clipped.left] = x == area.left || x == area.right - 1 ? pen : brush;
+    }
+  }
   for (std::int64_t y = clipped.top; y < clipped.bottom; ++y) {
     std::uint32_t* row = Row(target, y);
     if (y == area.top || y == area.bottom - 1) {
