@@ -84,42 +84,47 @@ void FileAnalysis::Gather(const std::vector<double>& bands, const SpectrumAnalyz
   clippedFrames_ += clipped ? 1 : 0;
   peakLevel_ = std::max(peakLevel_, status.peakLevel);
   rmsSquares_ += status.rmsLevel * status.rmsLevel;
-  for (std::size_t bin = 0; bin < bands.size(); ++bin) {
-    powerSum_[bin] += bands[bin] * bands[bin];
-    peakMagnitude_[bin] = std::max(peakMagnitude_[bin], bands[bin]);
-  }
-
-  if (columns_.empty() || static_cast<std::uint64_t>(columns_.back().frames) >= framesPerColumn_) {
-    if (columns_.size() == kMostColumns) {
-      std::vector<AnalysisColumn> halved;
-      for (std::size_t i = 0; i + 1 < columns_.size(); i += 2) {
-        halved.push_back(Merge(columns_[i], columns_[i + 1]));
-      }
-      columns_.swap(halved);
-      framesPerColumn_ *= 2;
-    }
-    if (columns_.empty() || static_cast<std::uint64_t>(columns_.back().frames) >= framesPerColumn_) {
-      AnalysisColumn fresh;
-      fresh.power.assign(static_cast<std::size_t>(rows_), 0.0f);
-      columns_.push_back(std::move(fresh));
-    }
-  }
+  StartColumnIfFull();
   AnalysisColumn& column = columns_.back();
-  // Each row holds an even share of the bins, its power their mean.
-  std::vector<double>& rowPower = rowPower_;
-  std::fill(rowPower.begin(), rowPower.end(), 0.0);
-  const double binCount = static_cast<double>(bands.size());
+  // Each row holds an even share of the bins, its power their mean: the
+  // share rows / bins is a power of two, so the scaling is exact.
+  std::fill(rowPower_.begin(), rowPower_.end(), 0.0);
+  const double share = static_cast<double>(rows_) / static_cast<double>(bands.size());
   for (std::size_t bin = 0; bin < bands.size(); ++bin) {
-    rowPower[rowOfBin_[bin]] += bands[bin] * bands[bin] * rows_ / binCount;
+    const double power = bands[bin] * bands[bin];
+    powerSum_[bin] += power;
+    peakMagnitude_[bin] = std::max(peakMagnitude_[bin], bands[bin]);
+    rowPower_[rowOfBin_[bin]] += power * share;
   }
-  for (std::size_t row = 0; row < rowPower.size(); ++row) {
-    column.power[row] =
-        static_cast<float>((static_cast<double>(column.power[row]) * column.frames + rowPower[row]) / (column.frames + 1));
+  // The column's mean power with this frame's added.
+  const double kept = static_cast<double>(column.frames) / (column.frames + 1);
+  const double added = 1.0 / (column.frames + 1);
+  for (std::size_t row = 0; row < rowPower_.size(); ++row) {
+    column.power[row] = static_cast<float>(static_cast<double>(column.power[row]) * kept + rowPower_[row] * added);
   }
   column.peak = std::max(column.peak, status.peakLevel);
   column.rmsSquares += status.rmsLevel * status.rmsLevel;
   column.clippedFrames += clipped ? 1 : 0;
   ++column.frames;
+}
+
+void FileAnalysis::StartColumnIfFull() {
+  if (!columns_.empty() && static_cast<std::uint64_t>(columns_.back().frames) < framesPerColumn_) {
+    return;
+  }
+  if (columns_.size() == kMostColumns) {
+    std::vector<AnalysisColumn> halved;
+    for (std::size_t i = 0; i + 1 < columns_.size(); i += 2) {
+      halved.push_back(Merge(columns_[i], columns_[i + 1]));
+    }
+    columns_.swap(halved);
+    framesPerColumn_ *= 2;
+  }
+  if (columns_.empty() || static_cast<std::uint64_t>(columns_.back().frames) >= framesPerColumn_) {
+    AnalysisColumn fresh;
+    fresh.power.assign(static_cast<std::size_t>(rows_), 0.0f);
+    columns_.push_back(std::move(fresh));
+  }
 }
 
 std::vector<double> FileAnalysis::MeanPower() const {

@@ -61,6 +61,9 @@ class FileAnalysis {
  private:
   void AnalyseFrame(const std::uint8_t* frame);
   void Gather(const std::vector<double>& bands, const SpectrumAnalyzerStatus& status);
+  // A fresh last column when the last one is full, merging pairs first
+  // when there are as many columns as are kept.
+  void StartColumnIfFull();
 
   SpectrumAnalyzer* analyzer_ = nullptr;
   std::int32_t frameLength_;

@@ -5,6 +5,7 @@
 #include "tools/atomic_file.h"
 
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -30,8 +31,20 @@ void FlushNothing(png_structp) {}
 [[noreturn]] void StopQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+// How the pixels of a row are kept.
+struct PixelRows {
+  const std::uint8_t* first;
+  std::size_t stride;  // bytes from one row to the next
+  bool redLow;         // 0x00BBGGRR (the window system) or 0x00RRGGBB (Cairo)
+};
+
+// zlib's level: the pictures are mostly flat colour, which the fastest
+// levels already pack well (the report picture costs a quarter of the
+// time of the default level, for a file about a tenth larger).
+constexpr int kCompressionLevel = 2;
+
 // Encodes the pixels into the file; false when libpng gave up.
-bool Encode(AtomicFile& file, const std::uint32_t* pixels, int width, int height) {
+bool Encode(AtomicFile& file, const PixelRows& pixels, int width, int height) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopQuietly, IgnoreWarning);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   if (info == nullptr) {
@@ -46,13 +59,18 @@ bool Encode(AtomicFile& file, const std::uint32_t* pixels, int width, int height
   png_set_write_fn(png, &file, WriteToFile, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, kCompressionLevel);
   png_write_info(png, info);
+  const int redShift = pixels.redLow ? 0 : 16;
+  const int blueShift = pixels.redLow ? 16 : 0;
   for (int y = 0; y < height; ++y) {
+    const std::uint8_t* source = pixels.first + static_cast<std::size_t>(y) * pixels.stride;
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
-      row[3 * static_cast<std::size_t>(x)] = static_cast<png_byte>(pixel & 0xFF);               // red
-      row[3 * static_cast<std::size_t>(x) + 1] = static_cast<png_byte>((pixel >> 8) & 0xFF);   // green
-      row[3 * static_cast<std::size_t>(x) + 2] = static_cast<png_byte>((pixel >> 16) & 0xFF);  // blue
+      std::uint32_t pixel;
+      std::memcpy(&pixel, source + 4 * static_cast<std::size_t>(x), sizeof pixel);
+      row[3 * static_cast<std::size_t>(x)] = static_cast<png_byte>((pixel >> redShift) & 0xFF);
+      row[3 * static_cast<std::size_t>(x) + 1] = static_cast<png_byte>((pixel >> 8) & 0xFF);
+      row[3 * static_cast<std::size_t>(x) + 2] = static_cast<png_byte>((pixel >> blueShift) & 0xFF);
     }
     png_write_row(png, row.data());
   }
@@ -61,10 +79,9 @@ bool Encode(AtomicFile& file, const std::uint32_t* pixels, int width, int height
   return true;
 }
 
-}  // namespace
-
-bool EncodePng(AtomicFile& file, const std::uint32_t* pixels, int width, int height, std::string* error) {
-  if (pixels == nullptr || width <= 0 || height <= 0) {
+// Either form of pixels into the file, or the reason it failed.
+bool EncodeRows(AtomicFile& file, const PixelRows& pixels, int width, int height, std::string* error) {
+  if (pixels.first == nullptr || width <= 0 || height <= 0) {
     Fail(error, "an empty picture cannot be written as PNG");
     return false;
   }
@@ -73,6 +90,20 @@ bool EncodePng(AtomicFile& file, const std::uint32_t* pixels, int width, int hei
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool EncodePng(AtomicFile& file, const std::uint32_t* pixels, int width, int height, std::string* error) {
+  const PixelRows rows{reinterpret_cast<const std::uint8_t*>(pixels),
+                       static_cast<std::size_t>(width < 0 ? 0 : width) * sizeof(std::uint32_t), true};
+  return EncodeRows(file, rows, width, height, error);
+}
+
+bool EncodePngOfCairoPixels(AtomicFile& file, const std::uint8_t* rows, int stride, int width, int height,
+                            std::string* error) {
+  return EncodeRows(file, PixelRows{rows, static_cast<std::size_t>(stride < 0 ? 0 : stride), false}, width, height,
+                    error);
 }
 
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,

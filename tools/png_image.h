@@ -17,6 +17,10 @@ class AtomicFile;
 // The same into an open atomic file, which the caller commits.
 bool EncodePng(AtomicFile& file, const std::uint32_t* pixels, int width, int height, std::string* error = nullptr);
 
+// The same for pixels of `stride` bytes a row in Cairo's order, 0x00RRGGBB.
+bool EncodePngOfCairoPixels(AtomicFile& file, const std::uint8_t* rows, int stride, int width, int height,
+                            std::string* error = nullptr);
+
 // Reads an 8-bit RGB or RGBA PNG file back into 0x00BBGGRR pixels.
 // Returns false for a missing or malformed file.
 bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels, int* width, int* height);

@@ -226,34 +226,39 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
   FramePictures frames;
   SpectrumAnalyzerStatus status{};
   std::vector<std::uint8_t> read;
+  // Bytes read and not yet fed: pending from `fed` on.
   std::vector<std::uint8_t> pending;
+  std::size_t fed = 0;
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t bytesFed = 0;
   bool more = true;
-  while (more || !pending.empty()) {
-    if (more && pending.size() < blockBytes) {
+  while (more || fed < pending.size()) {
+    if (more && pending.size() - fed < blockBytes) {
       more = stream.Read(kReadSamples, &read);
       if (!more && !stream.error().empty()) {
         *error = stream.error();
         return RenderFailure::Input;
       }
+      pending.erase(pending.begin(), pending.begin() + static_cast<long>(fed));
+      fed = 0;
       pending.insert(pending.end(), read.begin(), read.end());
       progress.Update(static_cast<std::size_t>(stream.bytesRead()));
       continue;
     }
     // Whole blocks while the input lasts; what is left over at its end.
-    const std::size_t size = std::min(blockBytes, pending.size());
+    const std::size_t size = std::min(blockBytes, pending.size() - fed);
+    const std::uint8_t* block = pending.data() + fed;
     if (options.realtime) {
       // Deliver the block when the audio before it has played.
       const double played = static_cast<double>(bytesFed) / (companded ? 1 : 2) / stream.analysedRate();
       std::this_thread::sleep_until(start + std::chrono::duration<double>(played));
     }
     const SpectrumAnalyzerStatus before = status;
-    UpdateSpectrumAnalyzer(analyzer.get(), pending.data(), static_cast<std::int32_t>(size), companded ? 1 : 0);
+    UpdateSpectrumAnalyzer(analyzer.get(), block, static_cast<std::int32_t>(size), companded ? 1 : 0);
     clock.frozen = true;
-    analysis.Add(pending.data(), size);
+    analysis.Add(block, size);
     clock.frozen = false;
-    pending.erase(pending.begin(), pending.begin() + static_cast<long>(size));
+    fed += size;
     bytesFed += size;
     SpectrumAnalyzerGetStatus(analyzer.get(), &status);
     if (status.framesPainted > before.framesPainted && !options.framesDirectory.empty()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/atomic_file.h"
+#include "tools/png_image.h"
 
 namespace {
 
@@ -398,10 +399,6 @@ double DrawView(cairo_t* cr, const ViewPixels& view, const char* label, double t
   return top + 8 + static_cast<double>(view.height) / shrink + 34;
 }
 
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  return static_cast<AtomicFile*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
 }  // namespace
 
 bool EncodeReportPicture(AtomicFile& file, const FileAnalysis& analysis, const ReportContent& content,
@@ -430,10 +427,9 @@ bool EncodeReportPicture(AtomicFile& file, const FileAnalysis& analysis, const R
   }
   cairo_destroy(cr);
 
-  const bool written = cairo_surface_write_to_png_stream(surface, WriteToFile, &file) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_flush(surface);
+  const bool written = EncodePngOfCairoPixels(file, cairo_image_surface_get_data(surface),
+                                              cairo_image_surface_get_stride(surface), L::kWidth, L::kHeight, error);
   cairo_surface_destroy(surface);
-  if (!written) {
-    *error = file.error().empty() ? file.path() + ": the PNG encoder failed" : file.error();
-  }
   return written;
 }
