@@ -337,24 +337,33 @@ void LoadFullFrameSse2(FftComplex* buffer, std::int32_t order, const std::int16_
 #endif
 
 #if FFT_HAVE_AVX
-// The frame as doubles (exact: every 16-bit sample is a double), made
-// once per transform. Module-wide like the work buffer: transforms must
-// not overlap.
-alignas(32) double g_samplesAsDoubles[kFftCapacity];
+// Four samples from `at` as doubles (exact: every 16-bit sample is one).
+FFT_AVX inline __m256d FourSamples(const std::int16_t* at) {
+  return _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+}
+
+// Rows a, b, c, d of four values each, as columns: column k is
+// (a[k], b[k], c[k], d[k]).
+FFT_AVX inline void Transpose(__m256d a, __m256d b, __m256d c, __m256d d, __m256d column[4]) {
+  const __m256d ab02 = _mm256_unpacklo_pd(a, b);
+  const __m256d ab13 = _mm256_unpackhi_pd(a, b);
+  const __m256d cd02 = _mm256_unpacklo_pd(c, d);
+  const __m256d cd13 = _mm256_unpackhi_pd(c, d);
+  column[0] = _mm256_permute2f128_pd(ab02, cd02, 0x20);
+  column[1] = _mm256_permute2f128_pd(ab13, cd13, 0x20);
+  column[2] = _mm256_permute2f128_pd(ab02, cd02, 0x31);
+  column[3] = _mm256_permute2f128_pd(ab13, cd13, 0x31);
+}
 
 // The same as LoadFullFrameSse2, operation for operation, two groups at a
-// time: groups g and g + 1 (g even) start at samples r and r + N/8, their
-// two halves in the two lanes of each register.
+// time: groups g and g + 1 (g even) start at samples i = r(g) and i + N/8,
+// r being the reversal over order - 2 bits, their two halves in the two
+// lanes of each register. The samples are read in order, four values of i
+// at once from each of the eight rows i + m N/8 of the frame, and turned
+// into the registers of those four i by transposing.
 FFT_AVX void LoadFullFrameAvx(FftComplex* buffer, std::int32_t order, const std::int16_t* samples,
                               FftComplex first, FftComplex second) {
-  const std::int32_t quarter = PowerOfTwo(order - 2);
-  const std::int32_t half = 2 * quarter;
-  const std::int32_t eighth = quarter / 2;
-  double* x = g_samplesAsDoubles;
-  for (std::int32_t k = 0; k < 4 * quarter; k += 4) {
-    const __m128i four = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + k)));
-    _mm256_store_pd(x + k, _mm256_cvtepi32_pd(four));
-  }
+  const std::int32_t eighth = PowerOfTwo(order - 3);
   const __m256d zero = _mm256_setzero_pd();
   const __m256d negateLow = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
   const __m256d firstRe = _mm256_set1_pd(first.re);
@@ -362,30 +371,36 @@ FFT_AVX void LoadFullFrameAvx(FftComplex* buffer, std::int32_t order, const std:
   const __m256d secondRe = _mm256_set1_pd(second.re);
   const __m256d secondIm = _mm256_set1_pd(second.im);
   auto* out = reinterpret_cast<double*>(buffer);
-  for (std::int32_t g = 0; g < quarter; g += 2) {
-    const std::int32_t i = Reverse(g, order - 2);
-    const std::int32_t j = i + eighth;
-    const __m256d left = _mm256_setr_pd(x[i], x[i + quarter], x[j], x[j + quarter]);                 // x0, x2 of each
-    const __m256d right = _mm256_setr_pd(x[i + half], x[i + half + quarter], x[j + half], x[j + half + quarter]);
-    const __m256d sums = _mm256_add_pd(left, right);
-    const __m256d differences = _mm256_sub_pd(left, right);
-    __m256d a = _mm256_unpacklo_pd(sums, zero);
-    __m256d c = _mm256_unpackhi_pd(sums, zero);
-    __m256d b = _mm256_unpacklo_pd(differences, zero);
-    __m256d d = _mm256_unpackhi_pd(differences, zero);
-    const __m256d tc = _mm256_add_pd(_mm256_mul_pd(firstRe, c),
-                                     _mm256_xor_pd(_mm256_mul_pd(firstIm, _mm256_shuffle_pd(c, c, 5)), negateLow));
-    const __m256d td = _mm256_add_pd(_mm256_mul_pd(secondRe, d),
-                                     _mm256_xor_pd(_mm256_mul_pd(secondIm, _mm256_shuffle_pd(d, d, 5)), negateLow));
-    c = _mm256_sub_pd(a, tc);
-    a = _mm256_add_pd(a, tc);
-    d = _mm256_sub_pd(b, td);
-    b = _mm256_add_pd(b, td);
-    double* group = out + 8 * g;
-    _mm256_storeu_pd(group, _mm256_permute2f128_pd(a, b, 0x20));
-    _mm256_storeu_pd(group + 4, _mm256_permute2f128_pd(c, d, 0x20));
-    _mm256_storeu_pd(group + 8, _mm256_permute2f128_pd(a, b, 0x31));
-    _mm256_storeu_pd(group + 12, _mm256_permute2f128_pd(c, d, 0x31));
+  for (std::int32_t i0 = 0; i0 < eighth; i0 += 4) {
+    const std::int16_t* at = samples + i0;
+    // left = (x_i, x_i+N/4, x_i+N/8, x_i+3N/8), right the same N/2 on.
+    __m256d lefts[4];
+    __m256d rights[4];
+    Transpose(FourSamples(at), FourSamples(at + 2 * eighth), FourSamples(at + eighth), FourSamples(at + 3 * eighth),
+              lefts);
+    Transpose(FourSamples(at + 4 * eighth), FourSamples(at + 6 * eighth), FourSamples(at + 5 * eighth),
+              FourSamples(at + 7 * eighth), rights);
+    for (std::int32_t k = 0; k < 4; ++k) {
+      const __m256d sums = _mm256_add_pd(lefts[k], rights[k]);
+      const __m256d differences = _mm256_sub_pd(lefts[k], rights[k]);
+      __m256d a = _mm256_unpacklo_pd(sums, zero);
+      __m256d c = _mm256_unpackhi_pd(sums, zero);
+      __m256d b = _mm256_unpacklo_pd(differences, zero);
+      __m256d d = _mm256_unpackhi_pd(differences, zero);
+      const __m256d tc = _mm256_add_pd(_mm256_mul_pd(firstRe, c),
+                                       _mm256_xor_pd(_mm256_mul_pd(firstIm, _mm256_shuffle_pd(c, c, 5)), negateLow));
+      const __m256d td = _mm256_add_pd(_mm256_mul_pd(secondRe, d),
+                                       _mm256_xor_pd(_mm256_mul_pd(secondIm, _mm256_shuffle_pd(d, d, 5)), negateLow));
+      c = _mm256_sub_pd(a, tc);
+      a = _mm256_add_pd(a, tc);
+      d = _mm256_sub_pd(b, td);
+      b = _mm256_add_pd(b, td);
+      double* group = out + 8 * Reverse(i0 + k, order - 2);
+      _mm256_storeu_pd(group, _mm256_permute2f128_pd(a, b, 0x20));
+      _mm256_storeu_pd(group + 4, _mm256_permute2f128_pd(c, d, 0x20));
+      _mm256_storeu_pd(group + 8, _mm256_permute2f128_pd(a, b, 0x31));
+      _mm256_storeu_pd(group + 12, _mm256_permute2f128_pd(c, d, 0x31));
+    }
   }
 }
 #endif
@@ -421,7 +436,7 @@ std::int32_t FftLoadFirstStages(FftComplex* buffer, std::int32_t order, const st
 #if SPECTRUM_HAVE_SSE2
   if (count >= 2 * half) {
 #if FFT_HAVE_AVX
-    if (order >= 3 && CurrentStages() == &StagesAvx) {
+    if (order >= 5 && CurrentStages() == &StagesAvx) {
       LoadFullFrameAvx(buffer, order, samples, first, second);
     } else {
       LoadFullFrameSse2(buffer, order, samples, first, second);

@@ -130,8 +130,10 @@ std::vector<NamedFrame> BitIdentityFrames() {
       {"noise 1", Noise(1, 12)},
       {"noise 4", Noise(4, 13)},
       {"noise 5", Noise(5, 14)},
-      {"noise 8", Noise(8, 15)},  // the smallest size the two-group load takes
+      {"noise 8", Noise(8, 15)},
       {"noise 16", Noise(16, 16)},
+      {"noise 32", Noise(32, 18)},  // the smallest size the transposing load takes
+      {"noise 64", Noise(64, 19)},
       {"noise 2048", Noise(2048, 17)},
   };
   frames[3].samples[0] = -32768;
