@@ -16,13 +16,23 @@ constexpr std::uintptr_t kGenerationLimit =
 std::atomic<long> creationsMade{0};
 std::atomic<long> failingCreation{-1};
 
+// Counts a creation; true when a test has made this one fail. Creations
+// run under the table's lock, so the count needs no atomic increment (a
+// pen or brush is made for every bar); it is atomic only for the readers
+// outside the lock.
+bool CountCreation() {
+  const long made = creationsMade.load(std::memory_order_relaxed);
+  creationsMade.store(made + 1, std::memory_order_relaxed);
+  return made == failingCreation.load(std::memory_order_relaxed);
+}
+
 // Counts a creation of a context, bitmap, pen or brush; true when a test
 // has made this one fail.
 bool CreationRefused(const Object& object) {
   if (object.stock || object.kind == Kind::Window) {
     return false;
   }
-  return creationsMade.fetch_add(1) == failingCreation.load();
+  return CountCreation();
 }
 
 Object StockBrush(COLORREF colour, bool hollow) {
@@ -95,7 +105,7 @@ Handle ObjectTable::Add(const Object& object) {
 
 Handle ObjectTable::AddPaint(Kind kind, COLORREF colour, bool hollow) {
   std::size_t slot = 0;
-  if (creationsMade.fetch_add(1) == failingCreation.load() || !TakeSlot(&slot)) {
+  if (CountCreation() || !TakeSlot(&slot)) {
     return 0;
   }
   // A freed slot holds nothing but its generation (see Remove), so these
