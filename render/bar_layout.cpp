@@ -29,22 +29,20 @@ void BarWalk::Quotient::Start(std::int64_t numerator, std::int64_t divisorValue,
   stepRemainder = step % divisor;
 }
 
+// The carries go by masks, not branches: from bar to bar they come in no
+// pattern a branch predictor could learn.
 void BarWalk::Quotient::Up() {
-  quotient += stepQuotient;
   remainder += stepRemainder;
-  if (remainder >= divisor) {
-    remainder -= divisor;
-    ++quotient;
-  }
+  const std::int64_t carry = -static_cast<std::int64_t>(remainder >= divisor);  // all ones or zero
+  remainder -= divisor & carry;
+  quotient += stepQuotient - carry;
 }
 
 void BarWalk::Quotient::Down() {
-  quotient -= stepQuotient;
   remainder -= stepRemainder;
-  if (remainder < 0) {
-    remainder += divisor;
-    --quotient;
-  }
+  const std::int64_t borrow = -static_cast<std::int64_t>(remainder < 0);
+  remainder += divisor & borrow;
+  quotient -= stepQuotient - borrow;
 }
 
 BarWalk::BarWalk(std::int32_t n, std::int32_t w) : n_(n), w_(w), half_((w / n) / 2), direct_(w < 0) {
