@@ -83,17 +83,23 @@ TEST_F(FullDisk, ARenderThatFailsLeavesTheEarlierPicturesAllIntact) {
   for (const std::string& name : names) {
     before.push_back(Contents(folder_ / "out" / name));
   }
-  long long total = 0;  // the bytes of the four pictures
-  for (const std::string& picture : before) {
-    total += static_cast<long long>(picture.size());
+  // A tone of another pitch, so that every picture would change; the
+  // bytes of its four pictures, from a render elsewhere.
+  const std::vector<std::uint8_t> otherAudio =
+      testing_support::LittleEndianBytes(testing_support::Tone(16000, 1900, 8000, 9000));
+  RenderOptions probe = options;
+  probe.outputDirectory = (folder_ / "probe").string();
+  auto probed = MemoryAudioStream(otherAudio, false, 8000, "tone");
+  ASSERT_EQ(RenderFailure::None, RenderStream(*probed, "call", probe, &summary, &error)) << error;
+  long long total = 0;
+  for (const std::string& name : names) {
+    total += static_cast<long long>(Contents(folder_ / "probe" / name).size());
   }
   for (const bool frames : {false, true}) {
     options.framesDirectory = frames ? (folder_ / "frames").string() : "";
     for (long long room : {0LL, 500LL, total / 3, total * 2 / 3, total - 8}) {
       SCOPED_TRACE((frames ? "with --frames, room for " : "room for ") + std::to_string(room) + " bytes");
-      // A tone of another pitch, so that every picture would change.
-      auto other = MemoryAudioStream(testing_support::LittleEndianBytes(testing_support::Tone(16000, 1900, 8000, 9000)),
-                                     false, 8000, "tone");
+      auto other = MemoryAudioStream(otherAudio, false, 8000, "tone");
       AtomicFileFailAfterBytes(room);
       EXPECT_EQ(RenderFailure::Output, RenderStream(*other, "call", options, &summary, &error));
       AtomicFileFailAfterBytes(-1);

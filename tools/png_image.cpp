@@ -38,10 +38,12 @@ struct PixelRows {
   bool redLow;         // 0x00BBGGRR (the window system) or 0x00RRGGBB (Cairo)
 };
 
-// zlib's level: the pictures are mostly flat colour, which the fastest
-// levels already pack well (the report picture costs a quarter of the
-// time of the default level, for a file about a tenth larger).
-constexpr int kCompressionLevel = 2;
+// zlib's fastest level, and every row filtered against the row above: the
+// pictures are mostly flat colour and bands that run across, which this
+// packs about as well as the default level with filters tried row by row
+// (the report picture within a few per cent of its size either way), in
+// a small part of the time.
+constexpr int kCompressionLevel = 1;
 
 // Encodes the pixels into the file; false when libpng gave up.
 bool Encode(AtomicFile& file, const PixelRows& pixels, int width, int height) {
@@ -60,6 +62,7 @@ bool Encode(AtomicFile& file, const PixelRows& pixels, int width, int height) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, kCompressionLevel);
+  png_set_filter(png, 0, PNG_FILTER_UP);
   png_write_info(png, info);
   const int redShift = pixels.redLow ? 0 : 16;
   const int blueShift = pixels.redLow ? 16 : 0;
