@@ -14,25 +14,28 @@ namespace {
 
 // Band i shows bin i + 1, the last band included: sqrt((re^2 + im^2) / N^2),
 // which is |X[k]| / N. A bin beyond the transform shows as 0.0.
+// N^2 is a power of two, so dividing by it and multiplying by its
+// reciprocal (exact) round the same real number: the same bits, without
+// a division's cost.
 void WriteMagnitudes(const FftComplex* transform, std::int32_t size, double* bands, std::int32_t bandTotal) {
-  const double squaredSize = static_cast<double>(size) * size;
+  const double inverseSquaredSize = 1.0 / (static_cast<double>(size) * size);
   const std::int32_t shown = bandTotal < size - 1 ? bandTotal : size - 1;
   std::int32_t i = 0;
 #if SPECTRUM_HAVE_SSE2
   // Two bins at a time, with the same operations in the same order.
-  const __m128d divisor = _mm_set1_pd(squaredSize);
+  const __m128d scale = _mm_set1_pd(inverseSquaredSize);
   for (; i + 2 <= shown; i += 2) {
     const __m128d x0 = _mm_loadu_pd(&transform[i + 1].re);
     const __m128d x1 = _mm_loadu_pd(&transform[i + 2].re);
     const __m128d squares0 = _mm_mul_pd(x0, x0);
     const __m128d squares1 = _mm_mul_pd(x1, x1);
     const __m128d sums = _mm_add_pd(_mm_unpacklo_pd(squares0, squares1), _mm_unpackhi_pd(squares0, squares1));
-    _mm_storeu_pd(bands + i, _mm_sqrt_pd(_mm_div_pd(sums, divisor)));
+    _mm_storeu_pd(bands + i, _mm_sqrt_pd(_mm_mul_pd(sums, scale)));
   }
 #endif
   for (; i < shown; ++i) {
     const FftComplex x = transform[i + 1];
-    bands[i] = std::sqrt((x.re * x.re + x.im * x.im) / squaredSize);
+    bands[i] = std::sqrt((x.re * x.re + x.im * x.im) * inverseSquaredSize);
   }
   for (; i < bandTotal; ++i) {
     bands[i] = 0.0;

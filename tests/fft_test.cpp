@@ -188,6 +188,29 @@ TEST(FastStages, AreBitIdenticalToTheLiteralFormOnEveryBackend) {
   EXPECT_GE(backendsTried, 1);
 }
 
+// Each band is the literal sqrt((re^2 + im^2) / N^2) of the literal
+// transform's bin, bit for bit, for a few counts of bands up to every bin.
+TEST(Spectrum, BandsAreTheLiteralMagnitudesBitForBit) {
+  for (const NamedFrame& frame : BitIdentityFrames()) {
+    SCOPED_TRACE(frame.name);
+    SpectrumAnalyzer analyzer;
+    const std::vector<FftComplex> literal = LiteralTransform(analyzer, frame.samples);
+    const double n = static_cast<double>(literal.size());
+    for (int bandTotal : {1, 49, 50, static_cast<int>(literal.size()) - 1}) {
+      if (bandTotal < 1) {
+        continue;
+      }
+      const std::vector<double> bands = OurBands(analyzer, frame.samples, bandTotal);
+      for (int i = 0; i < bandTotal && i + 1 < static_cast<int>(literal.size()); ++i) {
+        const FftComplex x = literal[static_cast<std::size_t>(i) + 1];
+        const double expected = std::sqrt((x.re * x.re + x.im * x.im) / (n * n));
+        ASSERT_EQ(0, std::memcmp(&expected, &bands[static_cast<std::size_t>(i)], sizeof expected))
+            << "band " << i << " of " << bandTotal;
+      }
+    }
+  }
+}
+
 TEST(Spectrum, TenPeriodsOfAFullScaleSinusoidLandInBandNine) {
   SpectrumAnalyzer analyzer;
   double maximum = 0.0;

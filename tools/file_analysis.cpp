@@ -86,15 +86,29 @@ void FileAnalysis::Gather(const std::vector<double>& bands, const SpectrumAnalyz
   rmsSquares_ += status.rmsLevel * status.rmsLevel;
   StartColumnIfFull();
   AnalysisColumn& column = columns_.back();
-  // Each row holds an even share of the bins, its power their mean: the
-  // share rows / bins is a power of two, so the scaling is exact.
-  std::fill(rowPower_.begin(), rowPower_.end(), 0.0);
-  const double share = static_cast<double>(rows_) / static_cast<double>(bands.size());
-  for (std::size_t bin = 0; bin < bands.size(); ++bin) {
-    const double power = bands[bin] * bands[bin];
-    powerSum_[bin] += power;
-    peakMagnitude_[bin] = std::max(peakMagnitude_[bin], bands[bin]);
-    rowPower_[rowOfBin_[bin]] += power * share;
+  const std::size_t bins = bands.size();
+  const double* band = bands.data();
+  double* powerSum = powerSum_.data();
+  double* peak = peakMagnitude_.data();
+  double* rowPower = rowPower_.data();
+  if (rowPower_.size() == bins) {
+    // A row a bin (up to 512-sample frames): the rows are the powers.
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+      rowPower[bin] = band[bin] * band[bin];
+      powerSum[bin] += rowPower[bin];
+      peak[bin] = std::max(peak[bin], band[bin]);
+    }
+  } else {
+    // Each row holds an even share of the bins, its power their mean: the
+    // share rows / bins is a power of two, so the scaling is exact.
+    std::fill(rowPower_.begin(), rowPower_.end(), 0.0);
+    const double share = static_cast<double>(rows_) / static_cast<double>(bins);
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+      const double power = band[bin] * band[bin];
+      powerSum[bin] += power;
+      peak[bin] = std::max(peak[bin], band[bin]);
+      rowPower[rowOfBin_[bin]] += power * share;
+    }
   }
   // The column's mean power with this frame's added.
   const double kept = static_cast<double>(column.frames) / (column.frames + 1);
