@@ -1,6 +1,7 @@
 // Frame analysis against FFTW, side by side in one run: our level
 // measurement and spectrum of a 512-sample frame, FFTW's 512-point complex
-// transform of the same frame plus the same 50 magnitudes, and the whole
+// and real-input transforms of the same frame plus the same 50 magnitudes,
+// our whole spectrum at every size from 512 to 8192 points, and the whole
 // intake path on a long 16-bit stream with painting off.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -93,6 +94,46 @@ void FftwTransformAndMagnitudes(benchmark::State& state) {
 }
 BENCHMARK(FftwTransformAndMagnitudes);
 
+// FFTW's real-input transform of the same frame plus the same magnitudes:
+// the anchor without our constraint of bit-identity to a radix-2 FFT.
+void FftwRealInputAndMagnitudes(benchmark::State& state) {
+  const std::vector<std::int16_t> frame = NoiseFrame(kFrame);
+  double* input = fftw_alloc_real(kFrame);
+  fftw_complex* output = fftw_alloc_complex(kFrame / 2 + 1);
+  fftw_plan plan = fftw_plan_dft_r2c_1d(kFrame, input, output, FFTW_MEASURE);
+  std::vector<double> bands(kBands);
+  const double squaredSize = double{kFrame} * kFrame;
+  for (auto _ : state) {
+    for (int i = 0; i < kFrame; ++i) {
+      input[i] = frame[static_cast<std::size_t>(i)];
+    }
+    fftw_execute(plan);
+    for (int k = 1; k <= kBands; ++k) {
+      bands[static_cast<std::size_t>(k - 1)] =
+          std::sqrt((output[k][0] * output[k][0] + output[k][1] * output[k][1]) / squaredSize);
+    }
+    benchmark::DoNotOptimize(bands.data());
+    benchmark::ClobberMemory();
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(output);
+  fftw_free(input);
+}
+BENCHMARK(FftwRealInputAndMagnitudes);
+
+// Our whole spectrum of an N-sample frame, every bin below N/2 shown.
+void OurSpectrumOfSize(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const std::vector<std::int16_t> frame = NoiseFrame(size);
+  SpectrumAnalyzer analyzer;
+  std::vector<double> bands(static_cast<std::size_t>(size / 2));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(analyzer.ComputeSpectrum(frame.data(), size, bands.data(), size / 2, 0.0));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(OurSpectrumOfSize)->RangeMultiplier(2)->Range(512, 8192);
+
 std::uint32_t FrozenTicks(void*) { return 1; }
 
 void IntakePathWithoutPainting(benchmark::State& state) {
@@ -139,6 +180,18 @@ int main(int argc, char** argv) {
   if (ours > 0.0 && fftw > 0.0) {
     std::printf("\nours / FFTW: %.2f (our level + spectrum %.0f ns, FFTW transform + magnitudes %.0f ns)\n",
                 ours / fftw, ours, fftw);
+  }
+  const double real = reporter.Nanoseconds("FftwRealInputAndMagnitudes");
+  if (ours > 0.0 && real > 0.0) {
+    std::printf("ours / FFTW real input: %.2f (%.0f ns)\n", ours / real, real);
+  }
+  // Cost per N log2 N of every size against the 512-point one.
+  const double base = reporter.Nanoseconds("OurSpectrumOfSize/512") / (512.0 * 9.0);
+  for (int size = 1024, order = 10; size <= 8192 && base > 0.0; size *= 2, ++order) {
+    const double each = reporter.Nanoseconds("OurSpectrumOfSize/" + std::to_string(size)) / (double{1.0} * size * order);
+    if (each > 0.0) {
+      std::printf("%d points: %.2f times the 512-point cost per N log N\n", size, each / base);
+    }
   }
   benchmark::Shutdown();
   return 0;

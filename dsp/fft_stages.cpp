@@ -187,20 +187,48 @@ void SingleStages(const Transform& transform) {
 }
 
 #if FFT_HAVE_AVX
-// Two stages at a time where two remain; a group of the pair at j is
-// needed exactly when the butterfly at j of its first stage is.
-FFT_AVX void StagesAvx(const Transform& transform) {
-  std::int32_t s = transform.first;
-  if (s == 0 && s < transform.order) {
-    StageAvx(transform.StageAt(0, true));
+// Stages from .. to - 1 over the `size` elements from `buffer`: the whole
+// transform, or a block of it that those stages keep to itself. Two stages
+// at a time where two remain; a group of the pair at j is needed exactly
+// when the butterfly at j of its first stage is.
+FFT_AVX void SweepAvx(const Transform& transform, std::int32_t from, std::int32_t to, FftComplex* buffer,
+                      std::int32_t size) {
+  const auto stage = [&](std::int32_t s) {
+    Stage at = transform.StageAt(s, true);
+    at.buffer = buffer;
+    at.size = size;
+    return at;
+  };
+  std::int32_t s = from;
+  if (s == 0 && s < to) {
+    StageAvx(stage(0));
     ++s;
   }
-  for (; s + 1 < transform.order; s += 2) {
-    DoubleStageAvx(transform.StageAt(s, true));
+  for (; s + 1 < to; s += 2) {
+    DoubleStageAvx(stage(s));
   }
-  for (; s < transform.order; ++s) {
-    StageAvx(transform.StageAt(s, true));
+  for (; s < to; ++s) {
+    StageAvx(stage(s));
   }
+}
+
+// A stage of span s pairs elements only within blocks of 2s, so the
+// stages of spans below kBlock / 2 run block by block, each block of
+// kBlock elements (16 KB, half the first-level cache) through all of them
+// while it stays in the cache; only the stages above sweep the whole
+// buffer. Every butterfly is the same, only their order in time differs.
+constexpr std::int32_t kBlockOrder = 10;
+
+FFT_AVX void StagesAvx(const Transform& transform) {
+  const std::int32_t size = PowerOfTwo(transform.order);
+  const std::int32_t local = transform.order < kBlockOrder ? transform.order : kBlockOrder;
+  if (transform.first < local) {
+    const std::int32_t block = PowerOfTwo(local);
+    for (std::int32_t at = 0; at < size; at += block) {
+      SweepAvx(transform, transform.first, local, transform.buffer + at, block);
+    }
+  }
+  SweepAvx(transform, transform.first > local ? transform.first : local, transform.order, transform.buffer, size);
 }
 #endif
 
