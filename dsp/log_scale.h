@@ -5,6 +5,5 @@
 double LogScale(double x) noexcept;
 
 // out[i] = LogScale(x[i]) for i < count, the same bits, worked out
-// together; kLogScaleBatch at a time is what the views ask for.
-constexpr int kLogScaleBatch = 64;
+// together. out may be x.
 void LogScales(const double* x, double* out, int count) noexcept;

@@ -38,14 +38,10 @@ void DrawBarGraph(HDC memory, const InnerRectangle& inner, const SpectrumValues&
   const SelectedObject outline(memory, GetStockObject(BLACK_PEN));
   // Every bar moves right by half a bar.
   BarWalk bar(n, inner.width);
-  double shown[kBandValueBatch];
-  for (std::int32_t first = 0; first < n; first += kBandValueBatch) {
-    const std::int32_t count = n - first < kBandValueBatch ? n - first : kBandValueBatch;
-    values.BandValues(first, count, shown);
-    for (std::int32_t i = 0; i < count; ++i, bar.Next()) {
-      DrawBar(memory, inner, values, shown[i], bar);
-    }
-  }
+  ForEachShownValue(values, [&](std::int32_t, double shown) {
+    DrawBar(memory, inner, values, shown, bar);
+    bar.Next();
+  });
 }
 
 }  // namespace render

@@ -64,15 +64,8 @@ void RedistributeLogFrequency(double* bandMagnitudes, std::int32_t bandCount) {
 void DrawSpectrogramColumn(HDC memory, const InnerRectangle& inner, const SpectrumValues& values,
                            std::int32_t& cursor) {
   const std::int32_t x = inner.left + cursor;
-  double shown[kBandValueBatch];
-  for (std::int32_t first = 0; first < values.bandCount; first += kBandValueBatch) {
-    const std::int32_t count =
-        values.bandCount - first < kBandValueBatch ? values.bandCount - first : kBandValueBatch;
-    values.BandValues(first, count, shown);
-    for (std::int32_t i = 0; i < count; ++i) {
-      DrawStrip(memory, inner, values, first + i, shown[i], x);
-    }
-  }
+  ForEachShownValue(values,
+                    [&](std::int32_t band, double shown) { DrawStrip(memory, inner, values, band, shown, x); });
   cursor = cursor + 1 >= inner.width ? 0 : cursor + 1;
   const SelectedObject white(memory, GetStockObject(WHITE_PEN));
   MoveToEx(memory, inner.left + cursor, inner.top, nullptr);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "dsp/log_scale.h"
 #include "platform/window_system.h"
 #include "render/pixel_math.h"
 
@@ -18,15 +17,26 @@ struct SpectrumValues {
   std::int32_t spectrumLogScale;  // non-zero: values on the LogScale scale
   double reference;               // the full scale, already on that scale
 
-  // Bands first .. first + count - 1 as the pictures show them, into
-  // shown: worked out together before any of them is drawn, so that the
-  // logarithms overlap in the processor instead of each waiting for the
-  // drawing before it.
+  // Bands first .. first + count - 1 as the pictures show them, into shown.
   void BandValues(std::int32_t first, std::int32_t count, double* shown) const;
 };
 
-// Bands whose values are worked out at a time.
-constexpr std::int32_t kBandValueBatch = kLogScaleBatch;
+// Calls draw(band, shown value) for every band in order. The values are
+// worked out a batch at a time before any of the batch is drawn, so that
+// their logarithms overlap in the processor instead of each waiting for
+// the drawing before it.
+template <typename Draw>
+void ForEachShownValue(const SpectrumValues& values, Draw draw) {
+  constexpr std::int32_t kBatch = 64;
+  double shown[kBatch];
+  for (std::int32_t first = 0; first < values.bandCount; first += kBatch) {
+    const std::int32_t count = values.bandCount - first < kBatch ? values.bandCount - first : kBatch;
+    values.BandValues(first, count, shown);
+    for (std::int32_t i = 0; i < count; ++i) {
+      draw(first + i, shown[i]);
+    }
+  }
+}
 
 // The full scale of the view for a reference level in sample units: on
 // the LogScale scale when spectrumLogScale is non-zero.

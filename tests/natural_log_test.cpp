@@ -103,9 +103,9 @@ TEST(NaturalLog, ManyAtOnceAreEachOnesBits) {
       ASSERT_EQ(0, std::memcmp(&one, &many[i], sizeof one)) << std::hexfloat << x[i] << " at " << i;
     }
   }
-  double shown[kLogScaleBatch];
-  LogScales(x.data(), shown, kLogScaleBatch);
-  for (int i = 0; i < kLogScaleBatch; ++i) {
+  double shown[64];
+  LogScales(x.data(), shown, 64);
+  for (int i = 0; i < 64; ++i) {
     const double one = LogScale(x[i]);
     ASSERT_EQ(0, std::memcmp(&one, &shown[i], sizeof one)) << std::hexfloat << x[i];
   }
