@@ -193,19 +193,21 @@ void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool fil
   // stamped onto every middle row.
   constexpr std::int64_t kStamped = 32;
   const bool stamped = filled && width <= kStamped;
+  // A middle row's pixel at x: the pen at the frame's two ends, the brush
+  // between them.
+  const auto middle = [&](std::int64_t x) { return x == area.left || x == area.right - 1 ? pen : brush; };
 #if defined(__SSE2__)
   if (stamped && width >= 4 && width <= 8) {
     // The common bar, four to eight pixels wide: its middle row is two
     // overlapping vectors, kept in registers down all the middle rows.
-    // Built in registers: loading them from the stamp just written would
-    // wait for its four stores.
-    const auto at = [&](std::int64_t x) {
-      return static_cast<int>(x == area.left || x == area.right - 1 ? pen : brush);
+    // Built in registers: loading them from a stamp just written would
+    // wait for its stores.
+    const auto four = [&](std::int64_t x) {
+      return _mm_setr_epi32(static_cast<int>(middle(x)), static_cast<int>(middle(x + 1)),
+                            static_cast<int>(middle(x + 2)), static_cast<int>(middle(x + 3)));
     };
-    const std::int64_t l = clipped.left;
-    const std::int64_t t = clipped.left + width - 4;
-    const __m128i head = _mm_setr_epi32(at(l), at(l + 1), at(l + 2), at(l + 3));
-    const __m128i tail = _mm_setr_epi32(at(t), at(t + 1), at(t + 2), at(t + 3));
+    const __m128i head = four(clipped.left);
+    const __m128i tail = four(clipped.left + width - 4);
     const std::int64_t stride = target.width;
     const std::int64_t firstMiddle = std::max(clipped.top, area.top + 1);
     const std::int64_t endMiddle = std::min(clipped.bottom, area.bottom - 1);
@@ -233,7 +235,7 @@ void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool fil
   std::uint32_t stamp[kStamped];
   if (stamped) {
     for (std::int64_t x = clipped.left; x < clipped.right; ++x) {
-      stamp[x - clipped.left] = x == area.left || x == area.right - 1 ? pen : brush;
+      stamp[x - clipped.left] = middle(x);
     }
   }
   for (std::int64_t y = clipped.top; y < clipped.bottom; ++y) {
