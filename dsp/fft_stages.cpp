@@ -5,12 +5,7 @@
 #include "dsp/fft_tables.h"
 
 #include "dsp/simd.h"
-// Not on Windows: its compilers do not align the stack for spilled AVX
-// registers.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
-#define FFT_HAVE_AVX 1
-#include <immintrin.h>
-#endif
+#include "platform/avx.h"
 
 namespace {
 
@@ -74,13 +69,12 @@ void StageSse2(const Stage& stage) {
 }
 #endif
 
-#if FFT_HAVE_AVX
+#if SPECTRUM_HAVE_AVX
 // Two complex values per register; addsub forms (wr*pr - wi*pi,
 // wr*pi + wi*pr) from the two products exactly as the literal form does.
-#define FFT_AVX __attribute__((target("avx")))
 
 // W[j << shift] and W[(j + 1) << shift] in one register.
-FFT_AVX inline __m256d LoadFactors(const double* w, std::int32_t j, std::int32_t shift) {
+SPECTRUM_AVX inline __m256d LoadFactors(const double* w, std::int32_t j, std::int32_t shift) {
   const double* first = w + 2 * (j << shift);
   if (shift == 0) {
     return _mm256_loadu_pd(first);
@@ -90,7 +84,7 @@ FFT_AVX inline __m256d LoadFactors(const double* w, std::int32_t j, std::int32_t
 }
 
 // Two butterflies: top, bottom = top + W * bottom, top - W * bottom.
-FFT_AVX inline void Butterflies(__m256d& top, __m256d& bottom, __m256d factors) {
+SPECTRUM_AVX inline void Butterflies(__m256d& top, __m256d& bottom, __m256d factors) {
   const __m256d wr = _mm256_movedup_pd(factors);
   const __m256d wi = _mm256_permute_pd(factors, 0xF);
   const __m256d swapped = _mm256_permute_pd(bottom, 0x5);  // (pi, pr) of each
@@ -101,7 +95,7 @@ FFT_AVX inline void Butterflies(__m256d& top, __m256d& bottom, __m256d factors) 
 
 // The runs of a stage two by two, each pair of twiddle factors loaded once
 // for all blocks.
-FFT_AVX void StageAvx(const Stage& stage) {
+SPECTRUM_AVX void StageAvx(const Stage& stage) {
   if (stage.span == 1) {
 #if SPECTRUM_HAVE_SSE2
     StageSse2(stage);
@@ -131,7 +125,7 @@ FFT_AVX void StageAvx(const Stage& stage) {
 // (span 2s), on groups of four elements j, j + s, j + 2s, j + 3s of each
 // block of 4s, kept in registers between the two. Each butterfly is the
 // one of its own stage, with its own twiddle factor.
-FFT_AVX void DoubleStageAvx(const Stage& stage) {
+SPECTRUM_AVX void DoubleStageAvx(const Stage& stage) {
   auto* data = reinterpret_cast<double*>(stage.buffer);
   const auto* w = reinterpret_cast<const double*>(stage.twiddles);
   const std::int32_t quarter = 2 * stage.span;  // doubles between a group's elements
@@ -186,12 +180,12 @@ void SingleStages(const Transform& transform) {
   }
 }
 
-#if FFT_HAVE_AVX
+#if SPECTRUM_HAVE_AVX
 // Stages from .. to - 1 over the `size` elements from `buffer`: the whole
 // transform, or a block of it that those stages keep to itself. Two stages
 // at a time where two remain; a group of the pair at j is needed exactly
 // when the butterfly at j of its first stage is.
-FFT_AVX void SweepAvx(const Transform& transform, std::int32_t from, std::int32_t to, FftComplex* buffer,
+SPECTRUM_AVX void SweepAvx(const Transform& transform, std::int32_t from, std::int32_t to, FftComplex* buffer,
                       std::int32_t size) {
   const auto stage = [&](std::int32_t s) {
     Stage at = transform.StageAt(s, true);
@@ -219,7 +213,7 @@ FFT_AVX void SweepAvx(const Transform& transform, std::int32_t from, std::int32_
 // buffer. Every butterfly is the same, only their order in time differs.
 constexpr std::int32_t kBlockOrder = 10;
 
-FFT_AVX void StagesAvx(const Transform& transform) {
+SPECTRUM_AVX void StagesAvx(const Transform& transform) {
   const std::int32_t size = PowerOfTwo(transform.order);
   const std::int32_t local = transform.order < kBlockOrder ? transform.order : kBlockOrder;
   if (transform.first < local) {
@@ -245,8 +239,8 @@ bool Supported(FftBackend backend) {
       return false;
 #endif
     case FftBackend::Avx:
-#if FFT_HAVE_AVX
-      return __builtin_cpu_supports("avx") != 0;
+#if SPECTRUM_HAVE_AVX
+      return ProcessorHasAvx();
 #else
       return false;
 #endif
@@ -256,7 +250,7 @@ bool Supported(FftBackend backend) {
 
 StagesFunction FunctionFor(FftBackend backend) {
   switch (backend) {
-#if FFT_HAVE_AVX
+#if SPECTRUM_HAVE_AVX
     case FftBackend::Avx:
       return &StagesAvx;
 #endif
@@ -364,15 +358,15 @@ void LoadFullFrameSse2(FftComplex* buffer, std::int32_t order, const std::int16_
 }
 #endif
 
-#if FFT_HAVE_AVX
+#if SPECTRUM_HAVE_AVX
 // Four samples from `at` as doubles (exact: every 16-bit sample is one).
-FFT_AVX inline __m256d FourSamples(const std::int16_t* at) {
+SPECTRUM_AVX inline __m256d FourSamples(const std::int16_t* at) {
   return _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
 }
 
 // Rows a, b, c, d of four values each, as columns: column k is
 // (a[k], b[k], c[k], d[k]).
-FFT_AVX inline void Transpose(__m256d a, __m256d b, __m256d c, __m256d d, __m256d column[4]) {
+SPECTRUM_AVX inline void Transpose(__m256d a, __m256d b, __m256d c, __m256d d, __m256d column[4]) {
   const __m256d ab02 = _mm256_unpacklo_pd(a, b);
   const __m256d ab13 = _mm256_unpackhi_pd(a, b);
   const __m256d cd02 = _mm256_unpacklo_pd(c, d);
@@ -389,7 +383,7 @@ FFT_AVX inline void Transpose(__m256d a, __m256d b, __m256d c, __m256d d, __m256
 // lanes of each register. The samples are read in order, four values of i
 // at once from each of the eight rows i + m N/8 of the frame, and turned
 // into the registers of those four i by transposing.
-FFT_AVX void LoadFullFrameAvx(FftComplex* buffer, std::int32_t order, const std::int16_t* samples,
+SPECTRUM_AVX void LoadFullFrameAvx(FftComplex* buffer, std::int32_t order, const std::int16_t* samples,
                               FftComplex first, FftComplex second) {
   const std::int32_t eighth = PowerOfTwo(order - 3);
   const __m256d zero = _mm256_setzero_pd();
@@ -463,7 +457,7 @@ std::int32_t FftLoadFirstStages(FftComplex* buffer, std::int32_t order, const st
   std::int32_t g = 0;
 #if SPECTRUM_HAVE_SSE2
   if (count >= 2 * half) {
-#if FFT_HAVE_AVX
+#if SPECTRUM_HAVE_AVX
     if (order >= 5 && CurrentStages() == &StagesAvx) {
       LoadFullFrameAvx(buffer, order, samples, first, second);
     } else {

@@ -7,13 +7,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// Not on Windows: its compilers do not align the stack for spilled AVX
-// registers.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
-#define SURFACE_HAVE_AVX 1
-#include <immintrin.h>
-#endif
 
+#include "platform/avx.h"
 #include "platform/surface_stats.h"
 
 namespace surface {
@@ -95,10 +90,10 @@ inline void StampRow(std::uint32_t* out, const std::uint32_t* stamp, std::int64_
   }
 }
 
-#if SURFACE_HAVE_AVX
+#if SPECTRUM_HAVE_AVX
 // Rows of at least eight pixels, eight a store where the processor has
 // AVX: twice what a store of SSE2 writes.
-__attribute__((target("avx"))) void FillRowsAvx(PixelSurface& target, const Area& area, std::uint32_t colour) {
+SPECTRUM_AVX void FillRowsAvx(PixelSurface& target, const Area& area, std::uint32_t colour) {
   const __m256i eight = _mm256_set1_epi32(static_cast<int>(colour));
   const std::int64_t count = area.right - area.left;
   const std::int64_t stride = target.width;  // held apart: a store to a row could be taken to change it
@@ -119,16 +114,11 @@ __attribute__((target("avx"))) void FillRowsAvx(PixelSurface& target, const Area
     }
   }
 }
-
-bool HaveAvx() {
-  static const bool have = __builtin_cpu_supports("avx") != 0;
-  return have;
-}
 #endif
 
 void FillClipped(PixelSurface& target, const Area& area, std::uint32_t colour) {
-#if SURFACE_HAVE_AVX
-  if (area.right - area.left >= 8 && HaveAvx()) {
+#if SPECTRUM_HAVE_AVX
+  if (area.right - area.left >= 8 && ProcessorHasAvx()) {
     FillRowsAvx(target, area, colour);
     return;
   }
