@@ -359,6 +359,8 @@ void LoadFullFrameSse2(FftComplex* buffer, std::int32_t order, const std::int16_
 #endif
 
 #if SPECTRUM_HAVE_AVX
+constexpr std::int32_t kReversedTwoBits[4] = {0, 2, 1, 3};
+
 // Four samples from `at` as doubles (exact: every 16-bit sample is one).
 SPECTRUM_AVX inline __m256d FourSamples(const std::int16_t* at) {
   return _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
@@ -384,14 +386,10 @@ SPECTRUM_AVX inline void Transpose(__m256d a, __m256d b, __m256d c, __m256d d, _
 // at once from each of the eight rows i + m N/8 of the frame, and turned
 // into the registers of those four i by transposing.
 SPECTRUM_AVX void LoadFullFrameAvx(FftComplex* buffer, std::int32_t order, const std::int16_t* samples,
-                              FftComplex first, FftComplex second) {
+                                   FftComplex secondFactor) {
   const std::int32_t eighth = PowerOfTwo(order - 3);
   const __m256d zero = _mm256_setzero_pd();
-  const __m256d negateLow = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
-  const __m256d firstRe = _mm256_set1_pd(first.re);
-  const __m256d firstIm = _mm256_set1_pd(first.im);
-  const __m256d secondRe = _mm256_set1_pd(second.re);
-  const __m256d secondIm = _mm256_set1_pd(second.im);
+  const __m256d second = _mm256_setr_pd(secondFactor.re, secondFactor.im, secondFactor.re, secondFactor.im);
   auto* out = reinterpret_cast<double*>(buffer);
   for (std::int32_t i0 = 0; i0 < eighth; i0 += 4) {
     const std::int16_t* at = samples + i0;
@@ -402,22 +400,28 @@ SPECTRUM_AVX void LoadFullFrameAvx(FftComplex* buffer, std::int32_t order, const
               lefts);
     Transpose(FourSamples(at + 4 * eighth), FourSamples(at + 6 * eighth), FourSamples(at + 5 * eighth),
               FourSamples(at + 7 * eighth), rights);
+    // i0 is a multiple of four, so the reversal of i0 + k is that of i0
+    // plus k's two bits reversed into the top two of order - 2.
+    const std::int32_t reversed = Reverse(i0, order - 2);
     for (std::int32_t k = 0; k < 4; ++k) {
+      // sums = (x0 + x1, x2 + x3) and differences = (x0 - x1, x2 - x3) of
+      // each group: the real parts of a, c and b, d after the first stage.
       const __m256d sums = _mm256_add_pd(lefts[k], rights[k]);
       const __m256d differences = _mm256_sub_pd(lefts[k], rights[k]);
-      __m256d a = _mm256_unpacklo_pd(sums, zero);
-      __m256d c = _mm256_unpackhi_pd(sums, zero);
-      __m256d b = _mm256_unpacklo_pd(differences, zero);
-      __m256d d = _mm256_unpackhi_pd(differences, zero);
-      const __m256d tc = _mm256_add_pd(_mm256_mul_pd(firstRe, c),
-                                       _mm256_xor_pd(_mm256_mul_pd(firstIm, _mm256_shuffle_pd(c, c, 5)), negateLow));
-      const __m256d td = _mm256_add_pd(_mm256_mul_pd(secondRe, d),
-                                       _mm256_xor_pd(_mm256_mul_pd(secondIm, _mm256_shuffle_pd(d, d, 5)), negateLow));
-      c = _mm256_sub_pd(a, tc);
-      a = _mm256_add_pd(a, tc);
-      d = _mm256_sub_pd(b, td);
-      b = _mm256_add_pd(b, td);
-      double* group = out + 8 * Reverse(i0 + k, order - 2);
+      // a, c with W[0] = (1, -0): the product is (cr, +0) exactly, so a
+      // and c become (ar + cr, +0) and (ar - cr, +0).
+      const __m256d turned = _mm256_permute_pd(sums, 0x5);  // (cr, ar) of each
+      const __m256d a = _mm256_blend_pd(_mm256_add_pd(sums, turned), zero, 0xA);
+      const __m256d c = _mm256_blend_pd(_mm256_sub_pd(sums, turned), zero, 0xA);
+      // b, d with W[N/4] = (wr, -1), wr > 0: the product (wr dr - wi (+0),
+      // wr (+0) + wi dr) is (wr dr, wi dr) but that a zero imaginary part
+      // may come out -0 instead of +0, which b + td and b - td both turn
+      // into +0 all the same.
+      const __m256d td = _mm256_mul_pd(second, _mm256_permute_pd(differences, 0xF));
+      const __m256d bIn = _mm256_blend_pd(differences, zero, 0xA);
+      const __m256d d = _mm256_sub_pd(bIn, td);
+      const __m256d b = _mm256_add_pd(bIn, td);
+      double* group = out + 8 * (reversed + kReversedTwoBits[k] * eighth / 2);
       _mm256_storeu_pd(group, _mm256_permute2f128_pd(a, b, 0x20));
       _mm256_storeu_pd(group + 4, _mm256_permute2f128_pd(c, d, 0x20));
       _mm256_storeu_pd(group + 8, _mm256_permute2f128_pd(a, b, 0x31));
@@ -459,7 +463,7 @@ std::int32_t FftLoadFirstStages(FftComplex* buffer, std::int32_t order, const st
   if (count >= 2 * half) {
 #if SPECTRUM_HAVE_AVX
     if (order >= 5 && CurrentStages() == &StagesAvx) {
-      LoadFullFrameAvx(buffer, order, samples, first, second);
+      LoadFullFrameAvx(buffer, order, samples, second);
     } else {
       LoadFullFrameSse2(buffer, order, samples, first, second);
     }
