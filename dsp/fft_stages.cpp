@@ -386,8 +386,12 @@ SPECTRUM_AVX inline void Transpose(__m256d a, __m256d b, __m256d c, __m256d d, _
 // at once from each of the eight rows i + m N/8 of the frame, and turned
 // into the registers of those four i by transposing.
 SPECTRUM_AVX void LoadFullFrameAvx(FftComplex* buffer, std::int32_t order, const std::int16_t* samples,
-                                   FftComplex secondFactor) {
+                                   const FftComplex* twiddles) {
   const std::int32_t eighth = PowerOfTwo(order - 3);
+  const FftComplex secondFactor = twiddles[2 * eighth];
+  const auto* w = reinterpret_cast<const double*>(twiddles);
+  const __m256d third01 = LoadFactors(w, 0, order - 3);  // W[0], W[N/8]
+  const __m256d third23 = LoadFactors(w, 2, order - 3);  // W[N/4], W[3N/8]
   const __m256d zero = _mm256_setzero_pd();
   const __m256d second = _mm256_setr_pd(secondFactor.re, secondFactor.im, secondFactor.re, secondFactor.im);
   auto* out = reinterpret_cast<double*>(buffer);
@@ -422,10 +426,18 @@ SPECTRUM_AVX void LoadFullFrameAvx(FftComplex* buffer, std::int32_t order, const
       const __m256d d = _mm256_sub_pd(bIn, td);
       const __m256d b = _mm256_add_pd(bIn, td);
       double* group = out + 8 * (reversed + kReversedTwoBits[k] * eighth / 2);
-      _mm256_storeu_pd(group, _mm256_permute2f128_pd(a, b, 0x20));
-      _mm256_storeu_pd(group + 4, _mm256_permute2f128_pd(c, d, 0x20));
-      _mm256_storeu_pd(group + 8, _mm256_permute2f128_pd(a, b, 0x31));
-      _mm256_storeu_pd(group + 12, _mm256_permute2f128_pd(c, d, 0x31));
+      // Elements 0, 1 | 2, 3 of group g and of group g + 1: the block of
+      // eight of the third stage, whose butterflies are those of StageAvx.
+      __m256d first01 = _mm256_permute2f128_pd(a, b, 0x20);
+      __m256d first23 = _mm256_permute2f128_pd(c, d, 0x20);
+      __m256d next01 = _mm256_permute2f128_pd(a, b, 0x31);
+      __m256d next23 = _mm256_permute2f128_pd(c, d, 0x31);
+      Butterflies(first01, next01, third01);
+      Butterflies(first23, next23, third23);
+      _mm256_storeu_pd(group, first01);
+      _mm256_storeu_pd(group + 4, first23);
+      _mm256_storeu_pd(group + 8, next01);
+      _mm256_storeu_pd(group + 12, next23);
     }
   }
 }
@@ -463,7 +475,8 @@ std::int32_t FftLoadFirstStages(FftComplex* buffer, std::int32_t order, const st
   if (count >= 2 * half) {
 #if SPECTRUM_HAVE_AVX
     if (order >= 5 && CurrentStages() == &StagesAvx) {
-      LoadFullFrameAvx(buffer, order, samples, second);
+      LoadFullFrameAvx(buffer, order, samples, twiddles);
+      return 3;
     } else {
       LoadFullFrameSse2(buffer, order, samples, first, second);
     }

@@ -12,8 +12,10 @@
 #include "dsp/fft_complex.h"
 
 // Puts samples 0 .. count - 1, then zeros, into elements 0 .. 2^order - 1
-// of buffer in bit-reversed order and runs the first two butterfly stages
-// on them (as many as there are, up to two); returns how many it ran. The
+// of buffer in bit-reversed order and runs the first butterfly stages on
+// them: two (as many as there are, up to two), or three when the AVX
+// stages run on a full frame of at least 32 samples; returns how many it
+// ran. Every butterfly of the third stage is the literal one. The
 // first stage's twiddle factor is W[0] = (1, -0) and every imaginary part
 // is +0 before it, so each of its butterflies reduces exactly to a sum and
 // a difference of two samples with +0 imaginary parts. The second stage's
