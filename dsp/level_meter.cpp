@@ -6,6 +6,7 @@
 #include "dsp/natural_log.h"
 #include "dsp/log_scale.h"
 #include "dsp/simd.h"
+#include "platform/avx.h"
 
 namespace {
 
@@ -36,9 +37,42 @@ void AddTail(const std::int16_t* frame, std::int32_t first, std::int32_t count, 
   }
 }
 
+#if SPECTRUM_HAVE_AVX
+// The SSE2 loop's steps on sixteen samples at a time, where the processor
+// has AVX2; returns how many samples it took.
+SPECTRUM_AVX2 std::int32_t AddSixteens(const std::int16_t* frame, std::int32_t count, Sums& sums) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i squares = zero;
+  __m256i largest = zero;
+  std::int32_t done = 0;
+  for (; done + 16 <= count; done += 16) {
+    const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frame + done));
+    const __m256i magnitudes = _mm256_max_epi16(samples, _mm256_subs_epi16(zero, samples));
+    const __m256i pairs = _mm256_madd_epi16(magnitudes, magnitudes);
+    squares = _mm256_add_epi64(squares, _mm256_unpacklo_epi32(pairs, zero));
+    squares = _mm256_add_epi64(squares, _mm256_unpackhi_epi32(pairs, zero));
+    largest = _mm256_max_epi16(largest, magnitudes);
+  }
+  alignas(32) std::int64_t lanes[4];
+  alignas(32) std::int16_t peaks[16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), squares);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), largest);
+  sums.squares += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  for (std::int16_t value : peaks) {
+    sums.largest = value > sums.largest ? value : sums.largest;
+  }
+  return done;
+}
+#endif
+
 Sums SumFrame(const std::int16_t* frame, std::int32_t count) {
   Sums sums;
   std::int32_t done = 0;
+#if SPECTRUM_HAVE_AVX
+  if (ProcessorHasAvx2()) {
+    done = AddSixteens(frame, count, sums);
+  }
+#endif
 #if SPECTRUM_HAVE_SSE2
   // Eight samples at a time. Saturating 0 - s turns -32768 into 32767, so
   // max(s, 0 - s) is the magnitude rule itself; madd sums pairs of squares,
@@ -46,7 +80,7 @@ Sums SumFrame(const std::int16_t* frame, std::int32_t count) {
   const __m128i zero = _mm_setzero_si128();
   __m128i squares = zero;
   __m128i largest = zero;
-  for (; done + 8 <= count; done += 8) {
+  for (; done + 8 <= count; done += 8) {  // on AVX2, at most once
     const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + done));
     const __m128i magnitudes = _mm_max_epi16(samples, _mm_subs_epi16(zero, samples));
     const __m128i pairs = _mm_madd_epi16(magnitudes, magnitudes);
@@ -58,7 +92,7 @@ Sums SumFrame(const std::int16_t* frame, std::int32_t count) {
   alignas(16) std::int16_t peaks[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), squares);
   _mm_store_si128(reinterpret_cast<__m128i*>(peaks), largest);
-  sums.squares = lanes[0] + lanes[1];
+  sums.squares += lanes[0] + lanes[1];
   for (std::int16_t value : peaks) {
     sums.largest = value > sums.largest ? value : sums.largest;
   }
