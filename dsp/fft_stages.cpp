@@ -154,6 +154,32 @@ SPECTRUM_AVX void DoubleStageAvx(const Stage& stage) {
 }
 #endif
 
+#if SPECTRUM_HAVE_AVX
+// The last two stages of a transform whose bins 0 .. lastBin all lie in
+// its first quarter: the same sweep as DoubleStageAvx, but of the last
+// stage only the butterfly that ends in the first quarter runs, and only
+// its top output, the one such a bin is, is stored. The others end in
+// bins nobody reads, which stay unfinished.
+SPECTRUM_AVX void LastDoubleStageAvx(const Stage& stage) {
+  auto* data = reinterpret_cast<double*>(stage.buffer);
+  const auto* w = reinterpret_cast<const double*>(stage.twiddles);
+  const std::int32_t quarter = 2 * stage.span;  // doubles between a group's elements
+  for (std::int32_t j = 0; j < stage.runs; j += 2) {
+    const __m256d outer = LoadFactors(w, j, stage.shift);
+    const __m256d innerTop = LoadFactors(w, j, stage.shift - 1);
+    double* a = data + 2 * j;
+    __m256d va = _mm256_loadu_pd(a);
+    __m256d vb = _mm256_loadu_pd(a + quarter);
+    __m256d vc = _mm256_loadu_pd(a + 2 * quarter);
+    __m256d ve = _mm256_loadu_pd(a + 3 * quarter);
+    Butterflies(va, vb, outer);
+    Butterflies(vc, ve, outer);
+    Butterflies(va, vc, innerTop);
+    _mm256_storeu_pd(a, va);
+  }
+}
+#endif
+
 // The stages first .. order - 1 of one transform, as far as bins
 // 0 .. lastBin need them.
 struct Transform {
@@ -199,7 +225,12 @@ SPECTRUM_AVX void SweepAvx(const Transform& transform, std::int32_t from, std::i
     ++s;
   }
   for (; s + 1 < to; s += 2) {
-    DoubleStageAvx(stage(s));
+    const bool lastPair = s + 2 == transform.order && size == PowerOfTwo(transform.order);
+    if (lastPair && transform.lastBin < PowerOfTwo(s)) {
+      LastDoubleStageAvx(stage(s));
+    } else {
+      DoubleStageAvx(stage(s));
+    }
   }
   for (; s < to; ++s) {
     StageAvx(stage(s));

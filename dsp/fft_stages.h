@@ -2,7 +2,8 @@
 // the literal form (dsp/fft_literal.h) computes, operation for operation,
 // so the results are bit-identical to it; only the loops are arranged
 // differently (blocks and runs of one stage instead of one index walk, two
-// stages per sweep), the frame is loaded straight into bit-reversed order,
+// stages per sweep), the frame is loaded straight into bit-reversed order
+// with the first stages run on it in registers,
 // butterflies that no shown bin needs are left out, and the butterflies
 // run two at a time in vector registers where the processor has them.
 #pragma once
@@ -15,11 +16,11 @@
 // of buffer in bit-reversed order and runs the first butterfly stages on
 // them: two (as many as there are, up to two), or three when the AVX
 // stages run on a full frame of at least 32 samples; returns how many it
-// ran. Every butterfly of the third stage is the literal one. The
-// first stage's twiddle factor is W[0] = (1, -0) and every imaginary part
-// is +0 before it, so each of its butterflies reduces exactly to a sum and
-// a difference of two samples with +0 imaginary parts. The second stage's
-// butterflies are the literal ones.
+// ran. The first stage's twiddle factor is W[0] = (1, -0) and every
+// imaginary part is +0 before it, so each of its butterflies reduces
+// exactly to a sum and a difference of two samples with +0 imaginary
+// parts. The butterflies of the second and third stages come out as the
+// literal ones, bit for bit.
 std::int32_t FftLoadFirstStages(FftComplex* buffer, std::int32_t order, const std::int16_t* samples,
                                 std::int32_t count, const FftComplex* twiddles) noexcept;
 
