@@ -1,11 +1,12 @@
-// The fast form of the transform. Every butterfly computes exactly what
-// the literal form (dsp/fft_literal.h) computes, operation for operation,
-// so the results are bit-identical to it; only the loops are arranged
-// differently (blocks and runs of one stage instead of one index walk, two
-// stages per sweep), the frame is loaded straight into bit-reversed order
-// with the first stages run on it in registers,
-// butterflies that no shown bin needs are left out, and the butterflies
-// run two at a time in vector registers where the processor has them.
+// The fast form of the transform. Every butterfly gives exactly what the
+// literal form (dsp/fft_literal.h) gives, so the results are bit-identical
+// to it: operation for operation, or, in the load, in a reduced form that
+// provably rounds the same. Only the loops are arranged differently
+// (blocks and runs of one stage instead of one index walk, two stages per
+// sweep), the frame is loaded straight into bit-reversed order with the
+// first stages run on it in registers, butterflies that no shown bin needs
+// are left out, and the butterflies run two at a time in vector registers
+// where the processor has them.
 #pragma once
 
 #include <cstdint>
