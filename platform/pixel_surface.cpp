@@ -19,12 +19,9 @@ std::uint64_t g_lastSerial = 0;
 
 namespace {
 
-Area ClipToSurface(const PixelSurface& target, Area area) {
-  area.left = std::max<std::int64_t>(area.left, 0);
-  area.top = std::max<std::int64_t>(area.top, 0);
-  area.right = std::min<std::int64_t>(area.right, target.width);
-  area.bottom = std::min<std::int64_t>(area.bottom, target.height);
-  return area;
+inline Area ClipToSurface(const PixelSurface& target, const Area& area) {
+  return Area{std::max<std::int64_t>(area.left, 0), std::max<std::int64_t>(area.top, 0),
+              std::min<std::int64_t>(area.right, target.width), std::min<std::int64_t>(area.bottom, target.height)};
 }
 
 bool IsEmpty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
@@ -154,11 +151,11 @@ void MarkAllChanged(PixelSurface& target) {
   target.changed = Area{0, 0, target.width, target.height};
 }
 
-void FillArea(PixelSurface& target, Area area, std::uint32_t colour) {
+void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
   if (target.pixels == nullptr) {
     return;
   }
-  area = ClipToSurface(target, area);
+  const Area area = ClipToSurface(target, asked);
   if (IsEmpty(area)) {
     return;
   }
@@ -167,7 +164,7 @@ void FillArea(PixelSurface& target, Area area, std::uint32_t colour) {
   FillClipped(target, area, colour);
 }
 
-void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool filled, std::uint32_t brush) {
+void FillFramedArea(PixelSurface& target, const Area& area, std::uint32_t pen, bool filled, std::uint32_t brush) {
   if (target.pixels == nullptr) {
     return;
   }

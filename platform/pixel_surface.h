@@ -49,12 +49,12 @@ std::uint64_t NextSurfaceSerial();
 void MarkAllChanged(PixelSurface& target);
 
 // Paints every pixel of the area that lies on the surface.
-void FillArea(PixelSurface& target, Area area, std::uint32_t colour);
+void FillArea(PixelSurface& target, const Area& area, std::uint32_t colour);
 
 // Paints a framed area in one pass over its rows: the outermost ring in
 // the pen's colour and, with a brush, the inside in the brush's, as
 // FillArea of the inside and then of the four sides would.
-void FillFramedArea(PixelSurface& target, Area area, std::uint32_t pen, bool filled, std::uint32_t brush);
+void FillFramedArea(PixelSurface& target, const Area& area, std::uint32_t pen, bool filled, std::uint32_t brush);
 
 // Paints one pixel, which must lie on the surface.
 void PaintPixelAt(PixelSurface& target, std::int32_t x, std::int32_t y, std::uint32_t colour);
