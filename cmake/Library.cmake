@@ -34,6 +34,8 @@ set(SPECTRUM_ANALYZER_SOURCES
 )
 if(NOT WIN32)
   list(APPEND SPECTRUM_ANALYZER_SOURCES
+    platform/pending_fills.cpp
+    platform/pixel_fills.cpp
     platform/pixel_surface.cpp
     platform/surface_contexts.cpp
     platform/surface_drawing.cpp

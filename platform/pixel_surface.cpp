@@ -8,7 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/avx.h"
+#include "platform/pending_fills.h"
+#include "platform/pixel_fills.h"
 #include "platform/surface_stats.h"
 
 namespace surface {
@@ -24,7 +25,6 @@ inline Area ClipToSurface(const PixelSurface& target, const Area& area) {
               std::min<std::int64_t>(area.right, target.width), std::min<std::int64_t>(area.bottom, target.height)};
 }
 
-bool IsEmpty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
 
 std::uint32_t* Row(const PixelSurface& target, std::int64_t y) { return target.pixels + y * target.width; }
 
@@ -41,97 +41,6 @@ void MarkChanged(PixelSurface& target, const Area& area) {
   target.changed.top = std::min(target.changed.top, area.top);
   target.changed.right = std::max(target.changed.right, area.right);
   target.changed.bottom = std::max(target.changed.bottom, area.bottom);
-}
-
-// One span of a row. Bars and columns are runs of short rows: the short
-// ones are written as plain stores, the long ones sixteen pixels a step.
-inline void FillSpan(std::uint32_t* row, std::int64_t left, std::int64_t right, std::uint32_t colour) {
-  std::int64_t count = right - left;
-  std::uint32_t* out = row + left;
-#if defined(__SSE2__)
-  if (count >= 8) {
-    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
-    for (; count >= 16; count -= 16, out += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), four);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), four);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), four);
-    }
-    for (; count >= 4; count -= 4, out += 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
-    }
-  }
-#endif
-  for (std::int64_t i = 0; i < count; ++i) {
-    out[i] = colour;
-  }
-}
-
-// Copies a short row of `count` pixels (at most 32), four at a time with
-// the last four overlapping, so that a bar's row is a few stores.
-inline void StampRow(std::uint32_t* out, const std::uint32_t* stamp, std::int64_t count) {
-#if defined(__SSE2__)
-  if (count >= 4) {
-    std::int64_t x = 0;
-    for (; x + 4 < count; x += 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + x)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 4),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + count - 4)));
-    return;
-  }
-#endif
-  for (std::int64_t x = 0; x < count; ++x) {
-    out[x] = stamp[x];
-  }
-}
-
-#if SPECTRUM_HAVE_AVX
-// Rows of at least eight pixels, eight a store where the processor has
-// AVX: twice what a store of SSE2 writes.
-SPECTRUM_AVX void FillRowsAvx(PixelSurface& target, const Area& area, std::uint32_t colour) {
-  const __m256i eight = _mm256_set1_epi32(static_cast<int>(colour));
-  const std::int64_t count = area.right - area.left;
-  const std::int64_t stride = target.width;  // held apart: a store to a row could be taken to change it
-  std::uint32_t* row = Row(target, area.top) + area.left;
-  for (std::int64_t y = area.top; y < area.bottom; ++y, row += stride) {
-    std::int64_t x = 0;
-    for (; x + 32 <= count; x += 32) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), eight);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), eight);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 16), eight);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 24), eight);
-    }
-    for (; x + 8 <= count; x += 8) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), eight);
-    }
-    if (x < count) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + count - 8), eight);  // overlaps the last store
-    }
-  }
-}
-#endif
-
-void FillClipped(PixelSurface& target, const Area& area, std::uint32_t colour) {
-#if SPECTRUM_HAVE_AVX
-  if (area.right - area.left >= 8 && ProcessorHasAvx()) {
-    FillRowsAvx(target, area, colour);
-    return;
-  }
-#endif
-  if (area.right - area.left == 1) {
-    // A column: one store a row.
-    const std::int64_t stride = target.width;
-    std::uint32_t* pixel = Row(target, area.top) + area.left;
-    for (std::int64_t y = area.top; y < area.bottom; ++y, pixel += stride) {
-      *pixel = colour;
-    }
-    return;
-  }
-  for (std::int64_t y = area.top; y < area.bottom; ++y) {
-    FillSpan(Row(target, y), area.left, area.right, colour);
-  }
 }
 
 void PaintPixel(PixelSurface& target, std::int64_t x, std::int64_t y, std::uint32_t colour) {
@@ -161,96 +70,28 @@ void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
   MarkChanged(target, area);
-  FillClipped(target, area, colour);
+  if (!Defer(target, PendingFill{area, area, 0, colour, false, true})) {
+    FillRows(target, area, colour);
+  }
 }
 
 void FillFramedArea(PixelSurface& target, const Area& area, std::uint32_t pen, bool filled, std::uint32_t brush) {
   if (target.pixels == nullptr) {
     return;
   }
-  const Area inside{area.left + 1, area.top + 1, area.right - 1, area.bottom - 1};
   const Area clipped = ClipToSurface(target, area);
   if (IsEmpty(clipped)) {
     return;
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(clipped));
   MarkChanged(target, clipped);
-  const std::int64_t width = clipped.right - clipped.left;
-  // A narrow filled frame (a bar): its middle row is built once and
-  // stamped onto every middle row.
-  constexpr std::int64_t kStamped = 32;
-  const bool stamped = filled && width <= kStamped;
-  // A middle row's pixel at x: the pen at the frame's two ends, the brush
-  // between them.
-  const auto middle = [&](std::int64_t x) { return x == area.left || x == area.right - 1 ? pen : brush; };
-#if defined(__SSE2__)
-  if (stamped && width >= 4 && width <= 8) {
-    // The common bar, four to eight pixels wide: its middle row is two
-    // overlapping vectors, kept in registers down all the middle rows.
-    // Built in registers: loading them from a stamp just written would
-    // wait for its stores.
-    const auto four = [&](std::int64_t x) {
-      return _mm_setr_epi32(static_cast<int>(middle(x)), static_cast<int>(middle(x + 1)),
-                            static_cast<int>(middle(x + 2)), static_cast<int>(middle(x + 3)));
-    };
-    const __m128i head = four(clipped.left);
-    const __m128i tail = four(clipped.left + width - 4);
-    const std::int64_t stride = target.width;
-    const std::int64_t firstMiddle = std::max(clipped.top, area.top + 1);
-    const std::int64_t endMiddle = std::min(clipped.bottom, area.bottom - 1);
-    if (area.top >= clipped.top) {
-      FillSpan(Row(target, area.top), clipped.left, clipped.right, pen);
-    }
-    std::uint32_t* out = Row(target, firstMiddle) + clipped.left;
-    if (width == 4) {
-      // The default bar: one store a row.
-      for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-      }
-    } else {
-      for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4), tail);
-      }
-    }
-    if (area.bottom - 1 < clipped.bottom && area.bottom - 1 > area.top) {
-      FillSpan(Row(target, area.bottom - 1), clipped.left, clipped.right, pen);
-    }
-    return;
-  }
-#endif
-  std::uint32_t stamp[kStamped];
-  if (stamped) {
-    for (std::int64_t x = clipped.left; x < clipped.right; ++x) {
-      stamp[x - clipped.left] = middle(x);
-    }
-  }
-  for (std::int64_t y = clipped.top; y < clipped.bottom; ++y) {
-    std::uint32_t* row = Row(target, y);
-    if (y == area.top || y == area.bottom - 1) {
-      FillSpan(row, clipped.left, clipped.right, pen);
-    } else if (stamped) {
-      StampRow(row + clipped.left, stamp, width);
-    } else {
-      // The row's inside, then its two ends, where they lie on the surface.
-      if (filled) {
-        const std::int64_t left = std::max(inside.left, clipped.left);
-        const std::int64_t right = std::min(inside.right, clipped.right);
-        if (left < right) {
-          FillSpan(row, left, right, brush);
-        }
-      }
-      if (area.left >= clipped.left) {
-        row[area.left] = pen;
-      }
-      if (area.right - 1 < clipped.right && area.right - 1 >= clipped.left) {
-        row[area.right - 1] = pen;
-      }
-    }
+  if (!Defer(target, PendingFill{clipped, area, pen, brush, true, filled})) {
+    FillFramedRows(target, area, clipped, pen, filled, brush);
   }
 }
 
 void PaintPixelAt(PixelSurface& target, std::int32_t x, std::int32_t y, std::uint32_t colour) {
+  DrawPending(target);
   Row(target, y)[x] = colour;
   ++g_pixelsDrawn;
   MarkChanged(target, Area{x, y, x + std::int64_t{1}, y + std::int64_t{1}});
@@ -274,6 +115,7 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
     FillArea(target, row, colour);
     return;
   }
+  DrawPending(target);
   // Any other slope: one pixel per step along the longer axis, from the
   // start up to the end; the other coordinate is the exact one rounded to
   // the nearest pixel, a tie going to the smaller coordinate whichever way
@@ -313,6 +155,34 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
 
 namespace {
 
+// Copies of this many pixels (4 MB) and more stream into their target.
+constexpr std::int64_t kStreamedPixels = std::int64_t{1} << 20;
+
+// Copies count pixels to a row of another surface with stores that go
+// past the caches where the row is aligned for them.
+void StreamPixels(std::uint32_t* out, const std::uint32_t* in, std::int64_t count) {
+  std::int64_t x = 0;
+#if defined(__SSE2__)
+  for (; x < count && (reinterpret_cast<std::uintptr_t>(out + x) & 15) != 0; ++x) {
+    out[x] = in[x];
+  }
+  for (; x + 4 <= count; x += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+  }
+#endif
+  for (; x < count; ++x) {
+    out[x] = in[x];
+  }
+}
+
+// Orders the streamed stores before what follows, as the window system's
+// lock expects of every store made under it.
+void FinishStreaming() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
 // Whether this copy repeats the source's last one into a target that
 // nothing has written to since.
 bool RepeatsLastCopy(const PixelSurface& target, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -344,6 +214,7 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
   const bool sameSurface = target.pixels == source.pixels;
+  DrawPending(target);  // the copy lands on the fills asked for before it
   Area carried = area;
   if (!sameSurface && RepeatsLastCopy(target, x, y, width, height, source, sourceX, sourceY)) {
     // Only what changed in the source since: its changed area, moved into
@@ -355,12 +226,51 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
   }
   if (!IsEmpty(carried)) {
     MarkChanged(target, carried);
-    const std::size_t bytes = static_cast<std::size_t>(carried.right - carried.left) * sizeof(std::uint32_t);
+  }
+  // A copy larger than the caches streams into the target, past them:
+  // its lines would only push out the source's, and need not be fetched
+  // before they are written.
+  const bool streamed = !sameSurface && !IsEmpty(carried) && PixelsOf(carried) >= kStreamedPixels;
+  // Destination rows from .. to - 1 of what is carried.
+  const auto copyRows = [&](std::int64_t from, std::int64_t to) {
+    const std::int64_t count = carried.right - carried.left;
     const bool upward = sameSurface && shiftY < 0;  // overlapping rows: copy bottom-up
-    for (std::int64_t i = 0; i < carried.bottom - carried.top; ++i) {
-      const std::int64_t row = upward ? carried.bottom - 1 - i : carried.top + i;
-      std::memmove(Row(target, row) + carried.left, Row(source, row + shiftY) + carried.left + shiftX, bytes);
+    for (std::int64_t i = 0; i < to - from; ++i) {
+      const std::int64_t row = upward ? to - 1 - i : from + i;
+      std::uint32_t* out = Row(target, row) + carried.left;
+      const std::uint32_t* in = Row(source, row + shiftY) + carried.left + shiftX;
+      if (streamed) {
+        StreamPixels(out, in, count);
+      } else {
+        std::memmove(out, in, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+      }
     }
+  };
+  if (sameSurface || !HasPending(source)) {
+    DrawPending(source);
+    if (!IsEmpty(carried)) {
+      copyRows(carried.top, carried.bottom);
+    }
+  } else {
+    // Each band of the source is carried as soon as its fills are drawn.
+    std::int64_t top = source.pending->area.top;
+    std::int64_t bottom = source.pending->area.bottom;
+    if (!IsEmpty(carried)) {
+      top = std::min(top, carried.top + shiftY);
+      bottom = std::max(bottom, carried.bottom + shiftY);
+    }
+    const std::int64_t rows = BandRows(source);
+    for (std::int64_t band = top; band < bottom; band += rows) {
+      const std::int64_t end = std::min(bottom, band + rows);
+      DrawPendingRows(source, band, end);
+      if (!IsEmpty(carried)) {
+        copyRows(std::max(carried.top, band - shiftY), std::min(carried.bottom, end - shiftY));
+      }
+    }
+    ForgetPending(source);
+  }
+  if (streamed) {
+    FinishStreaming();
   }
   if (!sameSurface) {
     // The source is clean as of this copy into this target.

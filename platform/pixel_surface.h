@@ -29,6 +29,28 @@ struct CopyRecord {
   std::int32_t sourceY = 0;
 };
 
+inline bool IsEmpty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
+
+// A fill waiting to be drawn: a plain area in one colour, or a framed one
+// (a rectangle outlined in a pen).
+struct PendingFill {
+  Area clipped;         // the part of the surface it paints
+  Area frame;           // framed: the frame as drawn, before clipping
+  std::uint32_t pen;    // framed: the ring
+  std::uint32_t brush;  // plain: the colour; framed: the inside
+  bool framed;
+  bool filled;  // framed: whether the inside is painted
+};
+
+// The fills waiting on a bitmap, in the order they were asked for, and
+// the area around them.
+struct PendingFills {
+  static constexpr int kCapacity = 128;
+  std::int32_t count;
+  Area area;
+  PendingFill fills[kCapacity];
+};
+
 struct PixelSurface {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -40,10 +62,20 @@ struct PixelSurface {
   std::uint64_t version = 0;
   Area changed{0, 0, 0, 0};
   CopyRecord lastCopy;
+
+  // A bitmap's fills wait here, in the block of its pixels, until its
+  // pixels are read or otherwise written (see platform/pending_fills.h).
+  // Null for windows, whose pixels the host reads directly: their fills
+  // are drawn at once.
+  PendingFills* pending = nullptr;
 };
 
 // A fresh serial for a new surface.
 std::uint64_t NextSurfaceSerial();
+
+// Draws the fills waiting on the surface. Every primitive but the fills
+// does this first, and so must anything else that reads its pixels.
+void DrawPending(PixelSurface& target);
 
 // Notes that the whole surface changed (as when a host paints or resizes it).
 void MarkAllChanged(PixelSurface& target);
@@ -68,7 +100,7 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
                std::int32_t x1, std::int32_t y1, std::uint32_t colour);
 
 // Copies width x height pixels from (sourceX, sourceY) of source to (x, y)
-// of target. Pixels whose source or destination lies off its surface are
+// of target, after the fills waiting on either. Pixels whose source or destination lies off its surface are
 // left alone. Source and target may be the same surface. When the same
 // copy was the last one out of source and nothing has written to target
 // since, only the part of source that changed since then is carried: the

@@ -124,6 +124,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   if (target == nullptr || x < 0 || y < 0 || x >= target->width || y >= target->height) {
     return CLR_INVALID;
   }
+  surface::DrawPending(*target);
   return target->pixels[static_cast<std::size_t>(y) * target->width + x];
 }
 

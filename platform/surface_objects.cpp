@@ -1,5 +1,6 @@
 #include "platform/surface_objects.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -124,7 +125,7 @@ Handle ObjectTable::AddSurface(Kind kind, std::int32_t width, std::int32_t heigh
   object.kind = kind;
   object.surface.width = width;
   object.surface.height = height;
-  object.surface.pixels = NewPixels(width, height);
+  object.surface.pixels = NewPixels(width, height, kind == Kind::Bitmap ? &object.surface : nullptr);
   object.surface.serial = NextSurfaceSerial();
   if (object.surface.pixels == nullptr) {
     return 0;
@@ -179,7 +180,7 @@ PixelSurface* ObjectTable::SurfaceOf(const Object& context) {
   return owner == nullptr ? nullptr : &owner->surface;
 }
 
-std::uint32_t* NewPixels(std::int32_t width, std::int32_t height) {
+std::uint32_t* NewPixels(std::int32_t width, std::int32_t height, PixelSurface* bitmap) {
   if (width < 0 || height < 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
     return nullptr;
   }
@@ -188,11 +189,18 @@ std::uint32_t* NewPixels(std::int32_t width, std::int32_t height) {
     return nullptr;
   }
   const std::size_t stored = count == 0 ? 1 : static_cast<std::size_t>(count);
-  auto* pixels = static_cast<std::uint32_t*>(HeapRequest(stored * sizeof(std::uint32_t)));
-  if (pixels != nullptr) {
-    for (std::size_t i = 0; i < stored; ++i) {
-      pixels[i] = 0;
-    }
+  // A bitmap's waiting fills follow its pixels, from the next 64-byte line.
+  const std::size_t pixelBytes = (stored * sizeof(std::uint32_t) + 63) / 64 * 64;
+  const std::size_t bytes = bitmap == nullptr ? stored * sizeof(std::uint32_t) : pixelBytes + sizeof(PendingFills);
+  auto* block = static_cast<unsigned char*>(HeapRequest(bytes));
+  if (block == nullptr) {
+    return nullptr;
+  }
+  auto* pixels = reinterpret_cast<std::uint32_t*>(block);
+  std::fill_n(pixels, stored, 0u);
+  if (bitmap != nullptr) {
+    bitmap->pending = new (block + pixelBytes) PendingFills;
+    bitmap->pending->count = 0;
   }
   return pixels;
 }

@@ -144,9 +144,10 @@ inline ObjectTable& Objects() {
 }
 
 // Pixel storage of width x height pixels, all black; a 0 x 0 surface still
-// gets one pixel of storage. Null when the size is too large or memory
-// runs out.
-std::uint32_t* NewPixels(std::int32_t width, std::int32_t height);
+// gets one pixel of storage. For a bitmap, the same block also holds its
+// waiting fills, none yet, which are set on it. Null when the size is too
+// large or memory runs out.
+std::uint32_t* NewPixels(std::int32_t width, std::int32_t height, PixelSurface* bitmap = nullptr);
 void FreePixels(std::uint32_t* pixels);
 
 // The largest surface the window system makes, in pixels, and its longest

@@ -242,4 +242,135 @@ TEST(ChangedOnlyCopies, LeaveWindowsExactlyAsFullCopiesWould) {
   EXPECT_GT(copies, 1000);
 }
 
+// Drawing on two bitmaps alike, one of them read after every step (which
+// draws its waiting fills at once) and the other only when copied: both
+// must end every copy, and the whole run, with the same pixels. Sizes of
+// one band, of several (2048 wide: 32 rows a band) and of a copy large
+// enough to stream into its window.
+struct WaitingFillsCase {
+  const char* name;
+  int width;
+  int height;
+  int steps;
+};
+
+class WaitingFills : public ::testing::TestWithParam<WaitingFillsCase> {};
+
+// A bitmap with its context, and a window of the same size it is copied
+// into.
+struct Sheet {
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ kept;
+  HWND window;
+  Sheet(int width, int height)
+      : dc(CreateCompatibleDC(nullptr)),
+        bitmap(CreateCompatibleBitmap(dc, width, height)),
+        kept(SelectObject(dc, bitmap)),
+        window(CreateSurfaceWindow(width, height)) {}
+  ~Sheet() {
+    SelectObject(dc, kept);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DestroySurfaceWindow(window);
+  }
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
+  void CopyOut(int x, int y, int w, int h) const {
+    HDC windowDc = GetDC(window);
+    BitBlt(windowDc, x, y, w, h, dc, x, y, SRCCOPY);
+    ReleaseDC(window, windowDc);
+  }
+};
+
+TEST_P(WaitingFills, EndAsFillsDrawnAtOnce) {
+  const WaitingFillsCase& c = GetParam();
+  const int before = CountLiveSurfaceObjects();
+  {
+    Sheet waiting(c.width, c.height);
+    Sheet direct(c.width, c.height);
+    std::mt19937 random(23);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    HGDIOBJ stock[] = {GetStockObject(BLACK_PEN), GetStockObject(WHITE_PEN), GetStockObject(NULL_PEN),
+                       GetStockObject(GRAY_BRUSH), GetStockObject(WHITE_BRUSH), GetStockObject(NULL_BRUSH)};
+    int copies = 0;
+    for (int step = 0; step < c.steps; ++step) {
+      // The same step on both sheets, drawn from the same numbers.
+      const int kind = pick(0, 20);
+      const int x = pick(-4, c.width + 2), y = pick(-4, c.height + 2);
+      const int w = pick(0, 9) == 0 ? pick(-c.width, 2 * c.width) : pick(-6, 12);
+      const int h = pick(0, 9) == 0 ? pick(-c.height, 2 * c.height) : pick(-6, 70);
+      const COLORREF colour = static_cast<COLORREF>(random() & 0xFFFFFF);
+      const int pen = pick(0, 2), brush = pick(3, 5), made = pick(0, 2);
+      const int scrollX = pick(-2, 2), scrollY = pick(-2, 2);
+      const bool whole = pick(0, 3) != 0;
+      // Now and then more rectangles in a row than can wait at once.
+      std::vector<RECT> burst(kind == 20 ? 300 : 0);
+      for (RECT& r : burst) {
+        r.left = pick(-2, c.width);
+        r.top = pick(-2, c.height);
+        r.right = r.left + pick(1, 9);
+        r.bottom = r.top + pick(1, 40);
+      }
+      for (Sheet* sheet : {&waiting, &direct}) {
+        HDC dc = sheet->dc;
+        if (kind < 14) {  // a rectangle in a stock or made pen and brush
+          HPEN madePen = made == 0 ? CreatePen(PS_SOLID, 1, colour) : nullptr;
+          HBRUSH madeBrush = made == 1 ? CreateSolidBrush(colour ^ 0x5A5A5A) : nullptr;
+          HGDIOBJ keptPen = SelectObject(dc, madePen != nullptr ? madePen : stock[pen]);
+          HGDIOBJ keptBrush = SelectObject(dc, madeBrush != nullptr ? madeBrush : stock[brush]);
+          Rectangle(dc, x, y, x + w, y + h);
+          SelectObject(dc, keptPen);
+          SelectObject(dc, keptBrush);
+          DeleteObject(madePen);
+          DeleteObject(madeBrush);
+        } else if (kind < 16) {  // a line: upright, level or slanted
+          HPEN madePen = CreatePen(PS_SOLID, 1, colour);
+          HGDIOBJ keptPen = SelectObject(dc, madePen);
+          MoveToEx(dc, x, y, nullptr);
+          LineTo(dc, kind == 14 ? x : x + w, kind == 15 ? y : y + h);
+          SelectObject(dc, keptPen);
+          DeleteObject(madePen);
+        } else if (kind == 16) {
+          SetPixel(dc, x, y, colour);
+        } else if (kind == 20) {
+          HGDIOBJ keptBrush = SelectObject(dc, stock[brush]);
+          for (const RECT& r : burst) {
+            Rectangle(dc, r.left, r.top, r.right, r.bottom);
+          }
+          SelectObject(dc, keptBrush);
+          FillSurfaceWindow(sheet->window, colour);  // the host paints: the copy after it carries every pixel
+          sheet->CopyOut(0, 0, c.width, c.height);
+        } else if (kind == 17) {  // the bitmap scrolled onto itself
+          BitBlt(dc, 0, scrollY, c.width, c.height, dc, scrollX, 0, SRCCOPY);
+        } else {  // into the window: mostly all of it, as the views copy
+          sheet->CopyOut(whole ? 0 : x, whole ? 0 : y, whole ? c.width : w, whole ? c.height : h);
+        }
+        if (sheet == &direct) {
+          GetPixel(dc, 0, 0);  // draws what waits
+        }
+      }
+      if (kind >= 18) {  // a copy, or a burst and a copy
+        ++copies;
+        ASSERT_EQ(WindowPixels(direct.window), WindowPixels(waiting.window)) << "step " << step;
+      }
+      if (kind == 20) {  // after a copy of every pixel: the window holds the bitmap itself
+        ASSERT_EQ(testing_support::ContextPixels(waiting.dc, c.width, c.height), WindowPixels(waiting.window))
+            << "step " << step;
+      }
+    }
+    waiting.CopyOut(0, 0, c.width, c.height);
+    direct.CopyOut(0, 0, c.width, c.height);
+    EXPECT_EQ(WindowPixels(direct.window), WindowPixels(waiting.window));
+    EXPECT_GT(copies, c.steps / 20);
+  }
+  EXPECT_EQ(before, CountLiveSurfaceObjects());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WaitingFills,
+                         ::testing::Values(WaitingFillsCase{"OneBand", 12, 9, 4000},
+                                           WaitingFillsCase{"SeveralBands", 2048, 70, 1500},
+                                           WaitingFillsCase{"StreamedCopies", 1101, 999, 120}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
 }  // namespace

@@ -1,0 +1,33 @@
+// Fills that wait on a bitmap until its pixels are read or written
+// otherwise, and are then drawn a band of rows at a time: every waiting
+// fill that crosses the band, in the order they were asked for, so that
+// each pixel ends as it would had every fill been drawn at once. A band
+// is at most 256 KB, half the second-level cache, so it stays there from
+// the first fill to the last, and a copy out of the bitmap carries it
+// before it leaves. Drawn straight, a large view's background and bars
+// would each go out to memory and back, and the copy after them once more.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pixel_surface.h"
+
+namespace surface {
+
+// Keeps a fill, clipped to the surface and not empty, to draw later; false
+// when the surface draws at once (it is not a bitmap).
+bool Defer(PixelSurface& target, const PendingFill& fill);
+
+inline bool HasPending(const PixelSurface& target) { return target.pending != nullptr && target.pending->count > 0; }
+
+// The rows of a band on this surface.
+std::int64_t BandRows(const PixelSurface& target);
+
+// Draws, in order, the part of every waiting fill that lies in rows
+// top .. bottom - 1.
+void DrawPendingRows(PixelSurface& target, std::int64_t top, std::int64_t bottom);
+
+// After the last band: no fill waits any more.
+inline void ForgetPending(PixelSurface& target) { target.pending->count = 0; }
+
+}  // namespace surface

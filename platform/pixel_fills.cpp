@@ -1,0 +1,216 @@
+#include "platform/pixel_fills.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/avx.h"
+
+namespace surface {
+namespace {
+
+std::uint32_t* Row(const PixelSurface& target, std::int64_t y) { return target.pixels + y * target.width; }
+
+// One span of a row. Bars and columns are runs of short rows: the short
+// ones are written as plain stores, the long ones sixteen pixels a step.
+inline void FillSpan(std::uint32_t* row, std::int64_t left, std::int64_t right, std::uint32_t colour) {
+  std::int64_t count = right - left;
+  std::uint32_t* out = row + left;
+#if defined(__SSE2__)
+  if (count >= 8) {
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    for (; count >= 16; count -= 16, out += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), four);
+    }
+    for (; count >= 4; count -= 4, out += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+    }
+  }
+#endif
+  for (std::int64_t i = 0; i < count; ++i) {
+    out[i] = colour;
+  }
+}
+
+// Copies a short row of `count` pixels (at most 32), four at a time with
+// the last four overlapping, so that a bar's row is a few stores.
+inline void StampRow(std::uint32_t* out, const std::uint32_t* stamp, std::int64_t count) {
+#if defined(__SSE2__)
+  if (count >= 4) {
+    std::int64_t x = 0;
+    for (; x + 4 < count; x += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + x)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 4),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + count - 4)));
+    return;
+  }
+#endif
+  for (std::int64_t x = 0; x < count; ++x) {
+    out[x] = stamp[x];
+  }
+}
+
+#if SPECTRUM_HAVE_AVX
+// Rows of at least eight pixels, eight a store where the processor has
+// AVX: twice what a store of SSE2 writes.
+SPECTRUM_AVX void FillRowsAvx(PixelSurface& target, const Area& area, std::uint32_t colour) {
+  const __m256i eight = _mm256_set1_epi32(static_cast<int>(colour));
+  const std::int64_t count = area.right - area.left;
+  const std::int64_t stride = target.width;  // held apart: a store to a row could be taken to change it
+  std::uint32_t* row = Row(target, area.top) + area.left;
+  for (std::int64_t y = area.top; y < area.bottom; ++y, row += stride) {
+    std::int64_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), eight);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), eight);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 16), eight);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 24), eight);
+    }
+    for (; x + 8 <= count; x += 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), eight);
+    }
+    if (x < count) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + count - 8), eight);  // overlaps the last store
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+void FillRows(PixelSurface& target, const Area& area, std::uint32_t colour) {
+#if SPECTRUM_HAVE_AVX
+  if (area.right - area.left >= 8 && ProcessorHasAvx()) {
+    FillRowsAvx(target, area, colour);
+    return;
+  }
+#endif
+  if (area.right - area.left == 1) {
+    // A column: one store a row.
+    const std::int64_t stride = target.width;
+    std::uint32_t* pixel = Row(target, area.top) + area.left;
+    for (std::int64_t y = area.top; y < area.bottom; ++y, pixel += stride) {
+      *pixel = colour;
+    }
+    return;
+  }
+  for (std::int64_t y = area.top; y < area.bottom; ++y) {
+    FillSpan(Row(target, y), area.left, area.right, colour);
+  }
+}
+
+
+void FillFramedRows(PixelSurface& target, const Area& frame, const Area& clipped, std::uint32_t pen, bool filled,
+                    std::uint32_t brush) {
+  const std::int64_t width = clipped.right - clipped.left;
+  // Whether the frame's first and last rows lie in clipped, and which of
+  // the rows between them do.
+  const bool topRow = frame.top == clipped.top;
+  const bool bottomRow = frame.bottom == clipped.bottom && frame.bottom - 1 > frame.top;
+  const std::int64_t firstMiddle = std::max(clipped.top, frame.top + 1);
+  const std::int64_t endMiddle = std::min(clipped.bottom, frame.bottom - 1);
+  const std::int64_t stride = target.width;  // held apart: a store to a row could be taken to change it
+  // A middle row's pixel at x: the pen at the frame's two ends, the brush
+  // between them.
+  const auto middle = [&](std::int64_t x) { return x == frame.left || x == frame.right - 1 ? pen : brush; };
+  if (filled && width <= 8) {
+    // A bar: its middle row is built once, in registers, and stored down
+    // all the middle rows. Loading it from a stamp just written would wait
+    // for the stamp's stores.
+    if (topRow) {
+      FillSpan(Row(target, frame.top), clipped.left, clipped.right, pen);
+    }
+    if (firstMiddle < endMiddle) {
+      std::uint32_t* out = Row(target, firstMiddle) + clipped.left;
+      const std::uint32_t p0 = middle(clipped.left);
+      const std::uint32_t p1 = middle(clipped.left + 1);
+      const std::uint32_t p2 = middle(clipped.left + 2);
+#if defined(__SSE2__)
+      const auto four = [&](std::int64_t x) {
+        return _mm_setr_epi32(static_cast<int>(middle(x)), static_cast<int>(middle(x + 1)),
+                              static_cast<int>(middle(x + 2)), static_cast<int>(middle(x + 3)));
+      };
+      if (width == 4) {  // the default bar: one store a row
+        const __m128i head = four(clipped.left);
+        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+        }
+      } else if (width > 4) {
+        const __m128i head = four(clipped.left);
+        const __m128i tail = four(clipped.left + width - 4);
+        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4), tail);
+        }
+      } else
+#endif
+      if (width >= 4) {
+        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
+          for (std::int64_t x = 0; x < width; ++x) {
+            out[x] = middle(clipped.left + x);
+          }
+        }
+      } else if (width == 3) {
+        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
+          out[0] = p0;
+          out[1] = p1;
+          out[2] = p2;
+        }
+      } else if (width == 2) {
+        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
+          out[0] = p0;
+          out[1] = p1;
+        }
+      } else {
+        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
+          out[0] = p0;
+        }
+      }
+    }
+    if (bottomRow) {
+      FillSpan(Row(target, frame.bottom - 1), clipped.left, clipped.right, pen);
+    }
+    return;
+  }
+  // A wider filled frame: its middle row stamped from a copy built once.
+  constexpr std::int64_t kStamped = 32;
+  const bool stamped = filled && width <= kStamped;
+  std::uint32_t stamp[kStamped];
+  if (stamped) {
+    for (std::int64_t x = clipped.left; x < clipped.right; ++x) {
+      stamp[x - clipped.left] = middle(x);
+    }
+  }
+  for (std::int64_t y = clipped.top; y < clipped.bottom; ++y) {
+    std::uint32_t* row = Row(target, y);
+    if (y == frame.top || y == frame.bottom - 1) {
+      FillSpan(row, clipped.left, clipped.right, pen);
+    } else if (stamped) {
+      StampRow(row + clipped.left, stamp, width);
+    } else {
+      // The row's inside, then its two ends, where they lie in clipped.
+      if (filled) {
+        const std::int64_t left = std::max(frame.left + 1, clipped.left);
+        const std::int64_t right = std::min(frame.right - 1, clipped.right);
+        if (left < right) {
+          FillSpan(row, left, right, brush);
+        }
+      }
+      if (frame.left >= clipped.left) {
+        row[frame.left] = pen;
+      }
+      if (frame.right - 1 < clipped.right && frame.right - 1 >= clipped.left) {
+        row[frame.right - 1] = pen;
+      }
+    }
+  }
+}
+
+}  // namespace surface
