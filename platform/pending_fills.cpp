@@ -12,10 +12,7 @@ constexpr std::int64_t kBandBytes = 256 * 1024;
 
 }  // namespace
 
-bool Defer(PixelSurface& target, const PendingFill& fill) {
-  if (target.pending == nullptr) {
-    return false;
-  }
+void Defer(PixelSurface& target, const PendingFill& fill) {
   PendingFills& pending = *target.pending;
   if (pending.count == PendingFills::kCapacity) {
     DrawPending(target);
@@ -29,7 +26,6 @@ bool Defer(PixelSurface& target, const PendingFill& fill) {
     pending.area.bottom = std::max(pending.area.bottom, fill.clipped.bottom);
   }
   pending.fills[pending.count++] = fill;
-  return true;
 }
 
 std::int64_t BandRows(const PixelSurface& target) {
@@ -54,10 +50,7 @@ void DrawPendingRows(PixelSurface& target, std::int64_t top, std::int64_t bottom
   }
 }
 
-void DrawPending(PixelSurface& target) {
-  if (!HasPending(target)) {
-    return;
-  }
+void DrawAllPending(PixelSurface& target) {
   const Area area = target.pending->area;
   const std::int64_t rows = BandRows(target);
   for (std::int64_t top = area.top; top < area.bottom; top += rows) {

@@ -14,11 +14,21 @@
 
 namespace surface {
 
-// Keeps a fill, clipped to the surface and not empty, to draw later; false
-// when the surface draws at once (it is not a bitmap).
-bool Defer(PixelSurface& target, const PendingFill& fill);
-
 inline bool HasPending(const PixelSurface& target) { return target.pending != nullptr && target.pending->count > 0; }
+
+// Whether a fill of `clipped` (on the surface, not empty) waits: on a
+// bitmap, once some fill waits, or when this one covers a quarter of the
+// bitmap or more (a background, which the fills after it overlap). A
+// column or a pixel on its own gains nothing from waiting. Windows draw
+// at once.
+inline bool Waits(const PixelSurface& target, const Area& clipped) {
+  return target.pending != nullptr &&
+         (target.pending->count > 0 || 4 * (clipped.right - clipped.left) * (clipped.bottom - clipped.top) >=
+                                           std::int64_t{target.width} * target.height);
+}
+
+// Keeps a fill that Waits to draw later.
+void Defer(PixelSurface& target, const PendingFill& fill);
 
 // The rows of a band on this surface.
 std::int64_t BandRows(const PixelSurface& target);

@@ -70,7 +70,16 @@ void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
   MarkChanged(target, area);
-  if (!Defer(target, PendingFill{area, area, 0, colour, false, true})) {
+  if (Waits(target, area)) {
+    Defer(target, PendingFill{area, area, 0, colour, false, true});
+  } else if (area.right - area.left == 1) {
+    // A column (an upright line): one store a row.
+    const std::int64_t stride = target.width;
+    std::uint32_t* pixel = Row(target, area.top) + area.left;
+    for (std::int64_t y = area.top; y < area.bottom; ++y, pixel += stride) {
+      *pixel = colour;
+    }
+  } else {
     FillRows(target, area, colour);
   }
 }
@@ -85,7 +94,9 @@ void FillFramedArea(PixelSurface& target, const Area& area, std::uint32_t pen, b
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(clipped));
   MarkChanged(target, clipped);
-  if (!Defer(target, PendingFill{clipped, area, pen, brush, true, filled})) {
+  if (Waits(target, clipped)) {
+    Defer(target, PendingFill{clipped, area, pen, brush, true, filled});
+  } else {
     FillFramedRows(target, area, clipped, pen, filled, brush);
   }
 }

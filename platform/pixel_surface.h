@@ -75,7 +75,12 @@ std::uint64_t NextSurfaceSerial();
 
 // Draws the fills waiting on the surface. Every primitive but the fills
 // does this first, and so must anything else that reads its pixels.
-void DrawPending(PixelSurface& target);
+void DrawAllPending(PixelSurface& target);
+inline void DrawPending(PixelSurface& target) {
+  if (target.pending != nullptr && target.pending->count > 0) {
+    DrawAllPending(target);
+  }
+}
 
 // Notes that the whole surface changed (as when a host paints or resizes it).
 void MarkAllChanged(PixelSurface& target);
