@@ -19,12 +19,25 @@ Pointer FromHandle(Handle handle) {
   return reinterpret_cast<Pointer>(handle);
 }
 
+// Notes what a pen or brush just selected into the context paints with.
+void TakePaint(Object& context, const Object& selected) {
+  if (selected.kind == Kind::Pen) {
+    context.penPaints = !selected.hollow;
+    context.penColour = selected.colour;
+  } else if (selected.kind == Kind::Brush) {
+    context.brushPaints = !selected.hollow;
+    context.brushColour = selected.colour;
+  }
+}
+
 Object NewContext(bool memory) {
   Object context;
   context.kind = Kind::DeviceContext;
   context.memory = memory;
   context.pen = Objects().Stock(BLACK_PEN);
   context.brush = Objects().Stock(WHITE_BRUSH);
+  TakePaint(context, *Objects().Find(context.pen, Kind::Pen));
+  TakePaint(context, *Objects().Find(context.brush, Kind::Brush));
   return context;
 }
 
@@ -174,6 +187,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   }
   ++selected->selections;
   *slot = ToHandle(object);
+  TakePaint(*context, *selected);
   return FromHandle<HGDIOBJ>(previous);
 }
 

@@ -25,17 +25,6 @@ Object* FindContext(HDC dc) {
   return Objects().Find(reinterpret_cast<Handle>(dc), Kind::DeviceContext);
 }
 
-// The colour a context's pen or brush paints with, or false when it is the
-// null pen or brush.
-bool PaintColour(Handle handle, Kind kind, COLORREF* colour) {
-  const Object* object = Objects().Find(handle, kind);
-  if (object == nullptr || object->hollow) {
-    return false;
-  }
-  *colour = object->colour;
-  return true;
-}
-
 }  // namespace
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
@@ -55,10 +44,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (x0 == x1 || y0 == y1) {
     return TRUE;
   }
-  COLORREF penColour = 0;
-  COLORREF brushColour = 0;
-  const bool outlined = PaintColour(context->pen, Kind::Pen, &penColour);
-  const bool filled = PaintColour(context->brush, Kind::Brush, &brushColour);
+  const COLORREF penColour = context->penColour;
+  const COLORREF brushColour = context->brushColour;
+  const bool outlined = context->penPaints;
+  const bool filled = context->brushPaints;
   if (!outlined) {
     // Without a pen the brush covers the area less its last row and column.
     if (filled) {
@@ -96,10 +85,9 @@ BOOL LineTo(HDC dc, int x, int y) {
   if (context == nullptr) {
     return FALSE;
   }
-  COLORREF colour = 0;
   PixelSurface* target = Objects().SurfaceOf(*context);
-  if (target != nullptr && PaintColour(context->pen, Kind::Pen, &colour)) {
-    surface::PaintLine(*target, context->penX, context->penY, x, y, colour);
+  if (target != nullptr && context->penPaints) {
+    surface::PaintLine(*target, context->penX, context->penY, x, y, context->penColour);
   }
   context->penX = x;
   context->penY = y;

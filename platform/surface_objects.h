@@ -38,6 +38,13 @@ struct Object {
   Handle bitmap = 0;  // the bitmap selected into a memory context
   Handle pen = 0;
   Handle brush = 0;
+  // What the selected pen and brush paint with, taken when they are
+  // selected: a selected pen or brush cannot be deleted, and never
+  // changes. A null pen or brush paints nothing.
+  bool penPaints = false;
+  bool brushPaints = false;
+  COLORREF penColour = 0;
+  COLORREF brushColour = 0;
   std::int32_t penX = 0;
   std::int32_t penY = 0;
 };
