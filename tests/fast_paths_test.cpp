@@ -304,13 +304,17 @@ TEST_P(WaitingFills, EndAsFillsDrawnAtOnce) {
       const int pen = pick(0, 2), brush = pick(3, 5), made = pick(0, 2);
       const int scrollX = pick(-2, 2), scrollY = pick(-2, 2);
       const bool whole = pick(0, 3) != 0;
-      // Now and then more rectangles in a row than can wait at once.
+      // Now and then more rectangles in a row than can wait at once: a
+      // background, which starts them waiting, and small ones on it.
       std::vector<RECT> burst(kind == 20 ? 300 : 0);
       for (RECT& r : burst) {
         r.left = pick(-2, c.width);
         r.top = pick(-2, c.height);
         r.right = r.left + pick(1, 9);
         r.bottom = r.top + pick(1, 40);
+      }
+      if (!burst.empty()) {
+        burst.front() = RECT{0, 0, c.width, c.height};
       }
       for (Sheet* sheet : {&waiting, &direct}) {
         HDC dc = sheet->dc;
