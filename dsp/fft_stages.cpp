@@ -121,6 +121,25 @@ SPECTRUM_AVX void StageAvx(const Stage& stage) {
   }
 }
 
+// A group's four elements, a = j, b = j + s, c = j + 2s, e = j + 3s.
+struct Group {
+  __m256d a;
+  __m256d b;
+  __m256d c;
+  __m256d e;
+};
+
+// The group at `at` taken through the first stage's two butterflies and
+// the second stage's top one, whose factor is innerTop.
+SPECTRUM_AVX inline Group GroupThroughTop(const double* at, std::int32_t quarter, __m256d outer, __m256d innerTop) {
+  Group group{_mm256_loadu_pd(at), _mm256_loadu_pd(at + quarter), _mm256_loadu_pd(at + 2 * quarter),
+              _mm256_loadu_pd(at + 3 * quarter)};
+  Butterflies(group.a, group.b, outer);
+  Butterflies(group.c, group.e, outer);
+  Butterflies(group.a, group.c, innerTop);
+  return group;
+}
+
 // Two stages in one sweep: the stage of `stage` (span s) and the next one
 // (span 2s), on groups of four elements j, j + s, j + 2s, j + 3s of each
 // block of 4s, kept in registers between the two. Each butterfly is the
@@ -137,18 +156,12 @@ SPECTRUM_AVX void DoubleStageAvx(const Stage& stage) {
     const __m256d innerBottom = LoadFactors(w, j + stage.span, stage.shift - 1);
     for (std::int32_t at = 2 * j; at < end; at += block) {
       double* a = data + at;
-      __m256d va = _mm256_loadu_pd(a);
-      __m256d vb = _mm256_loadu_pd(a + quarter);
-      __m256d vc = _mm256_loadu_pd(a + 2 * quarter);
-      __m256d ve = _mm256_loadu_pd(a + 3 * quarter);
-      Butterflies(va, vb, outer);
-      Butterflies(vc, ve, outer);
-      Butterflies(va, vc, innerTop);
-      Butterflies(vb, ve, innerBottom);
-      _mm256_storeu_pd(a, va);
-      _mm256_storeu_pd(a + quarter, vb);
-      _mm256_storeu_pd(a + 2 * quarter, vc);
-      _mm256_storeu_pd(a + 3 * quarter, ve);
+      Group group = GroupThroughTop(a, quarter, outer, innerTop);
+      Butterflies(group.b, group.e, innerBottom);
+      _mm256_storeu_pd(a, group.a);
+      _mm256_storeu_pd(a + quarter, group.b);
+      _mm256_storeu_pd(a + 2 * quarter, group.c);
+      _mm256_storeu_pd(a + 3 * quarter, group.e);
     }
   }
 }
@@ -168,14 +181,7 @@ SPECTRUM_AVX void LastDoubleStageAvx(const Stage& stage) {
     const __m256d outer = LoadFactors(w, j, stage.shift);
     const __m256d innerTop = LoadFactors(w, j, stage.shift - 1);
     double* a = data + 2 * j;
-    __m256d va = _mm256_loadu_pd(a);
-    __m256d vb = _mm256_loadu_pd(a + quarter);
-    __m256d vc = _mm256_loadu_pd(a + 2 * quarter);
-    __m256d ve = _mm256_loadu_pd(a + 3 * quarter);
-    Butterflies(va, vb, outer);
-    Butterflies(vc, ve, outer);
-    Butterflies(va, vc, innerTop);
-    _mm256_storeu_pd(a, va);
+    _mm256_storeu_pd(a, GroupThroughTop(a, quarter, outer, innerTop).a);
   }
 }
 #endif
