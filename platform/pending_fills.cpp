@@ -20,10 +20,7 @@ void Defer(PixelSurface& target, const PendingFill& fill) {
   if (pending.count == 0) {
     pending.area = fill.clipped;
   } else {
-    pending.area.left = std::min(pending.area.left, fill.clipped.left);
-    pending.area.top = std::min(pending.area.top, fill.clipped.top);
-    pending.area.right = std::max(pending.area.right, fill.clipped.right);
-    pending.area.bottom = std::max(pending.area.bottom, fill.clipped.bottom);
+    Widen(pending.area, fill.clipped);
   }
   pending.fills[pending.count++] = fill;
 }
@@ -52,11 +49,7 @@ void DrawPendingRows(PixelSurface& target, std::int64_t top, std::int64_t bottom
 
 void DrawAllPending(PixelSurface& target) {
   const Area area = target.pending->area;
-  const std::int64_t rows = BandRows(target);
-  for (std::int64_t top = area.top; top < area.bottom; top += rows) {
-    DrawPendingRows(target, top, std::min(area.bottom, top + rows));
-  }
-  ForgetPending(target);
+  DrawPendingBands(target, area.top, area.bottom, [](std::int64_t, std::int64_t) {});
 }
 
 }  // namespace surface

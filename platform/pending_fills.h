@@ -14,8 +14,6 @@
 
 namespace surface {
 
-inline bool HasPending(const PixelSurface& target) { return target.pending != nullptr && target.pending->count > 0; }
-
 // Whether a fill of `clipped` (on the surface, not empty) waits: on a
 // bitmap, once some fill waits, or when this one covers a quarter of the
 // bitmap or more (a background, which the fills after it overlap). A
@@ -37,7 +35,18 @@ std::int64_t BandRows(const PixelSurface& target);
 // top .. bottom - 1.
 void DrawPendingRows(PixelSurface& target, std::int64_t top, std::int64_t bottom);
 
-// After the last band: no fill waits any more.
-inline void ForgetPending(PixelSurface& target) { target.pending->count = 0; }
+// Draws the waiting fills band by band over rows top .. bottom - 1, which
+// hold all of them, and calls drawn(bandTop, bandBottom) after each band,
+// while it is still in the cache. No fill waits afterwards.
+template <typename Drawn>
+void DrawPendingBands(PixelSurface& target, std::int64_t top, std::int64_t bottom, Drawn drawn) {
+  const std::int64_t rows = BandRows(target);
+  for (std::int64_t band = top; band < bottom; band += rows) {
+    const std::int64_t end = bottom - band < rows ? bottom : band + rows;
+    DrawPendingRows(target, band, end);
+    drawn(band, end);
+  }
+  target.pending->count = 0;
+}
 
 }  // namespace surface

@@ -106,7 +106,6 @@ void FillRows(PixelSurface& target, const Area& area, std::uint32_t colour) {
   }
 }
 
-
 void FillFramedRows(PixelSurface& target, const Area& frame, const Area& clipped, std::uint32_t pen, bool filled,
                     std::uint32_t brush) {
   const std::int64_t width = clipped.right - clipped.left;

@@ -25,7 +25,6 @@ inline Area ClipToSurface(const PixelSurface& target, const Area& area) {
               std::min<std::int64_t>(area.right, target.width), std::min<std::int64_t>(area.bottom, target.height)};
 }
 
-
 std::uint32_t* Row(const PixelSurface& target, std::int64_t y) { return target.pixels + y * target.width; }
 
 std::int64_t PixelsOf(const Area& area) { return (area.right - area.left) * (area.bottom - area.top); }
@@ -37,10 +36,7 @@ void MarkChanged(PixelSurface& target, const Area& area) {
     target.changed = area;
     return;
   }
-  target.changed.left = std::min(target.changed.left, area.left);
-  target.changed.top = std::min(target.changed.top, area.top);
-  target.changed.right = std::max(target.changed.right, area.right);
-  target.changed.bottom = std::max(target.changed.bottom, area.bottom);
+  Widen(target.changed, area);
 }
 
 void PaintPixel(PixelSurface& target, std::int64_t x, std::int64_t y, std::uint32_t colour) {
@@ -72,13 +68,6 @@ void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
   MarkChanged(target, area);
   if (Waits(target, area)) {
     Defer(target, PendingFill{area, area, 0, colour, false, true});
-  } else if (area.right - area.left == 1) {
-    // A column (an upright line): one store a row.
-    const std::int64_t stride = target.width;
-    std::uint32_t* pixel = Row(target, area.top) + area.left;
-    for (std::int64_t y = area.top; y < area.bottom; ++y, pixel += stride) {
-      *pixel = colour;
-    }
   } else {
     FillRows(target, area, colour);
   }
@@ -270,15 +259,11 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
       top = std::min(top, carried.top + shiftY);
       bottom = std::max(bottom, carried.bottom + shiftY);
     }
-    const std::int64_t rows = BandRows(source);
-    for (std::int64_t band = top; band < bottom; band += rows) {
-      const std::int64_t end = std::min(bottom, band + rows);
-      DrawPendingRows(source, band, end);
+    DrawPendingBands(source, top, bottom, [&](std::int64_t band, std::int64_t end) {
       if (!IsEmpty(carried)) {
         copyRows(std::max(carried.top, band - shiftY), std::min(carried.bottom, end - shiftY));
       }
-    }
-    ForgetPending(source);
+    });
   }
   if (streamed) {
     FinishStreaming();

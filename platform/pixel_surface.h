@@ -31,6 +31,14 @@ struct CopyRecord {
 
 inline bool IsEmpty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
 
+// Widens `around`, not empty, to hold `area` too.
+inline void Widen(Area& around, const Area& area) {
+  around.left = area.left < around.left ? area.left : around.left;
+  around.top = area.top < around.top ? area.top : around.top;
+  around.right = area.right > around.right ? area.right : around.right;
+  around.bottom = area.bottom > around.bottom ? area.bottom : around.bottom;
+}
+
 // A fill waiting to be drawn: a plain area in one colour, or a framed one
 // (a rectangle outlined in a pen).
 struct PendingFill {
@@ -75,9 +83,10 @@ std::uint64_t NextSurfaceSerial();
 
 // Draws the fills waiting on the surface. Every primitive but the fills
 // does this first, and so must anything else that reads its pixels.
+inline bool HasPending(const PixelSurface& target) { return target.pending != nullptr && target.pending->count > 0; }
 void DrawAllPending(PixelSurface& target);
 inline void DrawPending(PixelSurface& target) {
-  if (target.pending != nullptr && target.pending->count > 0) {
+  if (HasPending(target)) {
     DrawAllPending(target);
   }
 }
@@ -105,8 +114,8 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
                std::int32_t x1, std::int32_t y1, std::uint32_t colour);
 
 // Copies width x height pixels from (sourceX, sourceY) of source to (x, y)
-// of target, after the fills waiting on either. Pixels whose source or destination lies off its surface are
-// left alone. Source and target may be the same surface. When the same
+// of target, after the fills waiting on either. Pixels whose source or
+// destination lies off its surface are left alone. Source and target may be the same surface. When the same
 // copy was the last one out of source and nothing has written to target
 // since, only the part of source that changed since then is carried: the
 // target ends exactly as a full copy leaves it.
