@@ -6,15 +6,14 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "analyzer/spectrum_analyzer.hpp"
+#include "bench/repeated_runs.h"
 #include "dsp/fft_stages.h"
 
 namespace {
@@ -151,64 +150,13 @@ void IntakePathWithoutPainting(benchmark::State& state) {
 }
 BENCHMARK(IntakePathWithoutPainting)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps every repetition's time per iteration, by
-// benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) {
-        const double scale = run.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0;
-        nanoseconds_[run.run_name.function_name + Arguments(run)].push_back(run.GetAdjustedRealTime() * scale);
-      }
-    }
-  }
-
-  // The median time of a benchmark; 0 when it did not run.
-  double Nanoseconds(const std::string& name) const {
-    const auto found = nanoseconds_.find(name);
-    return found == nanoseconds_.end() ? 0.0 : Median(found->second);
-  }
-
-  // The ratio of two benchmarks, repetition by repetition: its median,
-  // lowest and highest; false when either did not run.
-  bool Ratio(const std::string& what, const std::string& over, double* median, double* lowest,
-             double* highest) const {
-    const auto a = nanoseconds_.find(what);
-    const auto b = nanoseconds_.find(over);
-    if (a == nanoseconds_.end() || b == nanoseconds_.end()) {
-      return false;
-    }
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) {
-      ratios.push_back(a->second[i] / b->second[i]);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    *median = Median(ratios);
-    *lowest = ratios.front();
-    *highest = ratios.back();
-    return true;
-  }
-
- private:
-  static std::string Arguments(const Run& run) {
-    return run.run_name.args.empty() ? std::string() : "/" + run.run_name.args;
-  }
-  static double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-  }
-
-  std::map<std::string, std::vector<double>> nanoseconds_;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* label, const std::string& what, const std::string& over,
-                const char* note) {
+void PrintRatio(const bench::RepeatedRuns& reporter, const char* label, const std::string& what,
+                const std::string& over, const char* note) {
   double median = 0.0;
   double lowest = 0.0;
   double highest = 0.0;
-  if (reporter.Ratio(what, over, &median, &lowest, &highest)) {
+  std::size_t count = 0;
+  if (reporter.Ratio(what, over, &median, &lowest, &highest, &count)) {
     std::printf("%s: %.2f (%.2f to %.2f over the repetitions; %s %.0f ns, %s %.0f ns)%s\n", label, median, lowest,
                 highest, what.c_str(), reporter.Nanoseconds(what), over.c_str(), reporter.Nanoseconds(over), note);
   }
@@ -217,15 +165,8 @@ void PrintRatio(const RatioReporter& reporter, const char* label, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repeated and interleaved unless the command line says otherwise, so
-  // that ours and FFTW's take turns on a machine others share.
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=9";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, {repetitions.data(), interleave.data()});
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  RatioReporter reporter;
+  bench::InitializeRepeated(argc, argv, 9);
+  bench::RepeatedRuns reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   PrintRatio(reporter, "ours / FFTW", "OurFrameAnalysis", "FftwTransformAndMagnitudes", "; target 1.0");

@@ -7,15 +7,14 @@
 // the ratios printed at the end with their spread.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "analyzer/spectrum_analyzer.hpp"
+#include "bench/repeated_runs.h"
 #include "platform/surface_stats.h"
 
 namespace {
@@ -161,55 +160,29 @@ BENCHMARK(SpectrogramFrameDefault)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SpectrogramFrameLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LevelColumnDefault)->Unit(benchmark::kMicrosecond);
 
-// Keeps every repetition's time per iteration, by benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) {
-        const double scale = run.time_unit == benchmark::kMicrosecond ? 1000.0 : 1.0;
-        times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime() * scale);
-      }
-    }
+// The ratio of two benchmarks, repetition by repetition: median, lowest
+// and highest.
+void PrintRatio(const bench::RepeatedRuns& reporter, const std::string& what, const std::string& over,
+                double target) {
+  double median = 0.0;
+  double lowest = 0.0;
+  double highest = 0.0;
+  std::size_t count = 0;
+  if (reporter.Ratio(what, over, &median, &lowest, &highest, &count)) {
+    std::printf("%-24s / %-28s %5.2f (%.2f to %.2f over %zu runs; target %.1f)\n", what.c_str(), over.c_str(), median,
+                lowest, highest, count, target);
   }
-
-  // The ratio of two benchmarks, repetition by repetition: median, lowest
-  // and highest.
-  void PrintRatio(const std::string& what, const std::string& over, double target) const {
-    const auto a = times_.find(what);
-    const auto b = times_.find(over);
-    if (a == times_.end() || b == times_.end()) {
-      return;
-    }
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) {
-      ratios.push_back(a->second[i] / b->second[i]);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%-24s / %-28s %5.2f (%.2f to %.2f over %zu runs; target %.1f)\n", what.c_str(), over.c_str(),
-                ratios[ratios.size() / 2], ratios.front(), ratios.back(), ratios.size(), target);
-  }
-
- private:
-  std::map<std::string, std::vector<double>> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repeated and interleaved unless the command line says otherwise.
-  std::vector<char*> arguments(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, {repetitions.data(), interleave.data()});
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
-  RatioReporter reporter;
+  bench::InitializeRepeated(argc, argv, 5);
+  bench::RepeatedRuns reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.PrintRatio("PaintedFrameDefault", "MemcpyOfFrameDrawingDefault", 2.0);
-  reporter.PrintRatio("PaintedFrameLarge", "CopyOfTheTwoImagesLarge", 1.2);
+  PrintRatio(reporter, "PaintedFrameDefault", "MemcpyOfFrameDrawingDefault", 2.0);
+  PrintRatio(reporter, "PaintedFrameLarge", "CopyOfTheTwoImagesLarge", 1.2);
   benchmark::Shutdown();
   return 0;
 }
