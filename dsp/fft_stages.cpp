@@ -514,12 +514,9 @@ std::int32_t FftLoadFirstStages(FftComplex* buffer, std::int32_t order, const st
     if (order >= 5 && CurrentStages() == &StagesAvx) {
       LoadFullFrameAvx(buffer, order, samples, twiddles);
       return 3;
-    } else {
-      LoadFullFrameSse2(buffer, order, samples, first, second);
     }
-#else
-    LoadFullFrameSse2(buffer, order, samples, first, second);
 #endif
+    LoadFullFrameSse2(buffer, order, samples, first, second);
     g = quarter;
   }
 #endif
