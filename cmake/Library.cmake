@@ -34,6 +34,7 @@ set(SPECTRUM_ANALYZER_SOURCES
 )
 if(NOT WIN32)
   list(APPEND SPECTRUM_ANALYZER_SOURCES
+    platform/fills_copy.cpp
     platform/pending_fills.cpp
     platform/pixel_fills.cpp
     platform/pixel_surface.cpp

@@ -12,8 +12,22 @@ constexpr std::int64_t kBandBytes = 256 * 1024;
 
 }  // namespace
 
+// Whether every pixel of `outer` holds `inner`.
+bool Holds(const Area& outer, const Area& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
 void Defer(PixelSurface& target, const PendingFill& fill) {
   PendingFills& pending = *target.pending;
+  // An opaque fill over every waiting one hides them all, and so does one
+  // over the area outside which all of them are on the pixels already.
+  if (pending.count > 0 && IsOpaque(fill) &&
+      (Holds(fill.clipped, pending.area) ||
+       (pending.settledCount == pending.count && Holds(fill.clipped, pending.settledOutside)))) {
+    pending.count = 0;
+    pending.settledCount = 0;
+  }
   if (pending.count == PendingFills::kCapacity) {
     DrawPending(target);
   }
@@ -30,21 +44,32 @@ std::int64_t BandRows(const PixelSurface& target) {
   return std::max<std::int64_t>(1, kBandBytes / rowBytes);
 }
 
+void DrawFillInto(PixelSurface& target, const PendingFill& fill, const Area& clip, std::int64_t shiftX,
+                  std::int64_t shiftY) {
+  const Area part{std::max(fill.clipped.left, clip.left) - shiftX, std::max(fill.clipped.top, clip.top) - shiftY,
+                  std::min(fill.clipped.right, clip.right) - shiftX, std::min(fill.clipped.bottom, clip.bottom) - shiftY};
+  if (IsEmpty(part)) {
+    return;
+  }
+  if (fill.framed) {
+    const Area frame{fill.frame.left - shiftX, fill.frame.top - shiftY, fill.frame.right - shiftX,
+                     fill.frame.bottom - shiftY};
+    FillFramedRows(target, frame, part, fill.pen, fill.filled, fill.brush);
+  } else {
+    FillRows(target, part, fill.brush);
+  }
+}
+
+void DrawFillsInto(PixelSurface& target, const PendingFill* fills, std::int32_t count, const Area& clip,
+                   std::int64_t shiftX, std::int64_t shiftY) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    DrawFillInto(target, fills[i], clip, shiftX, shiftY);
+  }
+}
+
 void DrawPendingRows(PixelSurface& target, std::int64_t top, std::int64_t bottom) {
   const PendingFills& pending = *target.pending;
-  for (std::int32_t i = 0; i < pending.count; ++i) {
-    const PendingFill& fill = pending.fills[i];
-    const Area part{fill.clipped.left, std::max(fill.clipped.top, top), fill.clipped.right,
-                    std::min(fill.clipped.bottom, bottom)};
-    if (part.top >= part.bottom) {
-      continue;
-    }
-    if (fill.framed) {
-      FillFramedRows(target, fill.frame, part, fill.pen, fill.filled, fill.brush);
-    } else {
-      FillRows(target, part, fill.brush);
-    }
-  }
+  DrawFillsInto(target, pending.fills, pending.count, Area{pending.area.left, top, pending.area.right, bottom}, 0, 0);
 }
 
 void DrawAllPending(PixelSurface& target) {

@@ -15,21 +15,40 @@
 namespace surface {
 
 // Whether a fill of `clipped` (on the surface, not empty) waits: on a
-// bitmap, once some fill waits, or when this one covers a quarter of the
-// bitmap or more (a background, which the fills after it overlap). A
-// column or a pixel on its own gains nothing from waiting. Windows draw
-// at once.
+// bitmap, when this one covers a quarter of the bitmap or more (a
+// background, which the fills after it overlap), or when some fill waits
+// that no copy has drawn from yet. A column or a pixel on its own gains
+// nothing from waiting, nor from starting a list the copy would compare
+// anew each time. Windows draw at once.
 inline bool Waits(const PixelSurface& target, const Area& clipped) {
   return target.pending != nullptr &&
-         (target.pending->count > 0 || 4 * (clipped.right - clipped.left) * (clipped.bottom - clipped.top) >=
-                                           std::int64_t{target.width} * target.height);
+         (target.pending->count > target.pending->settledCount ||
+          4 * (clipped.right - clipped.left) * (clipped.bottom - clipped.top) >=
+              std::int64_t{target.width} * target.height);
 }
 
-// Keeps a fill that Waits to draw later.
+// Whether a fill paints every pixel of its area.
+inline bool IsOpaque(const PendingFill& fill) { return !fill.framed || fill.filled; }
+
+// Keeps a fill that Waits to draw later, and lets go of the waiting fills
+// it hides.
 void Defer(PixelSurface& target, const PendingFill& fill);
 
 // The rows of a band on this surface.
 std::int64_t BandRows(const PixelSurface& target);
+
+// Draws the part of a fill (in the coordinates of a surface `shiftX`,
+// `shiftY` off the target's) that lies in `clip`, on target, moved back by
+// the shift. `clip` must lie on the target once moved.
+void DrawFillInto(PixelSurface& target, const PendingFill& fill, const Area& clip, std::int64_t shiftX,
+                  std::int64_t shiftY);
+
+// Draws, in order, the part of each of `count` fills (in the coordinates
+// of a surface `shiftX`, `shiftY` off the target's) that lies in `clip`,
+// on target, moved back by the shift. `clip` must lie on the target once
+// moved.
+void DrawFillsInto(PixelSurface& target, const PendingFill* fills, std::int32_t count, const Area& clip,
+                   std::int64_t shiftX, std::int64_t shiftY);
 
 // Draws, in order, the part of every waiting fill that lies in rows
 // top .. bottom - 1.
@@ -46,7 +65,14 @@ void DrawPendingBands(PixelSurface& target, std::int64_t top, std::int64_t botto
     DrawPendingRows(target, band, end);
     drawn(band, end);
   }
-  target.pending->count = 0;
+  PendingFills& pending = *target.pending;
+  if (pending.settledCount != pending.count) {
+    // Fills asked for since the last copy out are now on the pixels, out of
+    // the list the next copy compares.
+    pending.deliveredCount = -1;
+  }
+  pending.count = 0;
+  pending.settledCount = 0;
 }
 
 }  // namespace surface

@@ -92,12 +92,31 @@ void FillRows(PixelSurface& target, const Area& area, std::uint32_t colour) {
     return;
   }
 #endif
-  if (area.right - area.left == 1) {
-    // A column: one store a row.
+#if defined(__SSE2__)
+  if (area.right - area.left >= 4 && area.right - area.left <= 8) {
+    // A narrow area, as a bar's: two stores a row, the second overlapping
+    // the first where it is narrower than eight.
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    const std::int64_t tail = area.right - area.left - 4;
     const std::int64_t stride = target.width;
-    std::uint32_t* pixel = Row(target, area.top) + area.left;
-    for (std::int64_t y = area.top; y < area.bottom; ++y, pixel += stride) {
-      *pixel = colour;
+    std::uint32_t* out = Row(target, area.top) + area.left;
+    for (std::int64_t y = area.top; y < area.bottom; ++y, out += stride) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + tail), four);
+    }
+    return;
+  }
+#endif
+  if (area.right - area.left <= 3) {
+    // A column, or two or three: the first, middle and last pixel of each
+    // row, which are all of it.
+    const std::int64_t last = area.right - area.left - 1;
+    const std::int64_t stride = target.width;
+    std::uint32_t* out = Row(target, area.top) + area.left;
+    for (std::int64_t y = area.top; y < area.bottom; ++y, out += stride) {
+      out[0] = colour;
+      out[(last + 1) / 2] = colour;
+      out[last] = colour;
     }
     return;
   }

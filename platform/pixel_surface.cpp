@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/fills_copy.h"
 #include "platform/pending_fills.h"
 #include "platform/pixel_fills.h"
 #include "platform/surface_stats.h"
@@ -44,6 +45,7 @@ void PaintPixel(PixelSurface& target, std::int64_t x, std::int64_t y, std::uint3
     Row(target, y)[x] = colour;
     ++g_pixelsDrawn;
     MarkChanged(target, Area{x, y, x + 1, y + 1});
+    ForgetDelivered(target);
   }
 }
 
@@ -69,7 +71,9 @@ void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
   if (Waits(target, area)) {
     Defer(target, PendingFill{area, area, 0, colour, false, true});
   } else {
+    DrawPending(target);
     FillRows(target, area, colour);
+    ForgetDelivered(target);
   }
 }
 
@@ -86,7 +90,9 @@ void FillFramedArea(PixelSurface& target, const Area& area, std::uint32_t pen, b
   if (Waits(target, clipped)) {
     Defer(target, PendingFill{clipped, area, pen, brush, true, filled});
   } else {
+    DrawPending(target);
     FillFramedRows(target, area, clipped, pen, filled, brush);
+    ForgetDelivered(target);
   }
 }
 
@@ -95,6 +101,7 @@ void PaintPixelAt(PixelSurface& target, std::int32_t x, std::int32_t y, std::uin
   Row(target, y)[x] = colour;
   ++g_pixelsDrawn;
   MarkChanged(target, Area{x, y, x + std::int64_t{1}, y + std::int64_t{1}});
+  ForgetDelivered(target);
 }
 
 void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
@@ -193,6 +200,13 @@ bool RepeatsLastCopy(const PixelSurface& target, std::int32_t x, std::int32_t y,
          last.sourceY == sourceY;
 }
 
+// The source is clean as of this copy into this target.
+void NoteCopyOut(const PixelSurface& target, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                 PixelSurface& source, std::int32_t sourceX, std::int32_t sourceY) {
+  source.changed = Area{0, 0, 0, 0};
+  source.lastCopy = CopyRecord{target.serial, target.version, x, y, width, height, sourceX, sourceY};
+}
+
 }  // namespace
 
 void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
@@ -215,8 +229,24 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
   const bool sameSurface = target.pixels == source.pixels;
   DrawPending(target);  // the copy lands on the fills asked for before it
+  ForgetDelivered(target);
+  const bool repeats = !sameSurface && RepeatsLastCopy(target, x, y, width, height, source, sourceX, sourceY);
+  const bool fromFills = !sameSurface && CopiesFromFills(source);
+  Area written{0, 0, 0, 0};
+  if (fromFills && repeats && CopyFillDifferences(target, area, shiftX, shiftY, source, written)) {
+    if (!IsEmpty(written)) {
+      MarkChanged(target, written);
+    }
+    NoteCopyOut(target, x, y, width, height, source, sourceX, sourceY);
+    return;
+  }
+  if (fromFills) {
+    KeepDelivered(source);
+  } else {
+    ForgetDelivered(source);
+  }
   Area carried = area;
-  if (!sameSurface && RepeatsLastCopy(target, x, y, width, height, source, sourceX, sourceY)) {
+  if (repeats) {
     // Only what changed in the source since: its changed area, moved into
     // destination coordinates and clipped as the copy is.
     carried.left = std::max(area.left, source.changed.left - shiftX);
@@ -269,9 +299,7 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
     FinishStreaming();
   }
   if (!sameSurface) {
-    // The source is clean as of this copy into this target.
-    source.changed = Area{0, 0, 0, 0};
-    source.lastCopy = CopyRecord{target.serial, target.version, x, y, width, height, sourceX, sourceY};
+    NoteCopyOut(target, x, y, width, height, source, sourceX, sourceY);
   }
 }
 

@@ -48,15 +48,30 @@ struct PendingFill {
   std::uint32_t brush;  // plain: the colour; framed: the inside
   bool framed;
   bool filled;  // framed: whether the inside is painted
+  std::uint8_t unused[6] = {};  // no padding: two fills compare as bytes
 };
 
 // The fills waiting on a bitmap, in the order they were asked for, and
 // the area around them.
+//
+// A copy out of the bitmap whose first waiting fill is opaque (a
+// background) draws the fills straight into its target, leaving them
+// waiting, and keeps a record of them: the next copy of the same geometry
+// into the untouched target need only redraw where the two lists differ
+// (see platform/fills_copy.h).
 struct PendingFills {
   static constexpr int kCapacity = 128;
   std::int32_t count;
   Area area;
+  // The first `settledCount` fills are already drawn on the bitmap's
+  // pixels everywhere outside `settledOutside`, the first fill's area.
+  std::int32_t settledCount;
+  Area settledOutside;
+  // The fills as they were at the source's last copy out, drawn then into
+  // its target; -1 when that copy did not draw from them.
+  std::int32_t deliveredCount;
   PendingFill fills[kCapacity];
+  PendingFill delivered[kCapacity];
 };
 
 struct PixelSurface {

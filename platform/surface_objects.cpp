@@ -201,6 +201,8 @@ std::uint32_t* NewPixels(std::int32_t width, std::int32_t height, PixelSurface* 
   if (bitmap != nullptr) {
     bitmap->pending = new (block + pixelBytes) PendingFills;
     bitmap->pending->count = 0;
+    bitmap->pending->settledCount = 0;
+    bitmap->pending->deliveredCount = -1;
   }
   return pixels;
 }

@@ -4,6 +4,7 @@
 // copies would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -375,6 +376,188 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WaitingFills,
                          ::testing::Values(WaitingFillsCase{"OneBand", 12, 9, 4000},
                                            WaitingFillsCase{"SeveralBands", 2048, 70, 1500},
                                            WaitingFillsCase{"StreamedCopies", 1101, 999, 120}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+
+// Frames drawn as the views draw them, on two bitmaps alike: a background
+// with no pen, then bars that mostly grow or shrink a little from frame to
+// frame, and a copy of the inner area into the window. One bitmap is read
+// after every step, so its fills are drawn at once and every copy carries
+// pixels; the other's copies draw from its waiting fills, and a repeated
+// copy redraws only where the fills differ from the last frame's. Now and
+// then something else happens: a pixel set or read on the bitmap, the
+// host painting the window, a copy of another part or into another
+// window, a background that does not cover the bars, or none. The windows
+// must match after every copy, and the bitmaps whenever they are read.
+struct RepeatedFramesCase {
+  const char* name;
+  int width;
+  int height;
+  int frames;
+};
+
+class RepeatedFrames : public ::testing::TestWithParam<RepeatedFramesCase> {};
+
+struct Bar {
+  int left;
+  int right;
+  int top;
+  int bottom;
+  COLORREF colour;
+  bool outlined;
+  bool hollow;  // outlined, and not filled
+};
+
+TEST_P(RepeatedFrames, MatchFullCopies) {
+  const RepeatedFramesCase& c = GetParam();
+  const int before = CountLiveSurfaceObjects();
+  {
+    Sheet waiting(c.width, c.height);
+    Sheet direct(c.width, c.height);
+    HWND otherWaiting = CreateSurfaceWindow(c.width, c.height);
+    HWND otherDirect = CreateSurfaceWindow(c.width, c.height);
+    std::mt19937 random(41);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<Bar> bars;
+    const int step = std::max(4, c.width / 40);  // about as many bars as the bar graph's
+    for (int x = 1; x + 3 < c.width; x += step) {
+      bars.push_back(
+          Bar{x, x + step + 1, pick(1, c.height - 1), c.height - 1, static_cast<COLORREF>(random() & 0xFFFFFF), true,
+              false});
+    }
+    int copies = 0;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      // This frame's changes, the same for both sheets.
+      for (Bar& bar : bars) {
+        const int move = pick(0, 9);
+        if (move < 6) {
+          bar.top = std::max(-2, std::min(c.height + 1, bar.top + pick(-3, 3)));
+        } else if (move == 6) {
+          bar.bottom += pick(-2, 2);
+        } else if (move == 7 && pick(0, 3) == 0) {
+          bar.colour = static_cast<COLORREF>(random() & 0xFFFFFF);
+        } else if (move == 8 && pick(0, 7) == 0) {
+          bar.outlined = !bar.outlined;
+        } else if (move == 9 && pick(0, 7) == 0) {
+          bar.right += pick(-1, 1);
+        } else if (move == 9 && pick(0, 7) == 0) {
+          bar.hollow = !bar.hollow;
+        }
+      }
+      if (pick(0, 29) == 0 && bars.size() > 2) {
+        bars.erase(bars.begin() + pick(0, static_cast<int>(bars.size()) - 1));
+      } else if (pick(0, 29) == 0) {
+        const int x = pick(-2, c.width);
+        bars.insert(bars.begin() + pick(0, static_cast<int>(bars.size())),
+                    Bar{x, x + pick(1, 9), pick(-2, c.height), c.height + pick(-3, 2), 0x00FF00, true, false});
+      }
+      const int ground = pick(0, 39);  // 0: none; 1: not over the bars; 2: another colour
+      const int event = pick(0, 59);   // what else happens this frame, if anything
+      const int at = pick(0, static_cast<int>(bars.size()));
+      const int px = pick(0, c.width - 1), py = pick(0, c.height - 1);
+      const int cx = pick(-3, c.width), cy = pick(-3, c.height);
+      const int cw = pick(1, c.width), ch = pick(1, c.height);
+      COLORREF seen[2] = {0, 0};  // a pixel read half-way through the bars
+      for (Sheet* sheet : {&waiting, &direct}) {
+        HDC dc = sheet->dc;
+        const auto read = [&] {
+          if (sheet == &direct) {
+            GetPixel(dc, 0, 0);  // draws what waits
+          }
+        };
+        if (event == 7) {  // below the background, which leaves the last rows and columns
+          SetPixel(dc, px, c.height - 2, 0xFEDCBA);
+        }
+        if (event == 8) {  // a draft of the frame, bars a row longer, read before the frame is drawn again
+          HGDIOBJ keptPen = SelectObject(dc, GetStockObject(NULL_PEN));
+          HGDIOBJ keptBrush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
+          Rectangle(dc, 1, 1, c.width - 2, c.height - 2);
+          SelectObject(dc, GetStockObject(BLACK_PEN));
+          for (const Bar& bar : bars) {
+            Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom + 1);
+          }
+          SelectObject(dc, keptPen);
+          SelectObject(dc, keptBrush);
+          GetPixel(dc, 0, 0);
+        }
+        if (event == 9) {  // read, then a hollow frame over most of it copied out on its own
+          GetPixel(dc, 0, 0);
+          HGDIOBJ keptBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+          Rectangle(dc, 1, 2, c.width - 1, c.height - 1);
+          SelectObject(dc, keptBrush);
+          sheet->CopyOut(1, 1, c.width - 2, c.height - 2);
+        }
+        if (ground != 0) {
+          HGDIOBJ keptPen = SelectObject(dc, GetStockObject(NULL_PEN));
+          HGDIOBJ keptBrush = SelectObject(dc, GetStockObject(ground == 2 ? WHITE_BRUSH : GRAY_BRUSH));
+          if (ground == 1) {
+            Rectangle(dc, 2, 3, c.width - 2, c.height / 2);
+          } else {
+            Rectangle(dc, 1, 1, c.width - 2, c.height - 2);  // as the bar graph's: short of the last row and column
+          }
+          SelectObject(dc, keptPen);
+          SelectObject(dc, keptBrush);
+          read();
+        }
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+          if (event == 1 && static_cast<int>(i) == at) {
+            SetPixel(dc, px, py, 0xABCDEF);
+          }
+          if (event == 2 && static_cast<int>(i) == at) {
+            seen[sheet == &direct ? 1 : 0] = GetPixel(dc, px, py);
+          }
+          const Bar& bar = bars[i];
+          HBRUSH brush = CreateSolidBrush(bar.colour);
+          HGDIOBJ keptBrush = SelectObject(dc, brush);
+          HGDIOBJ keptPen = SelectObject(dc, GetStockObject(bar.outlined ? BLACK_PEN : NULL_PEN));
+          if (bar.outlined && bar.hollow) {
+            SelectObject(dc, GetStockObject(NULL_BRUSH));
+          }
+          Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom);
+          SelectObject(dc, keptPen);
+          SelectObject(dc, keptBrush);
+          DeleteObject(brush);
+          read();
+        }
+        if (event == 3) {
+          FillSurfaceWindow(sheet->window, 0x102030);  // the host paints
+        }
+        if (event == 4) {  // another part
+          sheet->CopyOut(cx, cy, cw, ch);
+        }
+        if (event == 5) {  // into another window, and back to this one after
+          HWND other = sheet == &waiting ? otherWaiting : otherDirect;
+          HDC otherDc = GetDC(other);
+          BitBlt(otherDc, 1, 1, c.width - 2, c.height - 2, dc, 1, 1, SRCCOPY);
+          ReleaseDC(other, otherDc);
+        }
+        sheet->CopyOut(1, 1, c.width - 2, c.height - 2);  // as the views copy
+      }
+      ++copies;
+      ASSERT_EQ(WindowPixels(direct.window), WindowPixels(waiting.window)) << "frame " << frame;
+      ASSERT_EQ(seen[0], seen[1]) << "frame " << frame;
+      if (event == 5) {
+        ASSERT_EQ(WindowPixels(otherDirect), WindowPixels(otherWaiting)) << "frame " << frame;
+      }
+      if (event == 6) {
+        ASSERT_EQ(testing_support::ContextPixels(direct.dc, c.width, c.height),
+                  testing_support::ContextPixels(waiting.dc, c.width, c.height))
+            << "frame " << frame;
+      }
+    }
+    EXPECT_EQ(testing_support::ContextPixels(direct.dc, c.width, c.height),
+              testing_support::ContextPixels(waiting.dc, c.width, c.height));
+    EXPECT_EQ(copies, c.frames);
+    DestroySurfaceWindow(otherWaiting);
+    DestroySurfaceWindow(otherDirect);
+  }
+  EXPECT_EQ(before, CountLiveSurfaceObjects());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RepeatedFrames,
+                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000},
+                                           RepeatedFramesCase{"Default", 200, 100, 1500},
+                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

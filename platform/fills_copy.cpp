@@ -1,0 +1,233 @@
+#include "platform/fills_copy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pending_fills.h"
+
+namespace surface {
+namespace {
+
+// Beyond this many differing fills, or half the copy's pixels, the whole
+// copy is drawn: it costs no more.
+constexpr int kMostDifferences = 64;
+
+std::int64_t PixelsOf(const Area& area) { return (area.right - area.left) * (area.bottom - area.top); }
+
+Area Intersection(const Area& a, const Area& b) {
+  return Area{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+Area Moved(const Area& area, std::int64_t shiftX, std::int64_t shiftY) {
+  return Area{area.left + shiftX, area.top + shiftY, area.right + shiftX, area.bottom + shiftY};
+}
+
+// Whether every pixel of `inner` lies in `outer`.
+bool Holds(const Area& outer, const Area& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+// Byte for byte: a fill has no padding, and a plain fill's frame and pen
+// are always its clipped area and 0.
+bool SameFill(const PendingFill& a, const PendingFill& b) {
+  static_assert(sizeof(PendingFill) == 2 * sizeof(Area) + 2 * sizeof(std::uint32_t) + 8, "no padding");
+  return std::memcmp(&a, &b, sizeof(PendingFill)) == 0;
+}
+
+// The pixels on which two fills, not the same, may differ. Of the same
+// paint and columns (a bar grown or shrunk), they differ only in the rows
+// between their tops, or between their bottoms, and a framed one's ring
+// row at each; otherwise anywhere in either.
+Area Difference(const PendingFill& a, const PendingFill& b) {
+  Area around = a.clipped;
+  Widen(around, b.clipped);
+  const bool alike = a.framed == b.framed && a.brush == b.brush && a.clipped.left == b.clipped.left &&
+                     a.clipped.right == b.clipped.right &&
+                     (!a.framed || (a.pen == b.pen && a.filled == b.filled && a.frame.left == b.frame.left &&
+                                    a.frame.right == b.frame.right));
+  if (!alike) {
+    return around;
+  }
+  // A plain fill's frame is its clipped area.
+  const Area& p = a.framed ? a.frame : a.clipped;
+  const Area& q = b.framed ? b.frame : b.clipped;
+  const std::int64_t ring = a.framed ? 1 : 0;
+  if (p.bottom == q.bottom) {
+    around.top = std::max(around.top, std::min(p.top, q.top));
+    around.bottom = std::min(around.bottom, std::max(p.top, q.top) + ring);
+  } else if (p.top == q.top) {
+    around.top = std::max(around.top, std::min(p.bottom, q.bottom) - ring);
+    around.bottom = std::min(around.bottom, std::max(p.bottom, q.bottom));
+  }
+  return around;
+}
+
+// Calls each(part) for the parts, not empty, of `area` outside `hole`: at
+// most four, above, below, left and right of it.
+template <typename Each>
+void ForEachOutside(const Area& area, const Area& hole, Each each) {
+  const Area inside = Intersection(area, hole);
+  if (IsEmpty(inside)) {
+    if (!IsEmpty(area)) {
+      each(area);
+    }
+    return;
+  }
+  const Area parts[] = {Area{area.left, area.top, area.right, inside.top},
+                        Area{area.left, inside.bottom, area.right, area.bottom},
+                        Area{area.left, inside.top, inside.left, inside.bottom},
+                        Area{inside.right, inside.top, area.right, inside.bottom}};
+  for (const Area& part : parts) {
+    if (!IsEmpty(part)) {
+      each(part);
+    }
+  }
+}
+
+// Which fills cross each of at most 64 groups of columns of the waiting
+// fills' area, as a set of positions in the list, so that a small part
+// is drawn from the few fills over it rather than a walk over all.
+class FillColumns {
+ public:
+  explicit FillColumns(const PendingFills& pending) : fills_(pending.fills), left_(pending.area.left) {
+    static_assert(PendingFills::kCapacity <= 64 * kWords, "a set holds every position");
+    while (((pending.area.right - left_) >> shift_) >= kGroups) {
+      ++shift_;
+    }
+    for (std::int32_t i = 0; i < pending.count; ++i) {
+      const Area& clipped = pending.fills[i].clipped;
+      for (std::int64_t g = Group(clipped.left); g <= Group(clipped.right - 1); ++g) {
+        sets_[g][i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+    }
+  }
+
+  // Draws the part of every fill in `clip` (in the waiting fills' area) on
+  // target, moved back by the shift, in the order they were asked for.
+  void Draw(PixelSurface& target, const Area& clip, std::int64_t shiftX, std::int64_t shiftY) const {
+    std::uint64_t set[kWords] = {};
+    for (std::int64_t g = Group(clip.left); g <= Group(clip.right - 1); ++g) {
+      for (int w = 0; w < kWords; ++w) {
+        set[w] |= sets_[g][w];
+      }
+    }
+    // The last opaque fill over all of clip hides those before it.
+    int first = 0;
+    for (int w = kWords - 1; w >= 0 && first == 0; --w) {
+      for (std::uint64_t bits = set[w]; bits != 0; bits &= ~(std::uint64_t{1} << (63 - __builtin_clzll(bits)))) {
+        const int i = 64 * w + 63 - __builtin_clzll(bits);
+        if (IsOpaque(fills_[i]) && Holds(fills_[i].clipped, clip)) {
+          first = i;
+          break;
+        }
+      }
+    }
+    for (int w = first / 64; w < kWords; ++w) {
+      std::uint64_t bits = set[w];
+      if (w == first / 64) {
+        bits &= ~std::uint64_t{0} << (first % 64);
+      }
+      for (; bits != 0; bits &= bits - 1) {
+        DrawFillInto(target, fills_[64 * w + __builtin_ctzll(bits)], clip, shiftX, shiftY);
+      }
+    }
+  }
+
+ private:
+  static constexpr int kGroups = 64;
+  static constexpr int kWords = 2;
+  std::int64_t Group(std::int64_t x) const { return (x - left_) >> shift_; }
+
+  const PendingFill* fills_;
+  std::int64_t left_;
+  int shift_ = 0;
+  std::uint64_t sets_[kGroups][kWords] = {};
+};
+
+// Redraws on target only where the waiting fills differ from the delivered
+// ones, and draws the same parts on the source's pixels outside the first
+// fill. Returns false, having drawn nothing, when the differences are too
+// many for it to pay.
+bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX, std::int64_t shiftY,
+                     PixelSurface& source, Area& written) {
+  const PendingFills& pending = *source.pending;
+  Area parts[kMostDifferences];
+  int found = 0;
+  std::int64_t pixels = 0;
+  const std::int32_t most = std::max(pending.count, pending.deliveredCount);
+  for (std::int32_t i = 0; i < most; ++i) {
+    Area part;
+    if (i < pending.count && i < pending.deliveredCount) {
+      if (SameFill(pending.fills[i], pending.delivered[i])) {
+        continue;
+      }
+      part = Difference(pending.delivered[i], pending.fills[i]);
+    } else {
+      part = i < pending.count ? pending.fills[i].clipped : pending.delivered[i].clipped;
+    }
+    if (IsEmpty(part)) {
+      continue;
+    }
+    if (found == kMostDifferences) {
+      return false;
+    }
+    parts[found++] = part;
+    pixels += PixelsOf(part);
+  }
+  if (2 * pixels > PixelsOf(from)) {
+    return false;
+  }
+  const Area cover = pending.fills[0].clipped;
+  const FillColumns columns(pending);
+  for (int k = 0; k < found; ++k) {
+    // Every part lies in the area of the waiting fills or of the delivered
+    // ones; only the former have anything to draw.
+    const Area drawn = Intersection(parts[k], pending.area);
+    if (IsEmpty(drawn)) {
+      continue;
+    }
+    ForEachOutside(drawn, cover, [&](const Area& outside) { columns.Draw(source, outside, 0, 0); });
+    const Area shown = Intersection(drawn, from);
+    if (IsEmpty(shown)) {
+      continue;
+    }
+    columns.Draw(target, shown, shiftX, shiftY);
+    const Area moved = Moved(shown, -shiftX, -shiftY);
+    if (IsEmpty(written)) {
+      written = moved;
+    } else {
+      Widen(written, moved);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopiesFromFills(const PixelSurface& source) {
+  return HasPending(source) && IsOpaque(source.pending->fills[0]);
+}
+
+void KeepDelivered(PixelSurface& source) {
+  PendingFills& pending = *source.pending;
+  std::copy_n(pending.fills, pending.count, pending.delivered);
+  pending.deliveredCount = pending.count;
+  pending.settledCount = pending.count;
+  pending.settledOutside = pending.fills[0].clipped;
+}
+
+bool CopyFillDifferences(PixelSurface& target, const Area& area, std::int64_t shiftX, std::int64_t shiftY,
+                         PixelSurface& source, Area& written) {
+  written = Area{0, 0, 0, 0};
+  if (source.pending->deliveredCount < 0 ||
+      !CopyDifferences(target, Moved(area, shiftX, shiftY), shiftX, shiftY, source, written)) {
+    return false;
+  }
+  // The source's pixels now hold every waiting fill outside the first.
+  KeepDelivered(source);
+  return true;
+}
+
+}  // namespace surface
