@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "dsp/simd.h"
+#include "platform/avx.h"
 
 namespace dsp {
 namespace {
@@ -278,8 +279,102 @@ void NaturalLogPair(const double* x, double* out) {
 }  // namespace
 #endif
 
+#if SPECTRUM_HAVE_AVX
+namespace {
+
+// Four logarithms at once where the processor has AVX2: NaturalLogPair's
+// operations, in the same order, in four lanes, so the results are the
+// same bits. Four arguments that are not all positive normal doubles go
+// through NaturalLog, and a lane whose rounding test fails through the
+// accurate path.
+SPECTRUM_AVX2 void NaturalLogQuad(const double* x, double* out) {
+  const __m256d v = _mm256_loadu_pd(x);  // out may be x: every lane is read before any is written
+  const __m256d normal =
+      _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(std::numeric_limits<double>::min()), _CMP_GE_OQ),
+                    _mm256_cmp_pd(v, _mm256_set1_pd(std::numeric_limits<double>::max()), _CMP_LE_OQ));
+  if (_mm256_movemask_pd(normal) != 15) {
+    double in[4];
+    _mm256_storeu_pd(in, v);
+    for (int k = 0; k < 4; ++k) {
+      out[k] = NaturalLog(in[k]);
+    }
+    return;
+  }
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d field =
+      _mm256_or_pd(_mm256_castsi256_pd(_mm256_srli_epi64(_mm256_castpd_si256(v), 52)), _mm256_set1_pd(0x1p52));
+  __m256d exponent = _mm256_sub_pd(field, _mm256_set1_pd(0x1p52 + 1023.0));
+  const __m256d significand = _mm256_castsi256_pd(_mm256_set1_epi64x(0x000FFFFFFFFFFFFFll));
+  __m256d m = _mm256_or_pd(_mm256_and_pd(v, significand), one);
+  const __m256d aboveRootTwo = _mm256_cmp_pd(m, _mm256_set1_pd(1.4142135623730951), _CMP_GT_OQ);
+  m = _mm256_mul_pd(m, _mm256_or_pd(_mm256_and_pd(aboveRootTwo, _mm256_set1_pd(0.5)),
+                                    _mm256_andnot_pd(aboveRootTwo, one)));
+  exponent = _mm256_add_pd(exponent, _mm256_and_pd(aboveRootTwo, one));
+  const __m128i point =
+      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(m, _mm256_set1_pd(128.0)), _mm256_set1_pd(0.5)));
+  const int j0 = _mm_extract_epi32(point, 0) - kFirstPoint;
+  const int j1 = _mm_extract_epi32(point, 1) - kFirstPoint;
+  const int j2 = _mm_extract_epi32(point, 2) - kFirstPoint;
+  const int j3 = _mm_extract_epi32(point, 3) - kFirstPoint;
+  const __m256d c = _mm256_mul_pd(_mm256_cvtepi32_pd(point), _mm256_set1_pd(1.0 / 128.0));
+  const __m256d r = _mm256_sub_pd(m, c);
+  const __m256d inverse =
+      _mm256_setr_pd(kReciprocal.value[j0], kReciprocal.value[j1], kReciprocal.value[j2], kReciprocal.value[j3]);
+  const __m256d q = _mm256_mul_pd(r, inverse);
+  const __m256d qHigh = _mm256_and_pd(q, _mm256_castsi256_pd(_mm256_set1_epi64x(~0x3FFFFFFll)));
+  const __m256d qLow = _mm256_sub_pd(q, qHigh);
+  const __m256d residual = _mm256_mul_pd(
+      _mm256_sub_pd(_mm256_sub_pd(r, _mm256_mul_pd(qHigh, c)), _mm256_mul_pd(qLow, c)), inverse);
+  const __m256d th = _mm256_add_pd(q, residual);
+  const __m256d tl = _mm256_sub_pd(residual, _mm256_sub_pd(th, q));
+
+  __m256d series = _mm256_set1_pd(kSeries[7]);
+  for (int k = 6; k >= 0; --k) {
+    series = _mm256_add_pd(_mm256_set1_pd(kSeries[k]), _mm256_mul_pd(th, series));
+  }
+  const __m256d rest = _mm256_mul_pd(_mm256_mul_pd(th, th), series);
+  const __m256d pointHi =
+      _mm256_setr_pd(kLogOfPoint[j0].hi, kLogOfPoint[j1].hi, kLogOfPoint[j2].hi, kLogOfPoint[j3].hi);
+  const __m256d pointLo =
+      _mm256_setr_pd(kLogOfPoint[j0].lo, kLogOfPoint[j1].lo, kLogOfPoint[j2].lo, kLogOfPoint[j3].lo);
+  // Two exact sums with their rounding errors, as NaturalLogPair's twoSum.
+  const __m256d scaled = _mm256_mul_pd(exponent, _mm256_set1_pd(kLn2Hi));
+  const __m256d wholeHi = _mm256_add_pd(scaled, pointHi);
+  const __m256d wholeBack = _mm256_sub_pd(wholeHi, scaled);
+  const __m256d wholeLo = _mm256_add_pd(_mm256_sub_pd(scaled, _mm256_sub_pd(wholeHi, wholeBack)),
+                                        _mm256_sub_pd(pointHi, wholeBack));
+  const __m256d sumHi = _mm256_add_pd(wholeHi, th);
+  const __m256d sumBack = _mm256_sub_pd(sumHi, wholeHi);
+  const __m256d sumLo = _mm256_add_pd(_mm256_sub_pd(wholeHi, _mm256_sub_pd(sumHi, sumBack)), _mm256_sub_pd(th, sumBack));
+  const __m256d small = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(wholeLo, sumLo), _mm256_add_pd(tl, rest)),
+                                      _mm256_add_pd(_mm256_mul_pd(exponent, _mm256_set1_pd(kLn2Lo)), pointLo));
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), sumHi);
+  const __m256d bound = _mm256_mul_pd(magnitude, _mm256_set1_pd(0x1p-60));
+  const __m256d above = _mm256_add_pd(sumHi, _mm256_add_pd(small, bound));
+  const __m256d below = _mm256_add_pd(sumHi, _mm256_sub_pd(small, bound));
+  double in[4];
+  _mm256_storeu_pd(in, v);
+  _mm256_storeu_pd(out, above);
+  const int rounded = _mm256_movemask_pd(_mm256_cmp_pd(above, below, _CMP_EQ_OQ));
+  for (int k = 0; k < 4; ++k) {
+    if ((rounded & (1 << k)) == 0) {
+      out[k] = Accurate(Reduce(in[k]));
+    }
+  }
+}
+
+}  // namespace
+#endif
+
 void NaturalLogs(const double* x, double* out, int count) noexcept {
   int i = 0;
+#if SPECTRUM_HAVE_AVX
+  if (ProcessorHasAvx2()) {
+    for (; i + 4 <= count; i += 4) {
+      NaturalLogQuad(x + i, out + i);
+    }
+  }
+#endif
 #if SPECTRUM_HAVE_SSE2
   for (; i + 2 <= count; i += 2) {
     NaturalLogPair(x + i, out + i);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/pending_fills.h"
 
 namespace surface {
@@ -32,8 +36,18 @@ bool Holds(const Area& outer, const Area& inner) {
 // Byte for byte: a fill has no padding, and a plain fill's frame and pen
 // are always its clipped area and 0.
 bool SameFill(const PendingFill& a, const PendingFill& b) {
-  static_assert(sizeof(PendingFill) == 2 * sizeof(Area) + 2 * sizeof(std::uint32_t) + 8, "no padding");
+  static_assert(sizeof(PendingFill) == 80, "no padding: five blocks of 16 bytes");
+#if defined(__SSE2__)
+  const auto* p = reinterpret_cast<const __m128i*>(&a);
+  const auto* q = reinterpret_cast<const __m128i*>(&b);
+  __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(p), _mm_loadu_si128(q));
+  for (int k = 1; k < 5; ++k) {
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(p + k), _mm_loadu_si128(q + k)));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
   return std::memcmp(&a, &b, sizeof(PendingFill)) == 0;
+#endif
 }
 
 // The pixels on which two fills, not the same, may differ. Of the same
@@ -91,12 +105,19 @@ void ForEachOutside(const Area& area, const Area& hole, Each each) {
 // is drawn from the few fills over it rather than a walk over all.
 class FillColumns {
  public:
-  explicit FillColumns(const PendingFills& pending) : fills_(pending.fills), left_(pending.area.left) {
+  explicit FillColumns(const PendingFills& pending)
+      : fills_(pending.fills), left_(pending.area.left), words_((pending.count + 63) / 64) {
     static_assert(PendingFills::kCapacity <= 64 * kWords, "a set holds every position");
     while (((pending.area.right - left_) >> shift_) >= kGroups) {
       ++shift_;
     }
-    for (std::int32_t i = 0; i < pending.count; ++i) {
+    const std::int64_t groups = Group(pending.area.right - 1) + 1;
+    for (std::int64_t g = 0; g < groups; ++g) {
+      sets_[g][0] = 0;
+      sets_[g][1] = 0;
+    }
+    // The first fill, under all the others, is looked at on its own.
+    for (std::int32_t i = 1; i < pending.count; ++i) {
       const Area& clipped = pending.fills[i].clipped;
       for (std::int64_t g = Group(clipped.left); g <= Group(clipped.right - 1); ++g) {
         sets_[g][i / 64] |= std::uint64_t{1} << (i % 64);
@@ -107,24 +128,26 @@ class FillColumns {
   // Draws the part of every fill in `clip` (in the waiting fills' area) on
   // target, moved back by the shift, in the order they were asked for.
   void Draw(PixelSurface& target, const Area& clip, std::int64_t shiftX, std::int64_t shiftY) const {
-    std::uint64_t set[kWords] = {};
+    std::uint64_t set[kWords] = {0, 0};
     for (std::int64_t g = Group(clip.left); g <= Group(clip.right - 1); ++g) {
-      for (int w = 0; w < kWords; ++w) {
-        set[w] |= sets_[g][w];
-      }
+      set[0] |= sets_[g][0];
+      set[1] |= sets_[g][1];
     }
+    set[0] |= 1;
     // The last opaque fill over all of clip hides those before it.
     int first = 0;
-    for (int w = kWords - 1; w >= 0 && first == 0; --w) {
-      for (std::uint64_t bits = set[w]; bits != 0; bits &= ~(std::uint64_t{1} << (63 - __builtin_clzll(bits)))) {
-        const int i = 64 * w + 63 - __builtin_clzll(bits);
-        if (IsOpaque(fills_[i]) && Holds(fills_[i].clipped, clip)) {
-          first = i;
+    for (int w = words_ - 1; w >= 0 && first == 0; --w) {
+      for (std::uint64_t bits = set[w]; bits != 0;) {
+        const int high = 63 - __builtin_clzll(bits);
+        const PendingFill& fill = fills_[64 * w + high];
+        if (IsOpaque(fill) && Holds(fill.clipped, clip)) {
+          first = 64 * w + high;
           break;
         }
+        bits &= ~(std::uint64_t{1} << high);
       }
     }
-    for (int w = first / 64; w < kWords; ++w) {
+    for (int w = first / 64; w < words_; ++w) {
       std::uint64_t bits = set[w];
       if (w == first / 64) {
         bits &= ~std::uint64_t{0} << (first % 64);
@@ -142,8 +165,9 @@ class FillColumns {
 
   const PendingFill* fills_;
   std::int64_t left_;
+  int words_;
   int shift_ = 0;
-  std::uint64_t sets_[kGroups][kWords] = {};
+  std::uint64_t sets_[kGroups][kWords];
 };
 
 // Redraws on target only where the waiting fills differ from the delivered
@@ -188,7 +212,9 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
     if (IsEmpty(drawn)) {
       continue;
     }
-    ForEachOutside(drawn, cover, [&](const Area& outside) { columns.Draw(source, outside, 0, 0); });
+    if (!Holds(cover, drawn)) {
+      ForEachOutside(drawn, cover, [&](const Area& outside) { columns.Draw(source, outside, 0, 0); });
+    }
     const Area shown = Intersection(drawn, from);
     if (IsEmpty(shown)) {
       continue;
