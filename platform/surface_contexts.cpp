@@ -146,27 +146,31 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 }
 
 HPEN CreatePen(int style, int width, COLORREF colour) {
+  surface::ObjectTable& table = Objects();
   if ((style != PS_SOLID && style != PS_NULL) || width < 0 || width > 1) {
     return nullptr;  // only one-pixel solid and null pens are drawn
   }
-  Guard guard(Objects().Lock());
-  return FromHandle<HPEN>(Objects().AddPaint(Kind::Pen, colour & 0xFFFFFF, style == PS_NULL));
+  Guard guard(table.Lock());
+  return FromHandle<HPEN>(table.AddPaint(Kind::Pen, colour & 0xFFFFFF, style == PS_NULL));
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
-  Guard guard(Objects().Lock());
-  return FromHandle<HBRUSH>(Objects().AddPaint(Kind::Brush, colour & 0xFFFFFF, false));
+  surface::ObjectTable& table = Objects();
+  Guard guard(table.Lock());
+  return FromHandle<HBRUSH>(table.AddPaint(Kind::Brush, colour & 0xFFFFFF, false));
 }
 
 HGDIOBJ GetStockObject(int index) {
-  Guard guard(Objects().Lock());
-  return FromHandle<HGDIOBJ>(Objects().Stock(index));
+  surface::ObjectTable& table = Objects();
+  Guard guard(table.Lock());
+  return FromHandle<HGDIOBJ>(table.Stock(index));
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  Guard guard(Objects().Lock());
-  Object* context = Objects().Find(ToHandle(dc), Kind::DeviceContext);
-  Object* selected = Objects().FindSelectable(ToHandle(object));
+  surface::ObjectTable& table = Objects();
+  Guard guard(table.Lock());
+  Object* context = table.Find(ToHandle(dc), Kind::DeviceContext);
+  Object* selected = table.FindSelectable(ToHandle(object));
   if (context == nullptr || selected == nullptr) {
     return nullptr;
   }
@@ -182,7 +186,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (selected->kind == Kind::Bitmap && !selected->stock && selected->selections > 0) {
     return nullptr;
   }
-  if (Object* replaced = Objects().FindSelectable(previous)) {
+  if (Object* replaced = table.FindSelectable(previous)) {
     --replaced->selections;
   }
   ++selected->selections;
@@ -192,8 +196,9 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  Guard guard(Objects().Lock());
-  Object* found = Objects().FindSelectable(ToHandle(object));
+  surface::ObjectTable& table = Objects();
+  Guard guard(table.Lock());
+  Object* found = table.FindSelectable(ToHandle(object));
   if (found == nullptr) {
     return FALSE;
   }
@@ -206,6 +211,6 @@ BOOL DeleteObject(HGDIOBJ object) {
   if (found->kind == Kind::Bitmap) {
     surface::FreePixels(found->surface.pixels);
   }
-  Objects().Remove(ToHandle(object));
+  table.Remove(ToHandle(object));
   return TRUE;
 }

@@ -28,12 +28,13 @@ Object* FindContext(HDC dc) {
 }  // namespace
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
-  Guard guard(Objects().Lock());
-  Object* context = FindContext(dc);
+  surface::ObjectTable& table = Objects();
+  Guard guard(table.Lock());
+  Object* context = table.Find(reinterpret_cast<Handle>(dc), Kind::DeviceContext);
   if (context == nullptr) {
     return FALSE;
   }
-  PixelSurface* target = Objects().SurfaceOf(*context);
+  PixelSurface* target = table.SurfaceOf(*context);
   if (target == nullptr) {
     return TRUE;
   }

@@ -101,7 +101,8 @@ Handle ObjectTable::Add(const Object& object) {
   const std::uintptr_t generation = slots_[slot].generation;
   slots_[slot] = object;
   slots_[slot].generation = generation;
-  return MakeHandle(object.kind, slot, generation);
+  slots_[slot].self = MakeHandle(object.kind, slot, generation);
+  return slots_[slot].self;
 }
 
 Handle ObjectTable::AddPaint(Kind kind, COLORREF colour, bool hollow) {
@@ -117,7 +118,8 @@ Handle ObjectTable::AddPaint(Kind kind, COLORREF colour, bool hollow) {
   object.selections = 0;
   object.hollow = hollow;
   object.colour = colour;
-  return MakeHandle(kind, slot, object.generation);
+  object.self = MakeHandle(kind, slot, object.generation);
+  return object.self;
 }
 
 Handle ObjectTable::AddSurface(Kind kind, std::int32_t width, std::int32_t height) {
@@ -146,6 +148,7 @@ void ObjectTable::Remove(Handle handle) {
     object.kind = Kind::None;
     object.hollow = false;
     object.colour = 0;
+    object.self = 0;
   } else {
     object = Object{};
   }

@@ -23,6 +23,7 @@ struct Object {
   Kind kind = Kind::None;
   bool stock = false;
   std::uintptr_t generation = 1;
+  Handle self = 0;  // the live object's handle, which names it; 0 while the slot is free
   int selections = 0;  // device contexts that hold this pen, brush or bitmap
 
   // Windows and bitmaps.
@@ -62,16 +63,18 @@ inline Handle MakeHandle(Kind kind, std::size_t slot, std::uintptr_t generation)
 }
 
 // Objects in chunks that never move, so that a pointer to one stays good
-// while others are added; found by slot with a shift and a mask.
+// while others are added; found by slot with a shift and a mask, the
+// chunk's address read from a table of them that never moves either.
 class SlotStore {
  public:
   std::size_t size() const { return size_; }
   Object& operator[](std::size_t slot) { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
   const Object& operator[](std::size_t slot) const { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
-  // Adds a fresh object at the end; may throw std::bad_alloc.
+  // Adds a fresh object at the end, below every slot a handle can name;
+  // may throw std::bad_alloc.
   void Grow() {
-    if ((size_ >> kChunkBits) == chunks_.size()) {
-      chunks_.push_back(std::make_unique<Object[]>(std::size_t{1} << kChunkBits));
+    if ((size_ & kChunkMask) == 0) {
+      chunks_[size_ >> kChunkBits] = std::make_unique<Object[]>(std::size_t{1} << kChunkBits);
     }
     ++size_;
   }
@@ -79,7 +82,7 @@ class SlotStore {
  private:
   static constexpr int kChunkBits = 8;
   static constexpr std::size_t kChunkMask = (std::size_t{1} << kChunkBits) - 1;
-  std::vector<std::unique_ptr<Object[]>> chunks_;
+  std::unique_ptr<Object[]> chunks_[(kSlotMask + 1) >> kChunkBits];
   std::size_t size_ = 0;
 };
 
@@ -100,7 +103,9 @@ class ObjectTable {
   Handle AddSurface(Kind kind, std::int32_t width, std::int32_t height);
   // The live object of that kind behind the handle, or null.
   Object* Find(Handle handle, Kind kind) {
-    if (handle == 0 || (handle & kKindMask) != static_cast<Handle>(kind)) {
+    // A live object's own handle holds its kind, slot and generation, and
+    // no kind is None: the null handle names nothing.
+    if ((handle & kKindMask) != static_cast<Handle>(kind) || kind == Kind::None) {
       return nullptr;
     }
     const std::size_t slot = (handle >> kKindBits) & kSlotMask;
@@ -108,10 +113,7 @@ class ObjectTable {
       return nullptr;
     }
     Object& object = slots_[slot];
-    if (object.kind != kind || MakeHandle(kind, slot, object.generation) != handle) {
-      return nullptr;
-    }
-    return &object;
+    return object.self == handle ? &object : nullptr;
   }
   // Any live pen, brush or bitmap behind the handle, or null: the handle
   // names its kind.
