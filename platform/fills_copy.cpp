@@ -54,7 +54,7 @@ bool SameFill(const PendingFill& a, const PendingFill& b) {
 // paint and columns (a bar grown or shrunk), they differ only in the rows
 // between their tops, or between their bottoms, and a framed one's ring
 // row at each; otherwise anywhere in either.
-Area Difference(const PendingFill& a, const PendingFill& b) {
+Area DifferingPixels(const PendingFill& a, const PendingFill& b) {
   Area around = a.clipped;
   Widen(around, b.clipped);
   const bool alike = a.framed == b.framed && a.brush == b.brush && a.clipped.left == b.clipped.left &&
@@ -105,8 +105,12 @@ void ForEachOutside(const Area& area, const Area& hole, Each each) {
 // is drawn from the few fills over it rather than a walk over all.
 class FillColumns {
  public:
-  explicit FillColumns(const PendingFills& pending)
-      : fills_(pending.fills), left_(pending.area.left), words_((pending.count + 63) / 64) {
+  // Sets out the columns of the waiting fills; nothing may be drawn before.
+  void Build(const PendingFills& pending) {
+    fills_ = pending.fills;
+    left_ = pending.area.left;
+    words_ = (pending.count + 63) / 64;
+    shift_ = 0;
     static_assert(PendingFills::kCapacity <= 64 * kWords, "a set holds every position");
     while (((pending.area.right - left_) >> shift_) >= kGroups) {
       ++shift_;
@@ -163,11 +167,64 @@ class FillColumns {
   static constexpr int kWords = 2;
   std::int64_t Group(std::int64_t x) const { return (x - left_) >> shift_; }
 
-  const PendingFill* fills_;
-  std::int64_t left_;
-  int words_;
+  const PendingFill* fills_ = nullptr;
+  std::int64_t left_ = 0;
+  int words_ = 0;
   int shift_ = 0;
-  std::uint64_t sets_[kGroups][kWords];
+  std::uint64_t sets_[kGroups][kWords];  // cleared by Build as far as the fills reach
+};
+
+// A part of the picture that may differ, and the position in the lists of
+// the fill it comes from.
+struct Difference {
+  Area area;
+  std::int32_t position;
+};
+
+// Draws parts from the waiting fills. When the fills after the first lie
+// side by side, left to right with no column in two of them (a bar graph's
+// bars), a part within the columns of the fill it comes from has only that
+// fill and the first over it; otherwise the fills over a part are found by
+// their columns.
+class PartPainter {
+ public:
+  explicit PartPainter(const PendingFills& pending) : pending_(pending), sideBySide_(SideBySide(pending)) {}
+
+  const Area& cover() const { return pending_.fills[0].clipped; }
+
+  void Draw(PixelSurface& target, const Area& clip, std::int64_t shiftX, std::int64_t shiftY,
+            std::int32_t position) {
+    if (sideBySide_ && position > 0 && position < pending_.count) {
+      const PendingFill& fill = pending_.fills[position];
+      if (clip.left >= fill.clipped.left && clip.right <= fill.clipped.right) {
+        if (!IsOpaque(fill) || !Holds(fill.clipped, clip)) {
+          DrawFillInto(target, pending_.fills[0], clip, shiftX, shiftY);
+        }
+        DrawFillInto(target, fill, clip, shiftX, shiftY);
+        return;
+      }
+    }
+    if (!built_) {
+      columns_.Build(pending_);
+      built_ = true;
+    }
+    columns_.Draw(target, clip, shiftX, shiftY);
+  }
+
+ private:
+  static bool SideBySide(const PendingFills& pending) {
+    for (std::int32_t i = 2; i < pending.count; ++i) {
+      if (pending.fills[i].clipped.left < pending.fills[i - 1].clipped.right) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const PendingFills& pending_;
+  bool sideBySide_;
+  bool built_ = false;
+  FillColumns columns_;  // built when a part first needs it
 };
 
 // Redraws on target only where the waiting fills differ from the delivered
@@ -177,7 +234,7 @@ class FillColumns {
 bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX, std::int64_t shiftY,
                      PixelSurface& source, Area& written) {
   const PendingFills& pending = *source.pending;
-  Area parts[kMostDifferences];
+  Difference parts[kMostDifferences];
   int found = 0;
   std::int64_t pixels = 0;
   const std::int32_t most = std::max(pending.count, pending.deliveredCount);
@@ -187,7 +244,7 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
       if (SameFill(pending.fills[i], pending.delivered[i])) {
         continue;
       }
-      part = Difference(pending.delivered[i], pending.fills[i]);
+      part = DifferingPixels(pending.delivered[i], pending.fills[i]);
     } else {
       part = i < pending.count ? pending.fills[i].clipped : pending.delivered[i].clipped;
     }
@@ -197,29 +254,29 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
     if (found == kMostDifferences) {
       return false;
     }
-    parts[found++] = part;
+    parts[found++] = Difference{part, i};
     pixels += PixelsOf(part);
   }
   if (2 * pixels > PixelsOf(from)) {
     return false;
   }
-  const Area cover = pending.fills[0].clipped;
-  const FillColumns columns(pending);
+  PartPainter painter(pending);
   for (int k = 0; k < found; ++k) {
     // Every part lies in the area of the waiting fills or of the delivered
     // ones; only the former have anything to draw.
-    const Area drawn = Intersection(parts[k], pending.area);
+    const Area drawn = Intersection(parts[k].area, pending.area);
     if (IsEmpty(drawn)) {
       continue;
     }
-    if (!Holds(cover, drawn)) {
-      ForEachOutside(drawn, cover, [&](const Area& outside) { columns.Draw(source, outside, 0, 0); });
+    if (!Holds(painter.cover(), drawn)) {
+      ForEachOutside(drawn, painter.cover(),
+                     [&](const Area& outside) { painter.Draw(source, outside, 0, 0, parts[k].position); });
     }
     const Area shown = Intersection(drawn, from);
     if (IsEmpty(shown)) {
       continue;
     }
-    columns.Draw(target, shown, shiftX, shiftY);
+    painter.Draw(target, shown, shiftX, shiftY, parts[k].position);
     const Area moved = Moved(shown, -shiftX, -shiftY);
     if (IsEmpty(written)) {
       written = moved;

@@ -387,13 +387,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WaitingFills,
 // copy redraws only where the fills differ from the last frame's. Now and
 // then something else happens: a pixel set or read on the bitmap, the
 // host painting the window, a copy of another part or into another
-// window, a background that does not cover the bars, or none. The windows
-// must match after every copy, and the bitmaps whenever they are read.
+// window, a background that does not cover the bars, or none. Bars lie
+// side by side, as the bar graph's, or share a column with the next. The
+// windows must match after every copy, and the bitmaps whenever they are
+// read.
 struct RepeatedFramesCase {
   const char* name;
   int width;
   int height;
   int frames;
+  int shared;  // columns each bar shares with the next: 0 as the bar graph's, 1 overlapping
 };
 
 class RepeatedFrames : public ::testing::TestWithParam<RepeatedFramesCase> {};
@@ -422,7 +425,7 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
     const int step = std::max(4, c.width / 40);  // about as many bars as the bar graph's
     for (int x = 1; x + 3 < c.width; x += step) {
       bars.push_back(
-          Bar{x, x + step + 1, pick(1, c.height - 1), c.height - 1, static_cast<COLORREF>(random() & 0xFFFFFF), true,
+          Bar{x, x + step + c.shared, pick(1, c.height - 1), c.height - 1, static_cast<COLORREF>(random() & 0xFFFFFF), true,
               false});
     }
     int copies = 0;
@@ -440,6 +443,8 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
           bar.outlined = !bar.outlined;
         } else if (move == 9 && pick(0, 7) == 0) {
           bar.right += pick(-1, 1);
+        } else if (move == 9 && pick(0, 7) == 0) {
+          bar.left += pick(-1, 1);
         } else if (move == 9 && pick(0, 7) == 0) {
           bar.hollow = !bar.hollow;
         }
@@ -555,9 +560,10 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RepeatedFrames,
-                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000},
-                                           RepeatedFramesCase{"Default", 200, 100, 1500},
-                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200}),
+                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 1},
+                                           RepeatedFramesCase{"Default", 200, 100, 1500, 0},
+                                           RepeatedFramesCase{"DefaultOverlapping", 200, 100, 1500, 1},
+                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 0}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
