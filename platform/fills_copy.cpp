@@ -12,8 +12,8 @@
 namespace surface {
 namespace {
 
-// Beyond this many differing fills, or half the copy's pixels, the whole
-// copy is drawn: it costs no more.
+// Beyond this many differing fills, or parts of them adding up to more
+// pixels than the copy carries, the whole copy is drawn: it costs no more.
 constexpr int kMostDifferences = 64;
 
 std::int64_t PixelsOf(const Area& area) { return (area.right - area.left) * (area.bottom - area.top); }
@@ -40,10 +40,12 @@ bool SameFill(const PendingFill& a, const PendingFill& b) {
 #if defined(__SSE2__)
   const auto* p = reinterpret_cast<const __m128i*>(&a);
   const auto* q = reinterpret_cast<const __m128i*>(&b);
-  __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(p), _mm_loadu_si128(q));
-  for (int k = 1; k < 5; ++k) {
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadu_si128(p + k), _mm_loadu_si128(q + k)));
-  }
+  const __m128i first = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p), _mm_loadu_si128(q)),
+                                      _mm_cmpeq_epi8(_mm_loadu_si128(p + 1), _mm_loadu_si128(q + 1)));
+  const __m128i second = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), _mm_loadu_si128(q + 2)),
+                                       _mm_cmpeq_epi8(_mm_loadu_si128(p + 3), _mm_loadu_si128(q + 3)));
+  const __m128i same = _mm_and_si128(_mm_and_si128(first, second),
+                                     _mm_cmpeq_epi8(_mm_loadu_si128(p + 4), _mm_loadu_si128(q + 4)));
   return _mm_movemask_epi8(same) == 0xFFFF;
 #else
   return std::memcmp(&a, &b, sizeof(PendingFill)) == 0;
@@ -57,16 +59,17 @@ bool SameFill(const PendingFill& a, const PendingFill& b) {
 Area DifferingPixels(const PendingFill& a, const PendingFill& b) {
   Area around = a.clipped;
   Widen(around, b.clipped);
-  const bool alike = a.framed == b.framed && a.brush == b.brush && a.clipped.left == b.clipped.left &&
-                     a.clipped.right == b.clipped.right &&
-                     (!a.framed || (a.pen == b.pen && a.filled == b.filled && a.frame.left == b.frame.left &&
-                                    a.frame.right == b.frame.right));
+  // A plain fill's frame is its clipped area, its pen 0 and it is filled,
+  // so the same comparisons serve both kinds; all of them are made, as
+  // bars differ in one field or another at random.
+  const bool alike = (a.framed == b.framed) & (a.brush == b.brush) & (a.pen == b.pen) & (a.filled == b.filled) &
+                     (a.clipped.left == b.clipped.left) & (a.clipped.right == b.clipped.right) &
+                     (a.frame.left == b.frame.left) & (a.frame.right == b.frame.right);
   if (!alike) {
     return around;
   }
-  // A plain fill's frame is its clipped area.
-  const Area& p = a.framed ? a.frame : a.clipped;
-  const Area& q = b.framed ? b.frame : b.clipped;
+  const Area& p = a.frame;
+  const Area& q = b.frame;
   const std::int64_t ring = a.framed ? 1 : 0;
   if (p.bottom == q.bottom) {
     around.top = std::max(around.top, std::min(p.top, q.top));
@@ -257,7 +260,7 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
     parts[found++] = Difference{part, i};
     pixels += PixelsOf(part);
   }
-  if (2 * pixels > PixelsOf(from)) {
+  if (pixels > PixelsOf(from)) {
     return false;
   }
   PartPainter painter(pending);
