@@ -271,6 +271,10 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
       const std::uint32_t* in = Row(source, row + shiftY) + carried.left + shiftX;
       if (streamed) {
         StreamPixels(out, in, count);
+      } else if (count <= 4 && !sameSurface) {  // a column or two, as the level view's: a call a row costs more
+        for (std::int64_t k = 0; k < count; ++k) {
+          out[k] = in[k];
+        }
       } else {
         std::memmove(out, in, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
       }
