@@ -177,6 +177,68 @@ class FillColumns {
   std::uint64_t sets_[kGroups][kWords];  // cleared by Build as far as the fills reach
 };
 
+// Paints `clip`, at most eight columns wide and inside a plain first fill
+// of colour `ground`, as that fill and `fill` over it paint it, where
+// fill's columns hold clip and no other fill reaches it: a row is the
+// ground's colour, fill's ring row or fill's middle row. Each row is one
+// or two stores of four pixels built once in registers.
+void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX, std::int64_t shiftY,
+                     std::uint32_t ground, const PendingFill& fill) {
+  const std::int64_t width = clip.right - clip.left;
+  // The colour of column x in a ring row and in a middle row.
+  const auto ring = [&](std::int64_t) { return fill.framed ? fill.pen : fill.brush; };
+  const auto middle = [&](std::int64_t x) {
+    if (!fill.framed) {
+      return fill.brush;
+    }
+    if (x == fill.frame.left || x == fill.frame.right - 1) {
+      return fill.pen;
+    }
+    return fill.filled ? fill.brush : ground;
+  };
+  const auto isRing = [&](std::int64_t y) { return fill.framed && (y == fill.frame.top || y == fill.frame.bottom - 1); };
+  const std::int64_t stride = target.width;
+  std::uint32_t* out = target.pixels + (clip.top - shiftY) * stride + (clip.left - shiftX);
+#if defined(__SSE2__)
+  if (width >= 4) {
+    const auto four = [&](auto colour, std::int64_t x) {
+      return _mm_setr_epi32(static_cast<int>(colour(x)), static_cast<int>(colour(x + 1)),
+                            static_cast<int>(colour(x + 2)), static_cast<int>(colour(x + 3)));
+    };
+    const std::int64_t tail = width - 4;
+    const __m128i groundFour = _mm_set1_epi32(static_cast<int>(ground));
+    const __m128i ringHead = four(ring, clip.left);
+    const __m128i ringTail = four(ring, clip.left + tail);
+    const __m128i middleHead = four(middle, clip.left);
+    const __m128i middleTail = four(middle, clip.left + tail);
+    for (std::int64_t y = clip.top; y < clip.bottom; ++y, out += stride) {
+      __m128i head = groundFour;
+      __m128i end = groundFour;
+      if (y >= fill.clipped.top && y < fill.clipped.bottom) {
+        head = isRing(y) ? ringHead : middleHead;
+        end = isRing(y) ? ringTail : middleTail;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + tail), end);
+    }
+    return;
+  }
+#endif
+  // One to three columns: the first, middle and last pixel of a row, which
+  // are all of it.
+  const std::int64_t last = width - 1;
+  const std::int64_t centre = (last + 1) / 2;
+  const std::uint32_t ringRow[3] = {ring(clip.left), ring(clip.left + centre), ring(clip.left + last)};
+  const std::uint32_t middleRow[3] = {middle(clip.left), middle(clip.left + centre), middle(clip.left + last)};
+  for (std::int64_t y = clip.top; y < clip.bottom; ++y, out += stride) {
+    const bool inside = y >= fill.clipped.top && y < fill.clipped.bottom;
+    const std::uint32_t* row = isRing(y) ? ringRow : middleRow;
+    out[0] = inside ? row[0] : ground;
+    out[centre] = inside ? row[1] : ground;
+    out[last] = inside ? row[2] : ground;
+  }
+}
+
 // A part of the picture that may differ, and the position in the lists of
 // the fill it comes from.
 struct Difference {
@@ -200,6 +262,11 @@ class PartPainter {
     if (sideBySide_ && position > 0 && position < pending_.count) {
       const PendingFill& fill = pending_.fills[position];
       if (clip.left >= fill.clipped.left && clip.right <= fill.clipped.right) {
+        const PendingFill& first = pending_.fills[0];
+        if (!first.framed && clip.right - clip.left <= 8 && Holds(first.clipped, clip)) {
+          PaintOverGround(target, clip, shiftX, shiftY, first.brush, fill);
+          return;
+        }
         if (!IsOpaque(fill) || !Holds(fill.clipped, clip)) {
           DrawFillInto(target, pending_.fills[0], clip, shiftX, shiftY);
         }

@@ -396,6 +396,7 @@ struct RepeatedFramesCase {
   int width;
   int height;
   int frames;
+  int step;    // from one bar's left edge to the next's
   int shared;  // columns each bar shares with the next: 0 as the bar graph's, 1 overlapping
 };
 
@@ -422,10 +423,9 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
     std::mt19937 random(41);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     std::vector<Bar> bars;
-    const int step = std::max(4, c.width / 40);  // about as many bars as the bar graph's
-    for (int x = 1; x + 3 < c.width; x += step) {
+    for (int x = 1; x + 3 < c.width; x += c.step) {
       bars.push_back(
-          Bar{x, x + step + c.shared, pick(1, c.height - 1), c.height - 1, static_cast<COLORREF>(random() & 0xFFFFFF), true,
+          Bar{x, x + c.step + c.shared, pick(1, c.height - 1), c.height - 1, static_cast<COLORREF>(random() & 0xFFFFFF), true,
               false});
     }
     int copies = 0;
@@ -560,10 +560,12 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RepeatedFrames,
-                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 1},
-                                           RepeatedFramesCase{"Default", 200, 100, 1500, 0},
-                                           RepeatedFramesCase{"DefaultOverlapping", 200, 100, 1500, 1},
-                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 0}),
+                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 4, 1},
+                                           RepeatedFramesCase{"Default", 200, 100, 1500, 4, 0},
+                                           RepeatedFramesCase{"NarrowBars", 150, 100, 1500, 3, 0},
+                                           RepeatedFramesCase{"WideBars", 200, 100, 1500, 11, 0},
+                                           RepeatedFramesCase{"Overlapping", 200, 100, 1500, 5, 1},
+                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 51, 0}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
