@@ -196,7 +196,14 @@ void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX
     }
     return fill.filled ? fill.brush : ground;
   };
-  const auto isRing = [&](std::int64_t y) { return fill.framed && (y == fill.frame.top || y == fill.frame.bottom - 1); };
+  // The rows, held apart from fill: the stores to the rows could be taken
+  // to change it.
+  const std::int64_t fillTop = fill.clipped.top;
+  const std::int64_t fillBottom = fill.clipped.bottom;
+  const bool framed = fill.framed;
+  const std::int64_t ringTop = fill.frame.top;
+  const std::int64_t ringBottom = fill.frame.bottom - 1;
+  const auto isRing = [=](std::int64_t y) { return framed && (y == ringTop || y == ringBottom); };
   const std::int64_t stride = target.width;
   std::uint32_t* out = target.pixels + (clip.top - shiftY) * stride + (clip.left - shiftX);
 #if defined(__SSE2__)
@@ -214,7 +221,7 @@ void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX
     for (std::int64_t y = clip.top; y < clip.bottom; ++y, out += stride) {
       __m128i head = groundFour;
       __m128i end = groundFour;
-      if (y >= fill.clipped.top && y < fill.clipped.bottom) {
+      if (y >= fillTop && y < fillBottom) {
         head = isRing(y) ? ringHead : middleHead;
         end = isRing(y) ? ringTail : middleTail;
       }
@@ -231,7 +238,7 @@ void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX
   const std::uint32_t ringRow[3] = {ring(clip.left), ring(clip.left + centre), ring(clip.left + last)};
   const std::uint32_t middleRow[3] = {middle(clip.left), middle(clip.left + centre), middle(clip.left + last)};
   for (std::int64_t y = clip.top; y < clip.bottom; ++y, out += stride) {
-    const bool inside = y >= fill.clipped.top && y < fill.clipped.bottom;
+    const bool inside = y >= fillTop && y < fillBottom;
     const std::uint32_t* row = isRing(y) ? ringRow : middleRow;
     out[0] = inside ? row[0] : ground;
     out[centre] = inside ? row[1] : ground;

@@ -18,13 +18,13 @@ bool Holds(const Area& outer, const Area& inner) {
          outer.bottom >= inner.bottom;
 }
 
-void Defer(PixelSurface& target, const PendingFill& fill) {
+PendingFill& Place(PixelSurface& target, const Area& clipped, bool opaque) {
   PendingFills& pending = *target.pending;
   // An opaque fill over every waiting one hides them all, and so does one
   // over the area outside which all of them are on the pixels already.
-  if (pending.count > 0 && IsOpaque(fill) &&
-      (Holds(fill.clipped, pending.area) ||
-       (pending.settledCount == pending.count && Holds(fill.clipped, pending.settledOutside)))) {
+  if (pending.count > 0 && opaque &&
+      (Holds(clipped, pending.area) ||
+       (pending.settledCount == pending.count && Holds(clipped, pending.settledOutside)))) {
     pending.count = 0;
     pending.settledCount = 0;
   }
@@ -32,11 +32,11 @@ void Defer(PixelSurface& target, const PendingFill& fill) {
     DrawPending(target);
   }
   if (pending.count == 0) {
-    pending.area = fill.clipped;
+    pending.area = clipped;
   } else {
-    Widen(pending.area, fill.clipped);
+    Widen(pending.area, clipped);
   }
-  pending.fills[pending.count++] = fill;
+  return pending.fills[pending.count++];
 }
 
 std::int64_t BandRows(const PixelSurface& target) {

@@ -30,9 +30,12 @@ inline bool Waits(const PixelSurface& target, const Area& clipped) {
 // Whether a fill paints every pixel of its area.
 inline bool IsOpaque(const PendingFill& fill) { return !fill.framed || fill.filled; }
 
-// Keeps a fill that Waits to draw later, and lets go of the waiting fills
-// it hides.
-void Defer(PixelSurface& target, const PendingFill& fill);
+// Makes room for a fill of `clipped` that Waits, letting go of the waiting
+// fills it hides when it is opaque, and returns its place at the end of
+// the list, for the caller to write field by field: a fill built whole on
+// the stack and copied in would be read back in wider pieces than it was
+// written, which waits for the stores.
+PendingFill& Place(PixelSurface& target, const Area& clipped, bool opaque);
 
 // The rows of a band on this surface.
 std::int64_t BandRows(const PixelSurface& target);

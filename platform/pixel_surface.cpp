@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,7 +70,14 @@ void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
   MarkChanged(target, area);
   if (Waits(target, area)) {
-    Defer(target, PendingFill{area, area, 0, colour, false, true});
+    PendingFill& fill = Place(target, area, true);
+    fill.clipped = area;
+    fill.frame = area;
+    fill.pen = 0;
+    fill.brush = colour;
+    fill.framed = false;
+    fill.filled = true;
+    std::fill(std::begin(fill.unused), std::end(fill.unused), 0);
   } else {
     DrawPending(target);
     FillRows(target, area, colour);
@@ -77,10 +85,12 @@ void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
   }
 }
 
-void FillFramedArea(PixelSurface& target, const Area& area, std::uint32_t pen, bool filled, std::uint32_t brush) {
+void FillFramedArea(PixelSurface& target, std::int64_t left, std::int64_t top, std::int64_t right,
+                    std::int64_t bottom, std::uint32_t pen, bool filled, std::uint32_t brush) {
   if (target.pixels == nullptr) {
     return;
   }
+  const Area area{left, top, right, bottom};
   const Area clipped = ClipToSurface(target, area);
   if (IsEmpty(clipped)) {
     return;
@@ -88,7 +98,17 @@ void FillFramedArea(PixelSurface& target, const Area& area, std::uint32_t pen, b
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(clipped));
   MarkChanged(target, clipped);
   if (Waits(target, clipped)) {
-    Defer(target, PendingFill{clipped, area, pen, brush, true, filled});
+    PendingFill& fill = Place(target, clipped, filled);
+    fill.clipped = clipped;
+    fill.frame.left = left;
+    fill.frame.top = top;
+    fill.frame.right = right;
+    fill.frame.bottom = bottom;
+    fill.pen = pen;
+    fill.brush = brush;
+    fill.framed = true;
+    fill.filled = filled;
+    std::fill(std::begin(fill.unused), std::end(fill.unused), 0);
   } else {
     DrawPending(target);
     FillFramedRows(target, area, clipped, pen, filled, brush);

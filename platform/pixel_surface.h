@@ -115,7 +115,11 @@ void FillArea(PixelSurface& target, const Area& area, std::uint32_t colour);
 // Paints a framed area in one pass over its rows: the outermost ring in
 // the pen's colour and, with a brush, the inside in the brush's, as
 // FillArea of the inside and then of the four sides would.
-void FillFramedArea(PixelSurface& target, const Area& area, std::uint32_t pen, bool filled, std::uint32_t brush);
+// The corners come as four numbers: an Area the caller has just stored
+// would reach here through memory, in halves the callee's wider loads wait
+// for (a bar graph makes fifty of these a frame).
+void FillFramedArea(PixelSurface& target, std::int64_t left, std::int64_t top, std::int64_t right,
+                    std::int64_t bottom, std::uint32_t pen, bool filled, std::uint32_t brush);
 
 // Paints one pixel, which must lie on the surface.
 void PaintPixelAt(PixelSurface& target, std::int32_t x, std::int32_t y, std::uint32_t colour);

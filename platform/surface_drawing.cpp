@@ -62,7 +62,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (x1 - x0 == 1 && y1 - y0 == 1) {
     return TRUE;
   }
-  surface::FillFramedArea(*target, Area{x0, y0, x1, y1}, penColour, filled, brushColour);
+  surface::FillFramedArea(*target, x0, y0, x1, y1, penColour, filled, brushColour);
   return TRUE;
 }
 
