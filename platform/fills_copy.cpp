@@ -27,12 +27,6 @@ Area Moved(const Area& area, std::int64_t shiftX, std::int64_t shiftY) {
   return Area{area.left + shiftX, area.top + shiftY, area.right + shiftX, area.bottom + shiftY};
 }
 
-// Whether every pixel of `inner` lies in `outer`.
-bool Holds(const Area& outer, const Area& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-         outer.bottom >= inner.bottom;
-}
-
 // Byte for byte: a fill has no padding, and a plain fill's frame and pen
 // are always its clipped area and 0.
 bool SameFill(const PendingFill& a, const PendingFill& b) {

@@ -12,12 +12,6 @@ constexpr std::int64_t kBandBytes = 256 * 1024;
 
 }  // namespace
 
-// Whether every pixel of `outer` holds `inner`.
-bool Holds(const Area& outer, const Area& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-         outer.bottom >= inner.bottom;
-}
-
 PendingFill& Place(PixelSurface& target, const Area& clipped, bool opaque) {
   PendingFills& pending = *target.pending;
   // An opaque fill over every waiting one hides them all, and so does one

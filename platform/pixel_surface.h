@@ -31,6 +31,12 @@ struct CopyRecord {
 
 inline bool IsEmpty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
 
+// Whether every pixel of `inner` lies in `outer`.
+inline bool Holds(const Area& outer, const Area& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
 // Widens `around`, not empty, to hold `area` too.
 inline void Widen(Area& around, const Area& area) {
   around.left = area.left < around.left ? area.left : around.left;
@@ -55,10 +61,10 @@ struct PendingFill {
 // the area around them.
 //
 // A copy out of the bitmap whose first waiting fill is opaque (a
-// background) draws the fills straight into its target, leaving them
-// waiting, and keeps a record of them: the next copy of the same geometry
-// into the untouched target need only redraw where the two lists differ
-// (see platform/fills_copy.h).
+// background) keeps a record of the fills it carried: the next copy of the
+// same geometry into the untouched target need only redraw where the two
+// lists differ, straight from the fills, which go on waiting (see
+// platform/fills_copy.h).
 struct PendingFills {
   static constexpr int kCapacity = 128;
   std::int32_t count;
@@ -67,8 +73,8 @@ struct PendingFills {
   // pixels everywhere outside `settledOutside`, the first fill's area.
   std::int32_t settledCount;
   Area settledOutside;
-  // The fills as they were at the source's last copy out, drawn then into
-  // its target; -1 when that copy did not draw from them.
+  // The fills as they were at the bitmap's last copy out; -1 when that
+  // copy did not rest on them, or something else wrote to the bitmap since.
   std::int32_t deliveredCount;
   PendingFill fills[kCapacity];
   PendingFill delivered[kCapacity];
