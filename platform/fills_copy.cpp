@@ -16,17 +16,6 @@ namespace {
 // pixels than the copy carries, the whole copy is drawn: it costs no more.
 constexpr int kMostDifferences = 64;
 
-std::int64_t PixelsOf(const Area& area) { return (area.right - area.left) * (area.bottom - area.top); }
-
-Area Intersection(const Area& a, const Area& b) {
-  return Area{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-Area Moved(const Area& area, std::int64_t shiftX, std::int64_t shiftY) {
-  return Area{area.left + shiftX, area.top + shiftY, area.right + shiftX, area.bottom + shiftY};
-}
-
 // Byte for byte: a fill has no padding, and a plain fill's frame and pen
 // are always its clipped area and 0.
 bool SameFill(const PendingFill& a, const PendingFill& b) {

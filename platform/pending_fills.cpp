@@ -40,30 +40,23 @@ std::int64_t BandRows(const PixelSurface& target) {
 
 void DrawFillInto(PixelSurface& target, const PendingFill& fill, const Area& clip, std::int64_t shiftX,
                   std::int64_t shiftY) {
-  const Area part{std::max(fill.clipped.left, clip.left) - shiftX, std::max(fill.clipped.top, clip.top) - shiftY,
-                  std::min(fill.clipped.right, clip.right) - shiftX, std::min(fill.clipped.bottom, clip.bottom) - shiftY};
+  const Area part = Moved(Intersection(fill.clipped, clip), -shiftX, -shiftY);
   if (IsEmpty(part)) {
     return;
   }
   if (fill.framed) {
-    const Area frame{fill.frame.left - shiftX, fill.frame.top - shiftY, fill.frame.right - shiftX,
-                     fill.frame.bottom - shiftY};
-    FillFramedRows(target, frame, part, fill.pen, fill.filled, fill.brush);
+    FillFramedRows(target, Moved(fill.frame, -shiftX, -shiftY), part, fill.pen, fill.filled, fill.brush);
   } else {
     FillRows(target, part, fill.brush);
   }
 }
 
-void DrawFillsInto(PixelSurface& target, const PendingFill* fills, std::int32_t count, const Area& clip,
-                   std::int64_t shiftX, std::int64_t shiftY) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    DrawFillInto(target, fills[i], clip, shiftX, shiftY);
-  }
-}
-
 void DrawPendingRows(PixelSurface& target, std::int64_t top, std::int64_t bottom) {
   const PendingFills& pending = *target.pending;
-  DrawFillsInto(target, pending.fills, pending.count, Area{pending.area.left, top, pending.area.right, bottom}, 0, 0);
+  const Area rows{pending.area.left, top, pending.area.right, bottom};
+  for (std::int32_t i = 0; i < pending.count; ++i) {
+    DrawFillInto(target, pending.fills[i], rows, 0, 0);
+  }
 }
 
 void DrawAllPending(PixelSurface& target) {

@@ -46,13 +46,6 @@ std::int64_t BandRows(const PixelSurface& target);
 void DrawFillInto(PixelSurface& target, const PendingFill& fill, const Area& clip, std::int64_t shiftX,
                   std::int64_t shiftY);
 
-// Draws, in order, the part of each of `count` fills (in the coordinates
-// of a surface `shiftX`, `shiftY` off the target's) that lies in `clip`,
-// on target, moved back by the shift. `clip` must lie on the target once
-// moved.
-void DrawFillsInto(PixelSurface& target, const PendingFill* fills, std::int32_t count, const Area& clip,
-                   std::int64_t shiftX, std::int64_t shiftY);
-
 // Draws, in order, the part of every waiting fill that lies in rows
 // top .. bottom - 1.
 void DrawPendingRows(PixelSurface& target, std::int64_t top, std::int64_t bottom);

@@ -29,8 +29,6 @@ inline Area ClipToSurface(const PixelSurface& target, const Area& area) {
 
 std::uint32_t* Row(const PixelSurface& target, std::int64_t y) { return target.pixels + y * target.width; }
 
-std::int64_t PixelsOf(const Area& area) { return (area.right - area.left) * (area.bottom - area.top); }
-
 // Notes a write to an area already clipped to the surface and not empty.
 void MarkChanged(PixelSurface& target, const Area& area) {
   ++target.version;
@@ -269,10 +267,7 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
   if (repeats) {
     // Only what changed in the source since: its changed area, moved into
     // destination coordinates and clipped as the copy is.
-    carried.left = std::max(area.left, source.changed.left - shiftX);
-    carried.top = std::max(area.top, source.changed.top - shiftY);
-    carried.right = std::min(area.right, source.changed.right - shiftX);
-    carried.bottom = std::min(area.bottom, source.changed.bottom - shiftY);
+    carried = Intersection(area, Moved(source.changed, -shiftX, -shiftY));
   }
   if (!IsEmpty(carried)) {
     MarkChanged(target, carried);

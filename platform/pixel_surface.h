@@ -31,6 +31,18 @@ struct CopyRecord {
 
 inline bool IsEmpty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
 
+inline std::int64_t PixelsOf(const Area& area) { return (area.right - area.left) * (area.bottom - area.top); }
+
+// The pixels in both; empty when there are none.
+inline Area Intersection(const Area& a, const Area& b) {
+  return Area{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+              a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
+inline Area Moved(const Area& area, std::int64_t shiftX, std::int64_t shiftY) {
+  return Area{area.left + shiftX, area.top + shiftY, area.right + shiftX, area.bottom + shiftY};
+}
+
 // Whether every pixel of `inner` lies in `outer`.
 inline bool Holds(const Area& outer, const Area& inner) {
   return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
