@@ -39,12 +39,39 @@ void MarkChanged(PixelSurface& target, const Area& area) {
   Widen(target.changed, area);
 }
 
+// Notes a write of pixels, not through waiting fills: the surface's next
+// copy out cannot rest on the fills its last one carried.
+void MarkDrawn(PixelSurface& target, const Area& area) {
+  MarkChanged(target, area);
+  ForgetDelivered(target);
+}
+
+// Keeps a fill of `clipped` (on the surface, not empty) that Waits, and
+// notes the change. Written into its place field by field: a fill built
+// whole and copied in would be read back in wider pieces than it was
+// written, which waits for the stores.
+void KeepWaiting(PixelSurface& target, const Area& clipped, std::int64_t left, std::int64_t top,
+                 std::int64_t right, std::int64_t bottom, std::uint32_t pen, std::uint32_t brush, bool framed,
+                 bool filled) {
+  MarkChanged(target, clipped);
+  PendingFill& fill = Place(target, clipped, !framed || filled);
+  fill.clipped = clipped;
+  fill.frame.left = left;
+  fill.frame.top = top;
+  fill.frame.right = right;
+  fill.frame.bottom = bottom;
+  fill.pen = pen;
+  fill.brush = brush;
+  fill.framed = framed;
+  fill.filled = filled;
+  std::fill(std::begin(fill.unused), std::end(fill.unused), 0);
+}
+
 void PaintPixel(PixelSurface& target, std::int64_t x, std::int64_t y, std::uint32_t colour) {
   if (x >= 0 && y >= 0 && x < target.width && y < target.height) {
     Row(target, y)[x] = colour;
     ++g_pixelsDrawn;
-    MarkChanged(target, Area{x, y, x + 1, y + 1});
-    ForgetDelivered(target);
+    MarkDrawn(target, Area{x, y, x + 1, y + 1});
   }
 }
 
@@ -66,20 +93,13 @@ void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
     return;
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
-  MarkChanged(target, area);
   if (Waits(target, area)) {
-    PendingFill& fill = Place(target, area, true);
-    fill.clipped = area;
-    fill.frame = area;
-    fill.pen = 0;
-    fill.brush = colour;
-    fill.framed = false;
-    fill.filled = true;
-    std::fill(std::begin(fill.unused), std::end(fill.unused), 0);
+    // A plain fill's frame is its area.
+    KeepWaiting(target, area, area.left, area.top, area.right, area.bottom, 0, colour, false, true);
   } else {
     DrawPending(target);
     FillRows(target, area, colour);
-    ForgetDelivered(target);
+    MarkDrawn(target, area);
   }
 }
 
@@ -94,23 +114,12 @@ void FillFramedArea(PixelSurface& target, std::int64_t left, std::int64_t top, s
     return;
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(clipped));
-  MarkChanged(target, clipped);
   if (Waits(target, clipped)) {
-    PendingFill& fill = Place(target, clipped, filled);
-    fill.clipped = clipped;
-    fill.frame.left = left;
-    fill.frame.top = top;
-    fill.frame.right = right;
-    fill.frame.bottom = bottom;
-    fill.pen = pen;
-    fill.brush = brush;
-    fill.framed = true;
-    fill.filled = filled;
-    std::fill(std::begin(fill.unused), std::end(fill.unused), 0);
+    KeepWaiting(target, clipped, left, top, right, bottom, pen, brush, true, filled);
   } else {
     DrawPending(target);
     FillFramedRows(target, area, clipped, pen, filled, brush);
-    ForgetDelivered(target);
+    MarkDrawn(target, clipped);
   }
 }
 
@@ -118,8 +127,7 @@ void PaintPixelAt(PixelSurface& target, std::int32_t x, std::int32_t y, std::uin
   DrawPending(target);
   Row(target, y)[x] = colour;
   ++g_pixelsDrawn;
-  MarkChanged(target, Area{x, y, x + std::int64_t{1}, y + std::int64_t{1}});
-  ForgetDelivered(target);
+  MarkDrawn(target, Area{x, y, x + std::int64_t{1}, y + std::int64_t{1}});
 }
 
 void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
@@ -247,13 +255,12 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
   const bool sameSurface = target.pixels == source.pixels;
   DrawPending(target);  // the copy lands on the fills asked for before it
-  ForgetDelivered(target);
   const bool repeats = !sameSurface && RepeatsLastCopy(target, x, y, width, height, source, sourceX, sourceY);
   const bool fromFills = !sameSurface && CopiesFromFills(source);
   Area written{0, 0, 0, 0};
   if (fromFills && repeats && CopyFillDifferences(target, area, shiftX, shiftY, source, written)) {
     if (!IsEmpty(written)) {
-      MarkChanged(target, written);
+      MarkDrawn(target, written);
     }
     NoteCopyOut(target, x, y, width, height, source, sourceX, sourceY);
     return;
@@ -270,7 +277,7 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
     carried = Intersection(area, Moved(source.changed, -shiftX, -shiftY));
   }
   if (!IsEmpty(carried)) {
-    MarkChanged(target, carried);
+    MarkDrawn(target, carried);
   }
   // A copy larger than the caches streams into the target, past them:
   // its lines would only push out the source's, and need not be fetched
