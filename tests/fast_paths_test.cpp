@@ -428,7 +428,6 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
           Bar{x, x + c.step + c.shared, pick(1, c.height - 1), c.height - 1, static_cast<COLORREF>(random() & 0xFFFFFF), true,
               false});
     }
-    int copies = 0;
     for (int frame = 0; frame < c.frames; ++frame) {
       // This frame's changes, the same for both sheets.
       for (Bar& bar : bars) {
@@ -538,7 +537,6 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
         }
         sheet->CopyOut(1, 1, c.width - 2, c.height - 2);  // as the views copy
       }
-      ++copies;
       ASSERT_EQ(WindowPixels(direct.window), WindowPixels(waiting.window)) << "frame " << frame;
       ASSERT_EQ(seen[0], seen[1]) << "frame " << frame;
       if (event == 5) {
@@ -552,7 +550,6 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
     }
     EXPECT_EQ(testing_support::ContextPixels(direct.dc, c.width, c.height),
               testing_support::ContextPixels(waiting.dc, c.width, c.height));
-    EXPECT_EQ(copies, c.frames);
     DestroySurfaceWindow(otherWaiting);
     DestroySurfaceWindow(otherDirect);
   }
