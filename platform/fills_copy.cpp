@@ -160,11 +160,53 @@ class FillColumns {
   std::uint64_t sets_[kGroups][kWords];  // cleared by Build as far as the fills reach
 };
 
-// Paints `clip`, at most eight columns wide and inside a plain first fill
-// of colour `ground`, as that fill and `fill` over it paint it, where
-// fill's columns hold clip and no other fill reaches it: a row is the
-// ground's colour, fill's ring row or fill's middle row. Each row is one
-// or two stores of four pixels built once in registers.
+// Stores one row pattern of four to eight pixels (head, and tail at
+// width - 4, the same store when the width is four) down `rows` rows.
+#if defined(__SSE2__)
+inline std::uint32_t* StoreRows(std::uint32_t* out, std::int64_t rows, std::int64_t stride, std::int64_t tail,
+                                __m128i head, __m128i end) {
+  if (tail == 0) {
+    for (std::int64_t y = 0; y < rows; ++y, out += stride) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+    }
+    return out;
+  }
+  for (std::int64_t y = 0; y < rows; ++y, out += stride) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + tail), end);
+  }
+  return out;
+}
+
+// The four pixels from column x of a middle row of fill, over `ground`:
+// a plain fill's colour; a framed one's pen at the frame's two ends and
+// its brush, or the ground when it is hollow, between them.
+inline __m128i MiddleFour(const PendingFill& fill, std::int64_t x, __m128i ground) {
+  const __m128i brush = _mm_set1_epi32(static_cast<int>(fill.brush));
+  if (!fill.framed) {
+    return brush;
+  }
+  // The lanes of the frame's two end columns, as offsets from x (-1, no
+  // lane, when an end lies outside the four).
+  const auto lane = [x](std::int64_t column) {
+    const std::int64_t offset = column - x;
+    return _mm_set1_epi32(offset >= 0 && offset < 4 ? static_cast<int>(offset) : -1);
+  };
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi32(lanes, lane(fill.frame.left)),
+                                    _mm_cmpeq_epi32(lanes, lane(fill.frame.right - 1)));
+  const __m128i inside = fill.filled ? brush : ground;
+  return _mm_or_si128(_mm_and_si128(ends, _mm_set1_epi32(static_cast<int>(fill.pen))), _mm_andnot_si128(ends, inside));
+}
+#endif
+
+// Paints `clip`, at most eight columns wide, as a plain first fill of
+// colour `ground` and `fill` over it paint it, where fill's columns hold
+// clip, no other fill reaches it, and the ground holds every row of clip
+// that fill does not cover opaquely: a row is the ground's colour, fill's
+// ring row or fill's middle row. The rows come in runs of one kind, above
+// fill, its top ring row, its middle, its bottom ring row and below it,
+// each run stores of four pixels built once in registers.
 void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX, std::int64_t shiftY,
                      std::uint32_t ground, const PendingFill& fill) {
   const std::int64_t width = clip.right - clip.left;
@@ -179,49 +221,48 @@ void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX
     }
     return fill.filled ? fill.brush : ground;
   };
-  // The rows, held apart from fill: the stores to the rows could be taken
-  // to change it.
-  const std::int64_t fillTop = fill.clipped.top;
-  const std::int64_t fillBottom = fill.clipped.bottom;
+  // The runs of rows: clip's rows above fill, in fill and below it; of
+  // those in fill, a framed fill's first and last frame rows are its ring.
+  const std::int64_t top = clip.top;
+  const std::int64_t bottom = clip.bottom;
+  const std::int64_t inTop = std::min(std::max(fill.clipped.top, top), bottom);
+  const std::int64_t inBottom = std::max(std::min(fill.clipped.bottom, bottom), inTop);
   const bool framed = fill.framed;
   const std::int64_t ringTop = fill.frame.top;
   const std::int64_t ringBottom = fill.frame.bottom - 1;
-  const auto isRing = [=](std::int64_t y) { return framed && (y == ringTop || y == ringBottom); };
   const std::int64_t stride = target.width;
-  std::uint32_t* out = target.pixels + (clip.top - shiftY) * stride + (clip.left - shiftX);
+  std::uint32_t* out = target.pixels + (top - shiftY) * stride + (clip.left - shiftX);
 #if defined(__SSE2__)
   if (width >= 4) {
-    const auto four = [&](auto colour, std::int64_t x) {
-      return _mm_setr_epi32(static_cast<int>(colour(x)), static_cast<int>(colour(x + 1)),
-                            static_cast<int>(colour(x + 2)), static_cast<int>(colour(x + 3)));
-    };
     const std::int64_t tail = width - 4;
     const __m128i groundFour = _mm_set1_epi32(static_cast<int>(ground));
-    const __m128i ringHead = four(ring, clip.left);
-    const __m128i ringTail = four(ring, clip.left + tail);
-    const __m128i middleHead = four(middle, clip.left);
-    const __m128i middleTail = four(middle, clip.left + tail);
-    for (std::int64_t y = clip.top; y < clip.bottom; ++y, out += stride) {
-      __m128i head = groundFour;
-      __m128i end = groundFour;
-      if (y >= fillTop && y < fillBottom) {
-        head = isRing(y) ? ringHead : middleHead;
-        end = isRing(y) ? ringTail : middleTail;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + tail), end);
+    const __m128i ringFour = _mm_set1_epi32(static_cast<int>(framed ? fill.pen : fill.brush));
+    const __m128i middleHead = MiddleFour(fill, clip.left, groundFour);
+    const __m128i middleTail = MiddleFour(fill, clip.left + tail, groundFour);
+    out = StoreRows(out, inTop - top, stride, tail, groundFour, groundFour);
+    if (framed && inTop < inBottom) {
+      // The ring rows that lie in the run, and the middle rows between.
+      const std::int64_t middleTop = inTop == ringTop ? inTop + 1 : inTop;
+      const std::int64_t middleBottom = std::max(middleTop, inBottom - 1 == ringBottom ? inBottom - 1 : inBottom);
+      out = StoreRows(out, middleTop - inTop, stride, tail, ringFour, ringFour);
+      out = StoreRows(out, middleBottom - middleTop, stride, tail, middleHead, middleTail);
+      out = StoreRows(out, inBottom - middleBottom, stride, tail, ringFour, ringFour);
+    } else {
+      out = StoreRows(out, inBottom - inTop, stride, tail, middleHead, middleTail);
     }
+    StoreRows(out, bottom - inBottom, stride, tail, groundFour, groundFour);
     return;
   }
 #endif
   // One to three columns: the first, middle and last pixel of a row, which
   // are all of it.
+  const auto isRing = [=](std::int64_t y) { return framed && (y == ringTop || y == ringBottom); };
   const std::int64_t last = width - 1;
   const std::int64_t centre = (last + 1) / 2;
   const std::uint32_t ringRow[3] = {ring(clip.left), ring(clip.left + centre), ring(clip.left + last)};
   const std::uint32_t middleRow[3] = {middle(clip.left), middle(clip.left + centre), middle(clip.left + last)};
-  for (std::int64_t y = clip.top; y < clip.bottom; ++y, out += stride) {
-    const bool inside = y >= fillTop && y < fillBottom;
+  for (std::int64_t y = top; y < bottom; ++y, out += stride) {
+    const bool inside = y >= inTop && y < inBottom;
     const std::uint32_t* row = isRing(y) ? ringRow : middleRow;
     out[0] = inside ? row[0] : ground;
     out[centre] = inside ? row[1] : ground;
