@@ -43,9 +43,9 @@ Object NewContext(bool memory) {
 
 // Takes the context's hold on its pen, brush and bitmap away.
 void DropSelections(Object& context) {
-  for (Handle held : {context.pen, context.brush, context.bitmap}) {
-    if (Object* object = Objects().FindSelectable(held)) {
-      --object->selections;
+  for (Object* held : {context.penObject, context.brushObject, context.bitmapObject}) {
+    if (held != nullptr) {
+      --held->selections;
     }
   }
 }
@@ -60,25 +60,35 @@ Handle AddContext(Object context) {
   const Handle handle = table.Add(context);
   if (handle != 0) {
     Object& added = *table.Find(handle, Kind::DeviceContext);
-    for (Handle held : {added.pen, added.brush, added.bitmap}) {
-      if (Object* object = table.FindSelectable(held)) {
-        ++object->selections;
+    added.penObject = table.FindSelectable(added.pen);
+    added.brushObject = table.FindSelectable(added.brush);
+    added.bitmapObject = table.FindSelectable(added.bitmap);
+    for (Object* held : {added.penObject, added.brushObject, added.bitmapObject}) {
+      if (held != nullptr) {
+        ++held->selections;
       }
     }
   }
   return handle;
 }
 
-Handle* SlotFor(Object& context, Kind kind) {
+// Where a context holds its selected object of a kind: the handle, and the
+// object itself.
+struct Holder {
+  Handle* handle;
+  Object** object;
+};
+
+Holder HolderFor(Object& context, Kind kind) {
   switch (kind) {
     case Kind::Pen:
-      return &context.pen;
+      return Holder{&context.pen, &context.penObject};
     case Kind::Brush:
-      return &context.brush;
+      return Holder{&context.brush, &context.brushObject};
     case Kind::Bitmap:
-      return context.memory ? &context.bitmap : nullptr;
+      return context.memory ? Holder{&context.bitmap, &context.bitmapObject} : Holder{nullptr, nullptr};
     default:
-      return nullptr;
+      return Holder{nullptr, nullptr};
   }
 }
 
@@ -174,11 +184,11 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (context == nullptr || selected == nullptr) {
     return nullptr;
   }
-  Handle* slot = SlotFor(*context, selected->kind);
-  if (slot == nullptr) {
+  const Holder holder = HolderFor(*context, selected->kind);
+  if (holder.handle == nullptr) {
     return nullptr;
   }
-  const Handle previous = *slot;
+  const Handle previous = *holder.handle;
   if (previous == ToHandle(object)) {
     return object;
   }
@@ -186,11 +196,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (selected->kind == Kind::Bitmap && !selected->stock && selected->selections > 0) {
     return nullptr;
   }
-  if (Object* replaced = table.FindSelectable(previous)) {
+  if (Object* replaced = *holder.object) {
     --replaced->selections;
   }
   ++selected->selections;
-  *slot = ToHandle(object);
+  *holder.handle = ToHandle(object);
+  *holder.object = selected;
   TakePaint(*context, *selected);
   return FromHandle<HGDIOBJ>(previous);
 }

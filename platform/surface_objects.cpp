@@ -179,7 +179,7 @@ int ObjectTable::CountLive() const {
 }
 
 PixelSurface* ObjectTable::SurfaceOf(const Object& context) {
-  Object* owner = context.memory ? Find(context.bitmap, Kind::Bitmap) : Find(context.window, Kind::Window);
+  Object* owner = context.memory ? context.bitmapObject : Find(context.window, Kind::Window);
   return owner == nullptr ? nullptr : &owner->surface;
 }
 

@@ -48,6 +48,11 @@ struct Object {
   COLORREF brushColour = 0;
   std::int32_t penX = 0;
   std::int32_t penY = 0;
+  // The selected pen, brush and bitmap themselves, found without a lookup:
+  // none of them can be deleted while selected, and objects never move.
+  Object* penObject = nullptr;
+  Object* brushObject = nullptr;
+  Object* bitmapObject = nullptr;
 };
 
 // Handles carry the object's kind in their low bits, its slot above them
