@@ -270,11 +270,13 @@ void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX
   }
 }
 
-// A part of the picture that may differ, and the position in the lists of
-// the fill it comes from.
+// A part of the picture that may differ, the position in the lists of the
+// fill it comes from, and whether it is that fill's own part (see
+// PartPainter::OwnPart).
 struct Difference {
   Area area;
   std::int32_t position;
+  bool own;
 };
 
 // Draws parts from the waiting fills. When the fills after the first lie
@@ -284,9 +286,30 @@ struct Difference {
 // their columns.
 class PartPainter {
  public:
-  explicit PartPainter(const PendingFills& pending) : pending_(pending), sideBySide_(SideBySide(pending)) {}
+  explicit PartPainter(const PendingFills& pending)
+      : pending_(pending), sideBySide_(SideBySide(pending)), barsOverGround_(sideBySide_ && !pending.fills[0].framed) {}
 
   const Area& cover() const { return pending_.fills[0].clipped; }
+
+  // Whether `part` is a bar's own: at most eight columns within those of
+  // the waiting fill at `position`, one of the side-by-side fills over a
+  // plain first fill, the ground, that holds every row of the part the
+  // bar does not cover. Only those two fills paint it, and it lies in the
+  // waiting fills' area; within the copy, it needs no clipping.
+  bool OwnPart(const Area& part, std::int32_t position) const {
+    if (!barsOverGround_ || position <= 0 || position >= pending_.count) {
+      return false;
+    }
+    const PendingFill& fill = pending_.fills[position];
+    return part.left >= fill.clipped.left && part.right <= fill.clipped.right && part.right - part.left <= 8 &&
+           OverGround(pending_.fills[0].clipped, fill, part);
+  }
+
+  // Paints a part that is the own part of the fill at `position`.
+  void PaintOwn(PixelSurface& target, const Area& part, std::int64_t shiftX, std::int64_t shiftY,
+                std::int32_t position) const {
+    PaintOverGround(target, part, shiftX, shiftY, pending_.fills[0].brush, pending_.fills[position]);
+  }
 
   void Draw(PixelSurface& target, const Area& clip, std::int64_t shiftX, std::int64_t shiftY,
             std::int32_t position) {
@@ -313,6 +336,22 @@ class PartPainter {
   }
 
  private:
+  // Whether the ground holds clip's columns, and every row of clip that
+  // the opaque fill does not cover.
+  static bool OverGround(const Area& ground, const PendingFill& fill, const Area& clip) {
+    if (clip.left < ground.left || clip.right > ground.right) {
+      return false;
+    }
+    const bool opaque = IsOpaque(fill);
+    const std::int64_t top = fill.clipped.top;
+    const std::int64_t bottom = fill.clipped.bottom;
+    const bool above = clip.top >= ground.top ||
+                       (opaque && top <= clip.top && bottom >= std::min(ground.top, clip.bottom));
+    const bool below = clip.bottom <= ground.bottom ||
+                       (opaque && top <= std::max(ground.bottom, clip.top) && bottom >= clip.bottom);
+    return above && below;
+  }
+
   static bool SideBySide(const PendingFills& pending) {
     for (std::int32_t i = 2; i < pending.count; ++i) {
       if (pending.fills[i].clipped.left < pending.fills[i - 1].clipped.right) {
@@ -324,6 +363,7 @@ class PartPainter {
 
   const PendingFills& pending_;
   bool sideBySide_;
+  bool barsOverGround_;
   bool built_ = false;
   FillColumns columns_;  // built when a part first needs it
 };
@@ -335,6 +375,7 @@ class PartPainter {
 bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX, std::int64_t shiftY,
                      PixelSurface& source, Area& written) {
   const PendingFills& pending = *source.pending;
+  PartPainter painter(pending);
   Difference parts[kMostDifferences];
   int found = 0;
   std::int64_t pixels = 0;
@@ -355,14 +396,32 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
     if (found == kMostDifferences) {
       return false;
     }
-    parts[found++] = Difference{part, i};
+    parts[found++] = Difference{part, i, Holds(from, part) && painter.OwnPart(part, i)};
     pixels += PixelsOf(part);
   }
   if (pixels > PixelsOf(from)) {
     return false;
   }
-  PartPainter painter(pending);
+  const auto wrote = [&](const Area& shown) {
+    const Area moved = Moved(shown, -shiftX, -shiftY);
+    if (IsEmpty(written)) {
+      written = moved;
+    } else {
+      Widen(written, moved);
+    }
+  };
   for (int k = 0; k < found; ++k) {
+    const Difference& difference = parts[k];
+    if (difference.own) {
+      if (!Holds(painter.cover(), difference.area)) {
+        ForEachOutside(difference.area, painter.cover(), [&](const Area& outside) {
+          painter.PaintOwn(source, outside, 0, 0, difference.position);
+        });
+      }
+      painter.PaintOwn(target, difference.area, shiftX, shiftY, difference.position);
+      wrote(difference.area);
+      continue;
+    }
     // Every part lies in the area of the waiting fills or of the delivered
     // ones; only the former have anything to draw.
     const Area drawn = Intersection(parts[k].area, pending.area);
@@ -378,12 +437,7 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
       continue;
     }
     painter.Draw(target, shown, shiftX, shiftY, parts[k].position);
-    const Area moved = Moved(shown, -shiftX, -shiftY);
-    if (IsEmpty(written)) {
-      written = moved;
-    } else {
-      Widen(written, moved);
-    }
+    wrote(shown);
   }
   return true;
 }

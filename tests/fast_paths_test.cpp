@@ -387,10 +387,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WaitingFills,
 // copy redraws only where the fills differ from the last frame's. Now and
 // then something else happens: a pixel set or read on the bitmap, the
 // host painting the window, a copy of another part or into another
-// window, a background that does not cover the bars, or none. Bars lie
-// side by side, as the bar graph's, or share a column with the next. The
-// windows must match after every copy, and the bitmaps whenever they are
-// read.
+// window, a background that does not cover the bars, or none, a bar left
+// out for a few frames or another put in among them. Bars lie side by
+// side, as the bar graph's, or share a column with the next; the
+// background starts on the first row or lower. The windows must match
+// after every copy, and the bitmaps whenever they are read.
 struct RepeatedFramesCase {
   const char* name;
   int width;
@@ -398,6 +399,8 @@ struct RepeatedFramesCase {
   int frames;
   int step;    // from one bar's left edge to the next's
   int shared;  // columns each bar shares with the next: 0 as the bar graph's, 1 overlapping
+  int groundTop;  // the background's first row: 1 as the bar graph's, or lower, leaving bars' tops above it
+  bool groundOutlined;  // the background drawn with a pen, not without one as the bar graph's
 };
 
 class RepeatedFrames : public ::testing::TestWithParam<RepeatedFramesCase> {};
@@ -410,6 +413,10 @@ struct Bar {
   COLORREF colour;
   bool outlined;
   bool hollow;  // outlined, and not filled
+  int until = -1;  // a bar put in among the others: the frame it goes again, so that the rest stay side by side
+  int hiddenUntil = -1;  // a bar left out: the frame from which it is drawn again
+  int homeLeft = 0;  // the edges a bar's own move within, narrowing it by a column at most
+  int homeRight = 0;
 };
 
 TEST_P(RepeatedFrames, MatchFullCopies) {
@@ -427,6 +434,8 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
       bars.push_back(
           Bar{x, x + c.step + c.shared, pick(1, c.height - 1), c.height - 1, static_cast<COLORREF>(random() & 0xFFFFFF), true,
               false});
+      bars.back().homeLeft = x;
+      bars.back().homeRight = x + c.step + c.shared;
     }
     for (int frame = 0; frame < c.frames; ++frame) {
       // This frame's changes, the same for both sheets.
@@ -441,19 +450,24 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
         } else if (move == 8 && pick(0, 7) == 0) {
           bar.outlined = !bar.outlined;
         } else if (move == 9 && pick(0, 7) == 0) {
-          bar.right += pick(-1, 1);
+          bar.right = bar.homeRight - pick(0, 1);
         } else if (move == 9 && pick(0, 7) == 0) {
-          bar.left += pick(-1, 1);
+          bar.left = bar.homeLeft + pick(0, 1);
         } else if (move == 9 && pick(0, 7) == 0) {
           bar.hollow = !bar.hollow;
         }
       }
-      if (pick(0, 29) == 0 && bars.size() > 2) {
-        bars.erase(bars.begin() + pick(0, static_cast<int>(bars.size()) - 1));
+      bars.erase(std::remove_if(bars.begin(), bars.end(), [&](const Bar& bar) { return bar.until == frame; }),
+                 bars.end());
+      if (pick(0, 29) == 0) {
+        bars[static_cast<std::size_t>(pick(0, static_cast<int>(bars.size()) - 1))].hiddenUntil = frame + pick(1, 8);
       } else if (pick(0, 29) == 0) {
         const int x = pick(-2, c.width);
-        bars.insert(bars.begin() + pick(0, static_cast<int>(bars.size())),
-                    Bar{x, x + pick(1, 9), pick(-2, c.height), c.height + pick(-3, 2), 0x00FF00, true, false});
+        Bar added{x, x + pick(1, 9), pick(-2, c.height), c.height + pick(-3, 2), 0x00FF00, true, false,
+                  frame + pick(1, 8)};
+        added.homeLeft = added.left;
+        added.homeRight = added.right;
+        bars.insert(bars.begin() + pick(0, static_cast<int>(bars.size())), added);
       }
       const int ground = pick(0, 39);  // 0: none; 1: not over the bars; 2: another colour
       const int event = pick(0, 59);   // what else happens this frame, if anything
@@ -492,12 +506,12 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
           sheet->CopyOut(1, 1, c.width - 2, c.height - 2);
         }
         if (ground != 0) {
-          HGDIOBJ keptPen = SelectObject(dc, GetStockObject(NULL_PEN));
+          HGDIOBJ keptPen = SelectObject(dc, GetStockObject(c.groundOutlined ? BLACK_PEN : NULL_PEN));
           HGDIOBJ keptBrush = SelectObject(dc, GetStockObject(ground == 2 ? WHITE_BRUSH : GRAY_BRUSH));
           if (ground == 1) {
             Rectangle(dc, 2, 3, c.width - 2, c.height / 2);
           } else {
-            Rectangle(dc, 1, 1, c.width - 2, c.height - 2);  // as the bar graph's: short of the last row and column
+            Rectangle(dc, 1, c.groundTop, c.width - 2, c.height - 2);  // as the bar graph's: short of the last row and column
           }
           SelectObject(dc, keptPen);
           SelectObject(dc, keptBrush);
@@ -511,6 +525,9 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
             seen[sheet == &direct ? 1 : 0] = GetPixel(dc, px, py);
           }
           const Bar& bar = bars[i];
+          if (bar.hiddenUntil > frame) {
+            continue;
+          }
           HBRUSH brush = CreateSolidBrush(bar.colour);
           HGDIOBJ keptBrush = SelectObject(dc, brush);
           HGDIOBJ keptPen = SelectObject(dc, GetStockObject(bar.outlined ? BLACK_PEN : NULL_PEN));
@@ -557,12 +574,14 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RepeatedFrames,
-                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 4, 1},
-                                           RepeatedFramesCase{"Default", 200, 100, 1500, 4, 0},
-                                           RepeatedFramesCase{"NarrowBars", 150, 100, 1500, 3, 0},
-                                           RepeatedFramesCase{"WideBars", 200, 100, 1500, 11, 0},
-                                           RepeatedFramesCase{"Overlapping", 200, 100, 1500, 5, 1},
-                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 51, 0}),
+                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 4, 1, 1, false},
+                                           RepeatedFramesCase{"Default", 200, 100, 1500, 4, 0, 1, false},
+                                           RepeatedFramesCase{"NarrowBars", 150, 100, 1500, 3, 0, 1, false},
+                                           RepeatedFramesCase{"WideBars", 200, 100, 1500, 11, 0, 1, false},
+                                           RepeatedFramesCase{"Overlapping", 200, 100, 1500, 5, 1, 1, false},
+                                           RepeatedFramesCase{"GroundBelowTheirTops", 200, 100, 1500, 4, 0, 6, false},
+                                           RepeatedFramesCase{"OutlinedGround", 200, 100, 1500, 4, 0, 1, true},
+                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 51, 0, 1, false}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
