@@ -160,24 +160,45 @@ class FillColumns {
   std::uint64_t sets_[kGroups][kWords];  // cleared by Build as far as the fills reach
 };
 
-// Stores one row pattern of four to eight pixels (head, and tail at
-// width - 4, the same store when the width is four) down `rows` rows.
-#if defined(__SSE2__)
-inline std::uint32_t* StoreRows(std::uint32_t* out, std::int64_t rows, std::int64_t stride, std::int64_t tail,
-                                __m128i head, __m128i end) {
-  if (tail == 0) {
-    for (std::int64_t y = 0; y < rows; ++y, out += stride) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-    }
-    return out;
-  }
-  for (std::int64_t y = 0; y < rows; ++y, out += stride) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + tail), end);
-  }
-  return out;
+// The rows of a part over the ground come in five runs, each of one
+// kind: the ground above the fill, the fill's top ring row, its middle
+// rows, its bottom ring row, and the ground below it. A plain fill has no
+// ring rows.
+struct RowRuns {
+  std::int64_t groundAbove;
+  std::int64_t ringAbove;
+  std::int64_t middle;
+  std::int64_t ringBelow;
+  std::int64_t groundBelow;
+};
+
+RowRuns RunsOf(const Area& clip, const PendingFill& fill) {
+  const std::int64_t inTop = std::min(std::max(fill.clipped.top, clip.top), clip.bottom);
+  const std::int64_t inBottom = std::max(std::min(fill.clipped.bottom, clip.bottom), inTop);
+  const std::int64_t ringAbove = fill.framed && inTop < inBottom && inTop == fill.frame.top ? 1 : 0;
+  const std::int64_t ringBelow =
+      fill.framed && inBottom - 1 == fill.frame.bottom - 1 && inBottom - 1 >= inTop + ringAbove ? 1 : 0;
+  return RowRuns{inTop - clip.top, ringAbove, inBottom - inTop - ringAbove - ringBelow, ringBelow,
+                 clip.bottom - inBottom};
 }
 
+// Stores each run's row down its rows, from `out` a row at a time: `row`
+// stores one row of a kind (the ground, the ring or the middle).
+template <typename StoreRow>
+void StoreRuns(std::uint32_t* out, std::int64_t stride, const RowRuns& runs, StoreRow row) {
+  const auto run = [&](std::int64_t rows, int kind) {
+    for (; rows > 0; --rows, out += stride) {
+      row(out, kind);
+    }
+  };
+  run(runs.groundAbove, 0);
+  run(runs.ringAbove, 1);
+  run(runs.middle, 2);
+  run(runs.ringBelow, 1);
+  run(runs.groundBelow, 0);
+}
+
+#if defined(__SSE2__)
 // The four pixels from column x of a middle row of fill, over `ground`:
 // a plain fill's colour; a framed one's pen at the frame's two ends and
 // its brush, or the ground when it is hollow, between them.
@@ -204,14 +225,38 @@ inline __m128i MiddleFour(const PendingFill& fill, std::int64_t x, __m128i groun
 // colour `ground` and `fill` over it paint it, where fill's columns hold
 // clip, no other fill reaches it, and the ground holds every row of clip
 // that fill does not cover opaquely: a row is the ground's colour, fill's
-// ring row or fill's middle row. The rows come in runs of one kind, above
-// fill, its top ring row, its middle, its bottom ring row and below it,
-// each run stores of four pixels built once in registers.
+// ring row or fill's middle row, built once in registers.
 void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX, std::int64_t shiftY,
                      std::uint32_t ground, const PendingFill& fill) {
   const std::int64_t width = clip.right - clip.left;
-  // The colour of column x in a ring row and in a middle row.
-  const auto ring = [&](std::int64_t) { return fill.framed ? fill.pen : fill.brush; };
+  const RowRuns runs = RunsOf(clip, fill);
+  const std::int64_t stride = target.width;
+  std::uint32_t* out = target.pixels + (clip.top - shiftY) * stride + (clip.left - shiftX);
+  const std::uint32_t ring = fill.framed ? fill.pen : fill.brush;
+#if defined(__SSE2__)
+  if (width >= 4) {
+    // Four pixels a store: one store a row four wide, two (overlapping
+    // where narrower than eight) up to eight.
+    const std::int64_t tail = width - 4;
+    const __m128i groundFour = _mm_set1_epi32(static_cast<int>(ground));
+    const __m128i heads[3] = {groundFour, _mm_set1_epi32(static_cast<int>(ring)),
+                              MiddleFour(fill, clip.left, groundFour)};
+    if (tail == 0) {
+      StoreRuns(out, stride, runs, [&](std::uint32_t* row, int kind) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), heads[kind]);
+      });
+      return;
+    }
+    const __m128i tails[3] = {heads[0], heads[1], MiddleFour(fill, clip.left + tail, groundFour)};
+    StoreRuns(out, stride, runs, [&](std::uint32_t* row, int kind) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), heads[kind]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + tail), tails[kind]);
+    });
+    return;
+  }
+#endif
+  // One to three columns: the first, middle and last pixel of a row, which
+  // are all of it.
   const auto middle = [&](std::int64_t x) {
     if (!fill.framed) {
       return fill.brush;
@@ -221,53 +266,16 @@ void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX
     }
     return fill.filled ? fill.brush : ground;
   };
-  // The runs of rows: clip's rows above fill, in fill and below it; of
-  // those in fill, a framed fill's first and last frame rows are its ring.
-  const std::int64_t top = clip.top;
-  const std::int64_t bottom = clip.bottom;
-  const std::int64_t inTop = std::min(std::max(fill.clipped.top, top), bottom);
-  const std::int64_t inBottom = std::max(std::min(fill.clipped.bottom, bottom), inTop);
-  const bool framed = fill.framed;
-  const std::int64_t ringTop = fill.frame.top;
-  const std::int64_t ringBottom = fill.frame.bottom - 1;
-  const std::int64_t stride = target.width;
-  std::uint32_t* out = target.pixels + (top - shiftY) * stride + (clip.left - shiftX);
-#if defined(__SSE2__)
-  if (width >= 4) {
-    const std::int64_t tail = width - 4;
-    const __m128i groundFour = _mm_set1_epi32(static_cast<int>(ground));
-    const __m128i ringFour = _mm_set1_epi32(static_cast<int>(framed ? fill.pen : fill.brush));
-    const __m128i middleHead = MiddleFour(fill, clip.left, groundFour);
-    const __m128i middleTail = MiddleFour(fill, clip.left + tail, groundFour);
-    out = StoreRows(out, inTop - top, stride, tail, groundFour, groundFour);
-    if (framed && inTop < inBottom) {
-      // The ring rows that lie in the run, and the middle rows between.
-      const std::int64_t middleTop = inTop == ringTop ? inTop + 1 : inTop;
-      const std::int64_t middleBottom = std::max(middleTop, inBottom - 1 == ringBottom ? inBottom - 1 : inBottom);
-      out = StoreRows(out, middleTop - inTop, stride, tail, ringFour, ringFour);
-      out = StoreRows(out, middleBottom - middleTop, stride, tail, middleHead, middleTail);
-      out = StoreRows(out, inBottom - middleBottom, stride, tail, ringFour, ringFour);
-    } else {
-      out = StoreRows(out, inBottom - inTop, stride, tail, middleHead, middleTail);
-    }
-    StoreRows(out, bottom - inBottom, stride, tail, groundFour, groundFour);
-    return;
-  }
-#endif
-  // One to three columns: the first, middle and last pixel of a row, which
-  // are all of it.
-  const auto isRing = [=](std::int64_t y) { return framed && (y == ringTop || y == ringBottom); };
   const std::int64_t last = width - 1;
   const std::int64_t centre = (last + 1) / 2;
-  const std::uint32_t ringRow[3] = {ring(clip.left), ring(clip.left + centre), ring(clip.left + last)};
-  const std::uint32_t middleRow[3] = {middle(clip.left), middle(clip.left + centre), middle(clip.left + last)};
-  for (std::int64_t y = top; y < bottom; ++y, out += stride) {
-    const bool inside = y >= inTop && y < inBottom;
-    const std::uint32_t* row = isRing(y) ? ringRow : middleRow;
-    out[0] = inside ? row[0] : ground;
-    out[centre] = inside ? row[1] : ground;
-    out[last] = inside ? row[2] : ground;
-  }
+  const std::uint32_t rows[3][3] = {{ground, ground, ground},
+                                    {ring, ring, ring},
+                                    {middle(clip.left), middle(clip.left + centre), middle(clip.left + last)}};
+  StoreRuns(out, stride, runs, [&](std::uint32_t* row, int kind) {
+    row[0] = rows[kind][0];
+    row[centre] = rows[kind][1];
+    row[last] = rows[kind][2];
+  });
 }
 
 // A part of the picture that may differ, the position in the lists of the
