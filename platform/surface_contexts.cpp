@@ -30,17 +30,6 @@ void TakePaint(Object& context, const Object& selected) {
   }
 }
 
-Object NewContext(bool memory) {
-  Object context;
-  context.kind = Kind::DeviceContext;
-  context.memory = memory;
-  context.pen = Objects().Stock(BLACK_PEN);
-  context.brush = Objects().Stock(WHITE_BRUSH);
-  TakePaint(context, *Objects().Find(context.pen, Kind::Pen));
-  TakePaint(context, *Objects().Find(context.brush, Kind::Brush));
-  return context;
-}
-
 // Takes the context's hold on its pen, brush and bitmap away.
 void DropSelections(Object& context) {
   for (Object* held : {context.penObject, context.brushObject, context.bitmapObject}) {
@@ -48,28 +37,6 @@ void DropSelections(Object& context) {
       --held->selections;
     }
   }
-}
-
-// Adds a context holding the stock pen and brush (and, for a memory
-// context, the stock bitmap); returns its handle or 0.
-Handle AddContext(Object context) {
-  surface::ObjectTable& table = Objects();
-  if (context.memory) {
-    context.bitmap = table.DefaultBitmap();
-  }
-  const Handle handle = table.Add(context);
-  if (handle != 0) {
-    Object& added = *table.Find(handle, Kind::DeviceContext);
-    added.penObject = table.FindSelectable(added.pen);
-    added.brushObject = table.FindSelectable(added.brush);
-    added.bitmapObject = table.FindSelectable(added.bitmap);
-    for (Object* held : {added.penObject, added.brushObject, added.bitmapObject}) {
-      if (held != nullptr) {
-        ++held->selections;
-      }
-    }
-  }
-  return handle;
 }
 
 // Where a context holds its selected object of a kind: the handle, and the
@@ -99,9 +66,7 @@ HDC GetDC(HWND window) {
   if (Objects().Find(ToHandle(window), Kind::Window) == nullptr) {
     return nullptr;
   }
-  Object context = NewContext(false);
-  context.window = ToHandle(window);
-  return FromHandle<HDC>(AddContext(context));
+  return FromHandle<HDC>(Objects().AddContext(false, ToHandle(window)));
 }
 
 int ReleaseDC(HWND window, HDC dc) {
@@ -130,7 +95,7 @@ HDC CreateCompatibleDC(HDC dc) {
   if (dc != nullptr && Objects().Find(ToHandle(dc), Kind::DeviceContext) == nullptr) {
     return nullptr;
   }
-  return FromHandle<HDC>(AddContext(NewContext(true)));
+  return FromHandle<HDC>(Objects().AddContext(true, 0));
 }
 
 BOOL DeleteDC(HDC dc) {

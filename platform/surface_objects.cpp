@@ -122,6 +122,38 @@ Handle ObjectTable::AddPaint(Kind kind, COLORREF colour, bool hollow) {
   return object.self;
 }
 
+Handle ObjectTable::AddContext(bool memory, Handle window) {
+  std::size_t slot = 0;
+  if (CountCreation() || !TakeSlot(&slot)) {
+    return 0;
+  }
+  // A freed slot holds nothing but its generation (see Remove).
+  Object& context = slots_[slot];
+  Object& pen = slots_[(stock_[BLACK_PEN] >> kKindBits) & kSlotMask];
+  Object& brush = slots_[(stock_[WHITE_BRUSH] >> kKindBits) & kSlotMask];
+  context.kind = Kind::DeviceContext;
+  context.memory = memory;
+  context.window = memory ? 0 : window;
+  context.pen = pen.self;
+  context.brush = brush.self;
+  context.penObject = &pen;
+  context.brushObject = &brush;
+  context.penPaints = !pen.hollow;
+  context.penColour = pen.colour;
+  context.brushPaints = !brush.hollow;
+  context.brushColour = brush.colour;
+  ++pen.selections;
+  ++brush.selections;
+  if (memory) {
+    Object& bitmap = slots_[(defaultBitmap_ >> kKindBits) & kSlotMask];
+    context.bitmap = bitmap.self;
+    context.bitmapObject = &bitmap;
+    ++bitmap.selections;
+  }
+  context.self = MakeHandle(Kind::DeviceContext, slot, context.generation);
+  return context.self;
+}
+
 Handle ObjectTable::AddSurface(Kind kind, std::int32_t width, std::int32_t height) {
   Object object;
   object.kind = kind;
@@ -148,6 +180,24 @@ void ObjectTable::Remove(Handle handle) {
     object.kind = Kind::None;
     object.hollow = false;
     object.colour = 0;
+    object.self = 0;
+  } else if (object.kind == Kind::DeviceContext) {
+    // Nor does a context write other fields than its own.
+    object.kind = Kind::None;
+    object.memory = false;
+    object.window = 0;
+    object.bitmap = 0;
+    object.pen = 0;
+    object.brush = 0;
+    object.penPaints = false;
+    object.brushPaints = false;
+    object.penColour = 0;
+    object.brushColour = 0;
+    object.penX = 0;
+    object.penY = 0;
+    object.penObject = nullptr;
+    object.brushObject = nullptr;
+    object.bitmapObject = nullptr;
     object.self = 0;
   } else {
     object = Object{};

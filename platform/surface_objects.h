@@ -103,6 +103,11 @@ class ObjectTable {
   // A pen or brush: the same as Add of one, writing only the fields a pen
   // or brush has (they are made and deleted for every bar).
   Handle AddPaint(Kind kind, COLORREF colour, bool hollow);
+  // A device context holding the stock black pen and white brush and, for
+  // a memory context, the stock bitmap; of `window` otherwise. The same as
+  // Add of one, writing only the fields a context has (views make and
+  // delete four a frame).
+  Handle AddContext(bool memory, Handle window);
   // A window or bitmap of width x height black pixels; 0 when the size is
   // negative or too large, or memory runs out.
   Handle AddSurface(Kind kind, std::int32_t width, std::int32_t height);
