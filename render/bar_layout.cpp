@@ -50,22 +50,22 @@ BarWalk::BarWalk(std::int32_t n, std::int32_t w) : n_(n), w_(w), half_((w / n) /
   // the steps keep; so are the spans' when the width is not negative.
   if (n >= 2) {
     red_.Start(0, n - 1, 255);
-    green_.Start(std::int64_t{n - 1} * 255, n - 1, 255);
     blue_.Start(0, n / 2, 255);
   }
   if (direct_) {
     span_ = BarSpanOf(0, n, w);
     return;
   }
-  left_.Start(0, n, w);
-  span_ = BarSpan{half_, static_cast<std::int32_t>(w / n) + half_};
+  right_.Start(w, n, w);
+  span_ = BarSpan{half_, static_cast<std::int32_t>(right_.quotient) + half_};
 }
 
 COLORREF BarWalk::colour() const {
   if (n_ < 2) {
     return RGB(0, 255, 0);
   }
-  return RGB(static_cast<unsigned>(red_.quotient), static_cast<unsigned>(green_.quotient),
+  const std::int64_t green = 255 - red_.quotient - (red_.remainder != 0 ? 1 : 0);
+  return RGB(static_cast<unsigned>(red_.quotient), static_cast<unsigned>(green),
              static_cast<unsigned>(blue_.quotient));
 }
 
@@ -74,15 +74,12 @@ void BarWalk::Next() {
   if (direct_) {
     span_ = BarSpanOf(i_, n_, w_);
   } else {
-    left_.Up();
-    Quotient right = left_;
-    right.Up();
-    span_ = BarSpan{static_cast<std::int32_t>(left_.quotient) + half_,
-                    static_cast<std::int32_t>(right.quotient) + half_};
+    span_.x0 = span_.x1;
+    right_.Up();
+    span_.x1 = static_cast<std::int32_t>(right_.quotient) + half_;
   }
   if (n_ >= 2) {
     red_.Up();
-    green_.Down();
     // Blue rises up to the middle bar and falls after it.
     if (i_ <= n_ / 2) {
       blue_.Up();

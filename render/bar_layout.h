@@ -50,9 +50,10 @@ class BarWalk {
   std::int32_t half_;
   bool direct_;  // a negative width: the formulas themselves, bar by bar
   BarSpan span_{0, 0};
-  Quotient left_;
+  Quotient right_;  // (i + 1) w / n: this bar's right edge, the next one's left
+  // Red, and blue; green is 255 less red rounded up, as the two add up to
+  // 255 exactly before rounding.
   Quotient red_;
-  Quotient green_;
   Quotient blue_;
 };
 

@@ -8,7 +8,6 @@
 namespace {
 
 TEST(BarWalk, GivesTheFormulasNumbersForEveryBar) {
-  long checked = 0;
   for (std::int32_t n = 1; n <= 300; ++n) {
     for (std::int32_t w : {-3, -1, 0, 1, 2, 3, 7, 49, 50, 51, 99, 198, 255, 256, 1918, 4094}) {
       render::BarWalk walk(n, w);
@@ -17,7 +16,6 @@ TEST(BarWalk, GivesTheFormulasNumbersForEveryBar) {
         ASSERT_EQ(want.x0, walk.span().x0) << "n " << n << ", w " << w << ", bar " << i;
         ASSERT_EQ(want.x1, walk.span().x1) << "n " << n << ", w " << w << ", bar " << i;
         ASSERT_EQ(render::BarColourOf(i, n), walk.colour()) << "n " << n << ", bar " << i;
-        ++checked;
       }
     }
   }
@@ -28,7 +26,6 @@ TEST(BarWalk, GivesTheFormulasNumbersForEveryBar) {
       ASSERT_EQ(render::BarSpanOf(i, n, 1918).x1, walk.span().x1) << "n " << n << ", bar " << i;
     }
   }
-  EXPECT_EQ(16L * 300 * 301 / 2, checked);
 }
 
 }  // namespace
