@@ -283,21 +283,43 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
   // its lines would only push out the source's, and need not be fetched
   // before they are written.
   const bool streamed = !sameSurface && !IsEmpty(carried) && PixelsOf(carried) >= kStreamedPixels;
-  // Destination rows from .. to - 1 of what is carried.
+  // Destination rows from .. to - 1 of what is carried, each in one way
+  // chosen for them all.
   const auto copyRows = [&](std::int64_t from, std::int64_t to) {
     const std::int64_t count = carried.right - carried.left;
-    const bool upward = sameSurface && shiftY < 0;  // overlapping rows: copy bottom-up
-    for (std::int64_t i = 0; i < to - from; ++i) {
-      const std::int64_t row = upward ? to - 1 - i : from + i;
-      std::uint32_t* out = Row(target, row) + carried.left;
-      const std::uint32_t* in = Row(source, row + shiftY) + carried.left + shiftX;
-      if (streamed) {
+    if (sameSurface && shiftY < 0) {  // overlapping rows: copy bottom-up
+      for (std::int64_t row = to - 1; row >= from; --row) {
+        std::memmove(Row(target, row) + carried.left, Row(source, row + shiftY) + carried.left + shiftX,
+                     static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+      }
+      return;
+    }
+    std::uint32_t* out = Row(target, from) + carried.left;
+    const std::uint32_t* in = Row(source, from + shiftY) + carried.left + shiftX;
+    const std::int64_t outStride = target.width;
+    const std::int64_t inStride = source.width;
+    if (streamed) {
+      for (std::int64_t row = from; row < to; ++row, out += outStride, in += inStride) {
         StreamPixels(out, in, count);
-      } else if (count <= 4 && !sameSurface) {  // a column or two, as the level view's: a call a row costs more
-        for (std::int64_t k = 0; k < count; ++k) {
-          out[k] = in[k];
-        }
-      } else {
+      }
+    } else if (count <= 4 && !sameSurface) {  // a column or two, as the level view's: a call a row costs more
+      // Pixels 0, 1, last - 1 and last, which are all of a row of one to
+      // four.
+      const std::int64_t last = count - 1;
+      const std::int64_t second = std::min<std::int64_t>(1, last);
+      const std::int64_t third = std::max<std::int64_t>(last - 1, 0);
+      for (std::int64_t row = from; row < to; ++row, out += outStride, in += inStride) {
+        const std::uint32_t p0 = in[0];
+        const std::uint32_t p1 = in[second];
+        const std::uint32_t p2 = in[third];
+        const std::uint32_t p3 = in[last];
+        out[0] = p0;
+        out[second] = p1;
+        out[third] = p2;
+        out[last] = p3;
+      }
+    } else {
+      for (std::int64_t row = from; row < to; ++row, out += outStride, in += inStride) {
         std::memmove(out, in, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
       }
     }
