@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <new>
 
 #include "platform/heap_request.h"
@@ -51,7 +52,31 @@ Object StockPen(COLORREF colour, bool hollow) {
   return pen;
 }
 
+// The chunk every slot not yet made falls in: free objects, none of
+// which any handle names.
+Object g_freeChunk[std::size_t{1} << 8];
+
 }  // namespace
+
+SlotStore::SlotStore() {
+  static_assert(sizeof(g_freeChunk) / sizeof(g_freeChunk[0]) == kChunkMask + 1, "a chunk of free objects");
+  std::fill(std::begin(chunks_), std::end(chunks_), static_cast<Object*>(g_freeChunk));
+}
+
+SlotStore::~SlotStore() {
+  for (Object* chunk : chunks_) {
+    if (chunk != g_freeChunk) {
+      delete[] chunk;
+    }
+  }
+}
+
+void SlotStore::Grow() {
+  if ((size_ & kChunkMask) == 0) {
+    chunks_[size_ >> kChunkBits] = new Object[kChunkMask + 1];
+  }
+  ++size_;
+}
 
 ObjectTable::ObjectTable() {
   // In the order of the stock object indices.

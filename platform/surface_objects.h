@@ -70,24 +70,28 @@ inline Handle MakeHandle(Kind kind, std::size_t slot, std::uintptr_t generation)
 // Objects in chunks that never move, so that a pointer to one stays good
 // while others are added; found by slot with a shift and a mask, the
 // chunk's address read from a table of them that never moves either.
+// Chunks not yet made are one shared chunk of free objects, so that any
+// slot a handle can name leads to an object: a lookup need not compare
+// the slot with the count first.
 class SlotStore {
  public:
+  SlotStore();
+  ~SlotStore();
+  SlotStore(const SlotStore&) = delete;
+  SlotStore& operator=(const SlotStore&) = delete;
+
   std::size_t size() const { return size_; }
   Object& operator[](std::size_t slot) { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
   const Object& operator[](std::size_t slot) const { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
   // Adds a fresh object at the end, below every slot a handle can name;
   // may throw std::bad_alloc.
-  void Grow() {
-    if ((size_ & kChunkMask) == 0) {
-      chunks_[size_ >> kChunkBits] = std::make_unique<Object[]>(std::size_t{1} << kChunkBits);
-    }
-    ++size_;
-  }
+  void Grow();
 
  private:
   static constexpr int kChunkBits = 8;
   static constexpr std::size_t kChunkMask = (std::size_t{1} << kChunkBits) - 1;
-  std::unique_ptr<Object[]> chunks_[(kSlotMask + 1) >> kChunkBits];
+  static constexpr std::size_t kChunks = (kSlotMask + 1) >> kChunkBits;
+  Object* chunks_[kChunks];
   std::size_t size_ = 0;
 };
 
@@ -118,11 +122,7 @@ class ObjectTable {
     if ((handle & kKindMask) != static_cast<Handle>(kind) || kind == Kind::None) {
       return nullptr;
     }
-    const std::size_t slot = (handle >> kKindBits) & kSlotMask;
-    if (slot >= slots_.size()) {
-      return nullptr;
-    }
-    Object& object = slots_[slot];
+    Object& object = slots_[(handle >> kKindBits) & kSlotMask];
     return object.self == handle ? &object : nullptr;
   }
   // Any live pen, brush or bitmap behind the handle, or null: the handle
