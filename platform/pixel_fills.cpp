@@ -107,9 +107,18 @@ void FillRows(PixelSurface& target, const Area& area, std::uint32_t colour) {
     return;
   }
 #endif
+  if (area.right - area.left == 1) {
+    // A column, as the level view's lines: one store a row.
+    const std::int64_t stride = target.width;
+    std::uint32_t* out = Row(target, area.top) + area.left;
+    for (std::int64_t y = area.top; y < area.bottom; ++y, out += stride) {
+      *out = colour;
+    }
+    return;
+  }
   if (area.right - area.left <= 3) {
-    // A column, or two or three: the first, middle and last pixel of each
-    // row, which are all of it.
+    // Two or three columns: the first, middle and last pixel of each row,
+    // which are all of it.
     const std::int64_t last = area.right - area.left - 1;
     const std::int64_t stride = target.width;
     std::uint32_t* out = Row(target, area.top) + area.left;
