@@ -110,7 +110,7 @@ class ObjectTable {
   // A device context holding the stock black pen and white brush and, for
   // a memory context, the stock bitmap; of `window` otherwise. The same as
   // Add of one, writing only the fields a context has (views make and
-  // delete four a frame).
+  // delete eight a frame).
   Handle AddContext(bool memory, Handle window);
   // A window or bitmap of width x height black pixels; 0 when the size is
   // negative or too large, or memory runs out.
