@@ -277,9 +277,11 @@ struct Sheet {
   }
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
-  void CopyOut(int x, int y, int w, int h) const {
+  void CopyOut(int x, int y, int w, int h) const { CopyOut(x, y, w, h, x, y); }
+  // From (sourceX, sourceY) of the bitmap to (x, y) of the window.
+  void CopyOut(int x, int y, int w, int h, int sourceX, int sourceY) const {
     HDC windowDc = GetDC(window);
-    BitBlt(windowDc, x, y, w, h, dc, x, y, SRCCOPY);
+    BitBlt(windowDc, x, y, w, h, dc, sourceX, sourceY, SRCCOPY);
     ReleaseDC(window, windowDc);
   }
 };
@@ -390,8 +392,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WaitingFills,
 // window, a background that does not cover the bars, or none, a bar left
 // out for a few frames or another put in among them. Bars lie side by
 // side, as the bar graph's, or share a column with the next; the
-// background starts on the first row or lower. The windows must match
-// after every copy, and the bitmaps whenever they are read.
+// background starts on the first row or lower; the inner area lands in the
+// window where the views put it, or moved. Each window is copied on into
+// another every frame. The windows must match after every copy, and the
+// bitmaps whenever they are read.
 struct RepeatedFramesCase {
   const char* name;
   int width;
@@ -401,6 +405,8 @@ struct RepeatedFramesCase {
   int shared;  // columns each bar shares with the next: 0 as the bar graph's, 1 overlapping
   int groundTop;  // the background's first row: 1 as the bar graph's, or lower, leaving bars' tops above it
   bool groundOutlined;  // the background drawn with a pen, not without one as the bar graph's
+  int shiftX;  // where the inner area lands in the window, from where the views put it
+  int shiftY;
 };
 
 class RepeatedFrames : public ::testing::TestWithParam<RepeatedFramesCase> {};
@@ -427,6 +433,10 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
     Sheet direct(c.width, c.height);
     HWND otherWaiting = CreateSurfaceWindow(c.width, c.height);
     HWND otherDirect = CreateSurfaceWindow(c.width, c.height);
+    // Each window copied on into one of its own every frame, the same way:
+    // such a copy carries only what the window's last copies changed.
+    HWND mirrorWaiting = CreateSurfaceWindow(c.width, c.height);
+    HWND mirrorDirect = CreateSurfaceWindow(c.width, c.height);
     std::mt19937 random(41);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     std::vector<Bar> bars;
@@ -552,9 +562,16 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
           BitBlt(otherDc, 1, 1, c.width - 2, c.height - 2, dc, 1, 1, SRCCOPY);
           ReleaseDC(other, otherDc);
         }
-        sheet->CopyOut(1, 1, c.width - 2, c.height - 2);  // as the views copy
+        sheet->CopyOut(1 + c.shiftX, 1 + c.shiftY, c.width - 2, c.height - 2, 1, 1);  // as the views copy, or moved
+        HWND mirror = sheet == &waiting ? mirrorWaiting : mirrorDirect;
+        HDC mirrorDc = GetDC(mirror);
+        HDC windowDc = GetDC(sheet->window);
+        BitBlt(mirrorDc, 0, 0, c.width, c.height, windowDc, 0, 0, SRCCOPY);
+        ReleaseDC(sheet->window, windowDc);
+        ReleaseDC(mirror, mirrorDc);
       }
       ASSERT_EQ(WindowPixels(direct.window), WindowPixels(waiting.window)) << "frame " << frame;
+      ASSERT_EQ(WindowPixels(mirrorDirect), WindowPixels(mirrorWaiting)) << "frame " << frame;
       ASSERT_EQ(seen[0], seen[1]) << "frame " << frame;
       if (event == 5) {
         ASSERT_EQ(WindowPixels(otherDirect), WindowPixels(otherWaiting)) << "frame " << frame;
@@ -569,19 +586,22 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
               testing_support::ContextPixels(waiting.dc, c.width, c.height));
     DestroySurfaceWindow(otherWaiting);
     DestroySurfaceWindow(otherDirect);
+    DestroySurfaceWindow(mirrorWaiting);
+    DestroySurfaceWindow(mirrorDirect);
   }
   EXPECT_EQ(before, CountLiveSurfaceObjects());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RepeatedFrames,
-                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 4, 1, 1, false},
-                                           RepeatedFramesCase{"Default", 200, 100, 1500, 4, 0, 1, false},
-                                           RepeatedFramesCase{"NarrowBars", 150, 100, 1500, 3, 0, 1, false},
-                                           RepeatedFramesCase{"WideBars", 200, 100, 1500, 11, 0, 1, false},
-                                           RepeatedFramesCase{"Overlapping", 200, 100, 1500, 5, 1, 1, false},
-                                           RepeatedFramesCase{"GroundBelowTheirTops", 200, 100, 1500, 4, 0, 6, false},
-                                           RepeatedFramesCase{"OutlinedGround", 200, 100, 1500, 4, 0, 1, true},
-                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 51, 0, 1, false}),
+                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 4, 1, 1, false, 0, 0},
+                                           RepeatedFramesCase{"Default", 200, 100, 1500, 4, 0, 1, false, 0, 0},
+                                           RepeatedFramesCase{"NarrowBars", 150, 100, 1500, 3, 0, 1, false, 0, 0},
+                                           RepeatedFramesCase{"WideBars", 200, 100, 1500, 11, 0, 1, false, 0, 0},
+                                           RepeatedFramesCase{"Overlapping", 200, 100, 1500, 5, 1, 1, false, 0, 0},
+                                           RepeatedFramesCase{"GroundBelowTheirTops", 200, 100, 1500, 4, 0, 6, false, 0, 0},
+                                           RepeatedFramesCase{"OutlinedGround", 200, 100, 1500, 4, 0, 1, true, 0, 0},
+                                           RepeatedFramesCase{"MovedCopy", 200, 100, 1500, 4, 0, 1, false, 3, -2},
+                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 51, 0, 1, false, 0, 0}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
