@@ -278,54 +278,35 @@ void PaintOverGround(PixelSurface& target, const Area& clip, std::int64_t shiftX
   });
 }
 
-// A part of the picture that may differ, the position in the lists of the
-// fill it comes from, and whether it is that fill's own part (see
-// PartPainter::OwnPart).
+// A part of the picture that may differ, and the position in the lists of
+// the fill it comes from.
 struct Difference {
   Area area;
   std::int32_t position;
-  bool own;
 };
 
 // Draws parts from the waiting fills. When the fills after the first lie
 // side by side, left to right with no column in two of them (a bar graph's
 // bars), a part within the columns of the fill it comes from has only that
-// fill and the first over it; otherwise the fills over a part are found by
+// fill and the first over it, and a bar's own part over a plain first fill
+// is painted in one pass; otherwise the fills over a part are found by
 // their columns.
 class PartPainter {
  public:
   explicit PartPainter(const PendingFills& pending)
-      : pending_(pending), sideBySide_(SideBySide(pending)), barsOverGround_(sideBySide_ && !pending.fills[0].framed) {}
+      : pending_(pending), sideBySide_(SideBySide(pending)) {}
 
   const Area& cover() const { return pending_.fills[0].clipped; }
-
-  // Whether `part` is a bar's own: at most eight columns within those of
-  // the waiting fill at `position`, one of the side-by-side fills over a
-  // plain first fill, the ground, that holds every row of the part the
-  // bar does not cover. Only those two fills paint it, and it lies in the
-  // waiting fills' area; within the copy, it needs no clipping.
-  bool OwnPart(const Area& part, std::int32_t position) const {
-    if (!barsOverGround_ || position <= 0 || position >= pending_.count) {
-      return false;
-    }
-    const PendingFill& fill = pending_.fills[position];
-    return part.left >= fill.clipped.left && part.right <= fill.clipped.right && part.right - part.left <= 8 &&
-           OverGround(pending_.fills[0].clipped, fill, part);
-  }
-
-  // Paints a part that is the own part of the fill at `position`.
-  void PaintOwn(PixelSurface& target, const Area& part, std::int64_t shiftX, std::int64_t shiftY,
-                std::int32_t position) const {
-    PaintOverGround(target, part, shiftX, shiftY, pending_.fills[0].brush, pending_.fills[position]);
-  }
 
   void Draw(PixelSurface& target, const Area& clip, std::int64_t shiftX, std::int64_t shiftY,
             std::int32_t position) {
     if (sideBySide_ && position > 0 && position < pending_.count) {
       const PendingFill& fill = pending_.fills[position];
       if (clip.left >= fill.clipped.left && clip.right <= fill.clipped.right) {
+        // A bar's own part: at most eight columns, over a plain first fill,
+        // the ground, that holds every row of it the bar does not cover.
         const PendingFill& first = pending_.fills[0];
-        if (!first.framed && clip.right - clip.left <= 8 && Holds(first.clipped, clip)) {
+        if (!first.framed && clip.right - clip.left <= 8 && OverGround(first.clipped, fill, clip)) {
           PaintOverGround(target, clip, shiftX, shiftY, first.brush, fill);
           return;
         }
@@ -371,7 +352,6 @@ class PartPainter {
 
   const PendingFills& pending_;
   bool sideBySide_;
-  bool barsOverGround_;
   bool built_ = false;
   FillColumns columns_;  // built when a part first needs it
 };
@@ -383,7 +363,6 @@ class PartPainter {
 bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX, std::int64_t shiftY,
                      PixelSurface& source, Area& written) {
   const PendingFills& pending = *source.pending;
-  PartPainter painter(pending);
   Difference parts[kMostDifferences];
   int found = 0;
   std::int64_t pixels = 0;
@@ -404,12 +383,13 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
     if (found == kMostDifferences) {
       return false;
     }
-    parts[found++] = Difference{part, i, Holds(from, part) && painter.OwnPart(part, i)};
+    parts[found++] = Difference{part, i};
     pixels += PixelsOf(part);
   }
   if (pixels > PixelsOf(from)) {
     return false;
   }
+  PartPainter painter(pending);
   const auto wrote = [&](const Area& shown) {
     const Area moved = Moved(shown, -shiftX, -shiftY);
     if (IsEmpty(written)) {
@@ -419,17 +399,6 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
     }
   };
   for (int k = 0; k < found; ++k) {
-    const Difference& difference = parts[k];
-    if (difference.own) {
-      if (!Holds(painter.cover(), difference.area)) {
-        ForEachOutside(difference.area, painter.cover(), [&](const Area& outside) {
-          painter.PaintOwn(source, outside, 0, 0, difference.position);
-        });
-      }
-      painter.PaintOwn(target, difference.area, shiftX, shiftY, difference.position);
-      wrote(difference.area);
-      continue;
-    }
     // Every part lies in the area of the waiting fills or of the delivered
     // ones; only the former have anything to draw.
     const Area drawn = Intersection(parts[k].area, pending.area);
