@@ -282,6 +282,15 @@ void NaturalLogPair(const double* x, double* out) {
 #if SPECTRUM_HAVE_AVX
 namespace {
 
+// The sums of four pairs and their rounding errors, exactly, as
+// NaturalLogPair's twoSum (a lambda would not take on the AVX2 target).
+SPECTRUM_AVX2 inline __m256d TwoSumQuad(__m256d a, __m256d b, __m256d* lo) {
+  const __m256d sum = _mm256_add_pd(a, b);
+  const __m256d bb = _mm256_sub_pd(sum, a);
+  *lo = _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(sum, bb)), _mm256_sub_pd(b, bb));
+  return sum;
+}
+
 // Four logarithms at once where the processor has AVX2: NaturalLogPair's
 // operations, in the same order, in four lanes, so the results are the
 // same bits. Four arguments that are not all positive normal doubles go
@@ -337,15 +346,10 @@ SPECTRUM_AVX2 void NaturalLogQuad(const double* x, double* out) {
       _mm256_setr_pd(kLogOfPoint[j0].hi, kLogOfPoint[j1].hi, kLogOfPoint[j2].hi, kLogOfPoint[j3].hi);
   const __m256d pointLo =
       _mm256_setr_pd(kLogOfPoint[j0].lo, kLogOfPoint[j1].lo, kLogOfPoint[j2].lo, kLogOfPoint[j3].lo);
-  // Two exact sums with their rounding errors, as NaturalLogPair's twoSum.
-  const __m256d scaled = _mm256_mul_pd(exponent, _mm256_set1_pd(kLn2Hi));
-  const __m256d wholeHi = _mm256_add_pd(scaled, pointHi);
-  const __m256d wholeBack = _mm256_sub_pd(wholeHi, scaled);
-  const __m256d wholeLo = _mm256_add_pd(_mm256_sub_pd(scaled, _mm256_sub_pd(wholeHi, wholeBack)),
-                                        _mm256_sub_pd(pointHi, wholeBack));
-  const __m256d sumHi = _mm256_add_pd(wholeHi, th);
-  const __m256d sumBack = _mm256_sub_pd(sumHi, wholeHi);
-  const __m256d sumLo = _mm256_add_pd(_mm256_sub_pd(wholeHi, _mm256_sub_pd(sumHi, sumBack)), _mm256_sub_pd(th, sumBack));
+  __m256d wholeLo;
+  const __m256d wholeHi = TwoSumQuad(_mm256_mul_pd(exponent, _mm256_set1_pd(kLn2Hi)), pointHi, &wholeLo);
+  __m256d sumLo;
+  const __m256d sumHi = TwoSumQuad(wholeHi, th, &sumLo);
   const __m256d small = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(wholeLo, sumLo), _mm256_add_pd(tl, rest)),
                                       _mm256_add_pd(_mm256_mul_pd(exponent, _mm256_set1_pd(kLn2Lo)), pointLo));
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), sumHi);
