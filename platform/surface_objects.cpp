@@ -208,21 +208,8 @@ void ObjectTable::Remove(Handle handle) {
     object.self = 0;
   } else if (object.kind == Kind::DeviceContext) {
     // Nor does a context write other fields than its own.
+    static_cast<ContextFields&>(object) = ContextFields{};
     object.kind = Kind::None;
-    object.memory = false;
-    object.window = 0;
-    object.bitmap = 0;
-    object.pen = 0;
-    object.brush = 0;
-    object.penPaints = false;
-    object.brushPaints = false;
-    object.penColour = 0;
-    object.brushColour = 0;
-    object.penX = 0;
-    object.penY = 0;
-    object.penObject = nullptr;
-    object.brushObject = nullptr;
-    object.bitmapObject = nullptr;
     object.self = 0;
   } else {
     object = Object{};

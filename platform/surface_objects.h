@@ -19,21 +19,11 @@ enum class Kind : std::uint8_t { None = 0, Window, DeviceContext, Bitmap, Pen, B
 
 using Handle = std::uintptr_t;
 
-struct Object {
-  Kind kind = Kind::None;
-  bool stock = false;
-  std::uintptr_t generation = 1;
-  Handle self = 0;  // the live object's handle, which names it; 0 while the slot is free
-  int selections = 0;  // device contexts that hold this pen, brush or bitmap
+struct Object;
 
-  // Windows and bitmaps.
-  PixelSurface surface;
-
-  // Pens and brushes.
-  bool hollow = false;  // the null pen or the null brush: paints nothing
-  COLORREF colour = 0;
-
-  // Device contexts.
+// What a device context holds, apart from what every object has; a
+// context removed is reset to these defaults as a whole.
+struct ContextFields {
   bool memory = false;
   Handle window = 0;  // the window of a window context
   Handle bitmap = 0;  // the bitmap selected into a memory context
@@ -53,6 +43,21 @@ struct Object {
   Object* penObject = nullptr;
   Object* brushObject = nullptr;
   Object* bitmapObject = nullptr;
+};
+
+struct Object : ContextFields {
+  Kind kind = Kind::None;
+  bool stock = false;
+  std::uintptr_t generation = 1;
+  Handle self = 0;  // the live object's handle, which names it; 0 while the slot is free
+  int selections = 0;  // device contexts that hold this pen, brush or bitmap
+
+  // Windows and bitmaps.
+  PixelSurface surface;
+
+  // Pens and brushes.
+  bool hollow = false;  // the null pen or the null brush: paints nothing
+  COLORREF colour = 0;
 };
 
 // Handles carry the object's kind in their low bits, its slot above them
