@@ -152,10 +152,11 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
 
 // Copies width x height pixels from (sourceX, sourceY) of source to (x, y)
 // of target, after the fills waiting on either. Pixels whose source or
-// destination lies off its surface are left alone. Source and target may be the same surface. When the same
-// copy was the last one out of source and nothing has written to target
-// since, only the part of source that changed since then is carried: the
-// target ends exactly as a full copy leaves it.
+// destination lies off its surface are left alone. Source and target may
+// be the same surface. When the same copy was the last one out of source
+// and nothing has written to target since, only the part of source that
+// changed since then is carried: the target ends exactly as a full copy
+// leaves it.
 void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
               std::int32_t width, std::int32_t height,
               PixelSurface& source, std::int32_t sourceX, std::int32_t sourceY);

@@ -380,7 +380,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WaitingFills,
                                            WaitingFillsCase{"StreamedCopies", 1101, 999, 120}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-
 // Frames drawn as the views draw them, on two bitmaps alike: a background
 // with no pen, then bars that mostly grow or shrink a little from frame to
 // frame, and a copy of the inner area into the window. One bitmap is read
