@@ -43,8 +43,9 @@ std::string ViewUsage() {
          "  --jitter-ms N        of RTP, how long packets wait for late ones (0 to\n"
          "                       2000; default " + std::to_string(options.jitterMs) + ")\n"
          "  --mute               do not play a file on the output device\n"
-         "  --speed X            play a file X times faster (1 to 64; default 1; muted\n"
-         "                       unless 1)\n"
+         "  --speed X            play a file X times faster, and standard input that\n"
+         "                       arrives ahead of its time (1 to 64; default 1; a file\n"
+         "                       is muted unless 1)\n"
          "Analyzer\n" +
          CommonAnalyzerUsage(options) +
          "Window\n"
@@ -53,7 +54,8 @@ std::string ViewUsage() {
          "  --frames-out DIR     write the window after every painted frame, and at the\n"
          "                       end the window and both views, as PNG files in DIR\n"
          "  --exit-after S       quit after S seconds (up to 86400)\n"
-         "  --exit-at-end        quit when the input ends\n"
+         "  --exit-at-end        quit when the input ends (RTP: when its sender says\n"
+         "                       goodbye, an RTCP BYE on the same port)\n"
          "  -h, --help           this text\n"
          "  --version            the version\n"
          "\n"

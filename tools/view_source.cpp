@@ -44,8 +44,28 @@ struct StreamShared {
   std::atomic<bool> paused{false};
 };
 
-// Reads the stream block by block; a paced stream waits until the audio
-// before each block has played.
+// Waits until a block may go out: `delivered` seconds of audio have gone
+// out since `origin`. A live stream that fell behind its time goes on from
+// now instead of catching up in a burst.
+void WaitForItsTime(const StreamDelivery& delivery, double delivered, Clock::time_point* origin) {
+  const auto due = *origin + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(delivered / delivery.speed));
+  if (!delivery.live) {
+    std::this_thread::sleep_until(due);
+    return;
+  }
+  const Clock::time_point now = Clock::now();
+  const auto lead = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kLiveLead));
+  if (now > due) {
+    *origin += now - due;
+  } else if (due - now > lead) {
+    std::this_thread::sleep_until(due - lead);
+  }
+}
+
+// Reads the stream block by block, each going out at its time (above).
+// While paused a file stands still, and a live stream's audio goes by at
+// its pace, unshown.
 void ReadStream(const std::shared_ptr<StreamShared>& shared) {
   AudioStream& stream = *shared->stream;
   const StreamDelivery& delivery = shared->delivery;
@@ -67,11 +87,7 @@ void ReadStream(const std::shared_ptr<StreamShared>& shared) {
       pending.insert(pending.end(), read.begin(), read.end());
       continue;
     }
-    if (shared->paused.load()) {
-      if (!delivery.paced) {
-        pending.clear();  // live audio goes by while paused
-        continue;
-      }
+    if (shared->paused.load() && !delivery.live) {
       const Clock::time_point pausedAt = Clock::now();
       while (shared->paused.load() && !shared->stop.load()) {
         std::this_thread::sleep_for(kPoll);
@@ -82,14 +98,14 @@ void ReadStream(const std::shared_ptr<StreamShared>& shared) {
     const std::size_t size = std::min(blockBytes, pending.size());
     std::vector<std::uint8_t> block(pending.begin(), pending.begin() + static_cast<long>(size));
     pending.erase(pending.begin(), pending.begin() + static_cast<long>(size));
-    if (delivery.paced) {
-      std::this_thread::sleep_until(origin + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(delivered / delivery.speed)));
-      delivered += static_cast<double>(size / sampleBytes) / stream.analysedRate();
-      if (delivery.playback != 0) {
-        const std::vector<std::uint8_t> linear = AsLinear(block, companded);
-        SDL_QueueAudio(delivery.playback, linear.data(), static_cast<Uint32>(linear.size()));
-      }
+    WaitForItsTime(delivery, delivered, &origin);
+    delivered += static_cast<double>(size / sampleBytes) / stream.analysedRate();
+    if (shared->paused.load()) {
+      continue;  // live audio goes by while paused
+    }
+    if (delivery.playback != 0) {
+      const std::vector<std::uint8_t> linear = AsLinear(block, companded);
+      SDL_QueueAudio(delivery.playback, linear.data(), static_cast<Uint32>(linear.size()));
     }
     if (!shared->queue->Push(AudioBlock{std::move(block), companded}, true)) {
       return;
@@ -104,7 +120,7 @@ class StreamViewSource : public ViewSource {
   StreamViewSource(std::unique_ptr<AudioStream> stream, const StreamDelivery& delivery)
       : shared_(std::make_shared<StreamShared>()) {
     rate_ = stream->analysedRate();
-    live_ = !delivery.paced;
+    live_ = delivery.live;
     description_ = stream->description();
     queue_ = std::make_shared<BlockQueue>(kQueueBlocks);
     shared_->stream = std::move(stream);

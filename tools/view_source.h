@@ -44,13 +44,22 @@ class ViewSource {
   std::string description_;
 };
 
-// How a stream is delivered.
+// How a stream is delivered. Either way a block goes out no sooner than
+// its audio's time (divided by speed) since the first: a file is played,
+// not dumped. A live stream (standard input) runs on the real clock and is
+// never held back when it arrives late or in bursts of up to kLiveLead
+// ahead of its time: a pipe that runs ahead (a file through cat) is played
+// at its audio's pace, one from a recorder goes on as it arrives.
 struct StreamDelivery {
   std::size_t blockBytes = 0;  // 0: 160 samples' worth
-  bool paced = true;           // at its own rate (times speed) rather than as it arrives
+  bool live = false;           // arrives as it is made, on the real clock; else a file on its own audio time
   double speed = 1.0;
-  SDL_AudioDeviceID playback = 0;  // where a paced stream is played too; 0: nowhere
+  SDL_AudioDeviceID playback = 0;  // where a file is played too; 0: nowhere
 };
+
+// How far ahead of its audio's time a live stream may arrive before it is
+// held back, in seconds.
+constexpr double kLiveLead = 0.25;
 
 std::unique_ptr<ViewSource> StreamSource(std::unique_ptr<AudioStream> stream, const StreamDelivery& delivery);
 
