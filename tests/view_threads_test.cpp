@@ -68,7 +68,7 @@ TEST(ViewThreads, FeedingOnItsOwnThreadWhileTheUiCopiesChangesNothing) {
   delivery.speed = 64;
   std::unique_ptr<ViewSource> source =
       StreamSource(MemoryAudioStream(audio, false, 8000, "tone"), delivery);
-  Feeder feeder(views.analyzer, &source->queue());
+  Feeder feeder(views.analyzer, &source->queue(), kFrame);
   feeder.Start();
   source->Start();
   ViewFrame spectrum;
@@ -102,7 +102,7 @@ TEST(ViewThreads, ALiveSourceWithAUiThatFillsAndResizes) {
   delivery.speed = 16;  // on the real clock, as a live source runs
   std::unique_ptr<ViewSource> source = StreamSource(MemoryAudioStream(audio, false, 8000, "live"), delivery);
   BlockQueue captured(64);
-  Feeder pipeFeeder(views.analyzer, &source->queue());
+  Feeder pipeFeeder(views.analyzer, &source->queue(), kFrame);
   std::atomic<bool> stop{false};
   std::thread callback([&] {
     // As the sound system's capture callback: pushes without waiting.
@@ -130,7 +130,7 @@ TEST(ViewThreads, ALiveSourceWithAUiThatFillsAndResizes) {
   pipeFeeder.Stop();
   // The callback's blocks, fed by a second feeder once the first is done
   // (one feeder at a time calls into the analyzer).
-  Feeder captureFeeder(views.analyzer, &captured);
+  Feeder captureFeeder(views.analyzer, &captured, kFrame);
   captureFeeder.Start();
   while (!captureFeeder.status().ended) {
     ASSERT_TRUE(CopyView(views.level, &frame));

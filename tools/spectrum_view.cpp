@@ -123,9 +123,9 @@ std::unique_ptr<ViewSource> OpenSource(const ViewOptions& options, bool audio, s
   }
   StreamDelivery delivery;
   delivery.blockBytes = static_cast<std::size_t>(options.blockBytes);
-  delivery.paced = options.inputs.empty() || options.inputs.front() != "-";
+  delivery.live = !options.inputs.empty() && options.inputs.front() == "-";
   delivery.speed = options.speed;
-  if (delivery.paced && audio && !options.mute && options.speed == 1.0) {
+  if (!delivery.live && audio && !options.mute && options.speed == 1.0) {
     std::string why;
     delivery.playback = OpenPlayback(stream->analysedRate(), &why);
     if (delivery.playback == 0) {
@@ -155,8 +155,9 @@ std::string FreeSaveStem() {
 class Viewer {
  public:
   Viewer(const ViewOptions& options, ViewSource& source, SurfaceWindowHandle spectrum, SurfaceWindowHandle level,
-         ViewWindow& window, Feeder& feeder)
-      : options_(options), source_(source), spectrum_(spectrum), level_(level), window_(window), feeder_(feeder) {}
+         ViewWindow& window, Feeder& feeder, PaintedFrames& painted)
+      : options_(options), source_(source), spectrum_(spectrum), level_(level), window_(window), feeder_(feeder),
+        painted_(painted) {}
 
   // Runs until the window is closed or an exit condition is met; returns
   // the exit status.
@@ -173,7 +174,7 @@ class Viewer {
           failed_ = kBadInput;
         }
       }
-      if (!Show(status)) {
+      if (!Show()) {
         return kBadOutput;
       }
       window_.SetTitle(StatusLine(source_, status, paused_));
@@ -188,6 +189,9 @@ class Viewer {
   // The last picture, drawn after the feeding stopped, and with
   // --frames-out the window and both views as PNG files.
   int Finish() {
+    if (!WritePaintedFrames()) {
+      return kBadOutput;
+    }
     DrawViews();
     if (!options_.framesOut.empty()) {
       std::string error;
@@ -254,19 +258,29 @@ class Viewer {
     }
   }
 
-  // Draws the views as they are now; with --frames-out, writes the window
-  // each time a new frame was painted.
-  bool Show(const FeedStatus& status) {
+  // With --frames-out, writes the window as it was after each frame
+  // painted since the last look; then draws the views as they are now.
+  bool Show() {
+    if (!WritePaintedFrames()) {
+      return false;
+    }
     DrawViews();
-    if (!options_.framesOut.empty() && status.framesPainted != written_) {
-      written_ = status.framesPainted;
+    window_.Present();
+    return true;
+  }
+
+  // Every painted frame the feeder has handed over, drawn into the window
+  // and written as window-NNNNNN.png, N the frames painted up to it.
+  bool WritePaintedFrames() {
+    PaintedFrame frame;
+    while (painted_.Take(&frame)) {
+      window_.Draw(frame.spectrum, frame.level);
       char name[48];
-      std::snprintf(name, sizeof name, "window-%06llu.png", static_cast<unsigned long long>(written_));
+      std::snprintf(name, sizeof name, "window-%06llu.png", static_cast<unsigned long long>(frame.number));
       if (!WriteWindow(name)) {
         return false;
       }
     }
-    window_.Present();
     return true;
   }
 
@@ -300,12 +314,12 @@ class Viewer {
   SurfaceWindowHandle level_;
   ViewWindow& window_;
   Feeder& feeder_;
+  PaintedFrames& painted_;
   ViewFrame spectrumFrame_;
   ViewFrame levelFrame_;
   bool paused_ = false;
   bool reported_ = false;
   int failed_ = 0;
-  std::uint64_t written_ = 0;
 };
 
 int ListDevices(bool audio) {
@@ -373,10 +387,14 @@ int Run(int argc, char** argv) {
   // A file runs on its own audio time, a live source on the real clock.
   FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
   const ClockInstalled installed(source->live() ? nullptr : &clock);
-  Feeder feeder(analyzer.get(), &source->queue());
+  // With --frames-out the feeder hands over the views after every painted
+  // frame, and waits for the window to be written when it runs ahead.
+  PaintedFrames painted(spectrum.handle, level.handle, 8);
+  Feeder feeder(analyzer.get(), &source->queue(), options.analyzer.frameLength,
+                options.framesOut.empty() ? nullptr : &painted);
   feeder.Start();
   source->Start();
-  Viewer viewer(options, *source, spectrum.handle, level.handle, *window, feeder);
+  Viewer viewer(options, *source, spectrum.handle, level.handle, *window, feeder, painted);
   const int status = viewer.Run();
   source->Stop();
   feeder.Stop();

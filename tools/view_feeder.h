@@ -11,6 +11,7 @@
 
 #include "spectrum_analyzer.h"
 #include "tools/block_queue.h"
+#include "tools/painted_frames.h"
 
 struct FeedStatus {
   std::uint64_t framesAnalysed = 0;
@@ -22,20 +23,19 @@ struct FeedStatus {
 
 class Feeder {
  public:
-  // The analyzer must stay alive until Stop returns.
-  Feeder(SpectrumAnalyzer* analyzer, BlockQueue* queue) : analyzer_(analyzer), queue_(queue) {}
+  // The analyzer, made with frames of `frameLength` samples, must stay
+  // alive until Stop returns. With `painted`, the views after every
+  // painted frame are handed there.
+  Feeder(SpectrumAnalyzer* analyzer, BlockQueue* queue, int frameLength, PaintedFrames* painted = nullptr)
+      : analyzer_(analyzer), queue_(queue), frameLength_(static_cast<std::size_t>(frameLength)), painted_(painted) {}
   ~Feeder() { Stop(); }
   Feeder(const Feeder&) = delete;
   Feeder& operator=(const Feeder&) = delete;
 
   void Start() { thread_ = std::thread([this] { Run(); }); }
-  // Stops after the block in hand and waits for the thread.
-  void Stop() {
-    stop_.store(true);
-    if (thread_.joinable()) {
-      thread_.join();
-    }
-  }
+  // Stops after the piece in hand (letting go of a wait for the UI to
+  // take a painted frame) and waits for the thread.
+  void Stop();
 
   FeedStatus status() const {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -44,9 +44,15 @@ class Feeder {
 
  private:
   void Run();
+  void Feed(const AudioBlock& block);
+  void Publish();
 
   SpectrumAnalyzer* analyzer_;
   BlockQueue* queue_;
+  const std::size_t frameLength_;
+  PaintedFrames* painted_;
+  std::size_t samplesInFrame_ = 0;  // fed since the last frame ended
+  std::uint64_t paintedSeen_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   mutable std::mutex mutex_;
