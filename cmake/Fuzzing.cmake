@@ -21,7 +21,7 @@ if(SPECTRUM_ANALYZER_FUZZER)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(FUZZ_PCAP REQUIRED IMPORTED_TARGET libpcap)
   add_executable(packet_fuzzer tests/fuzz/packet_fuzzer.cpp
-    tools/packet_parser.cpp tools/rtp_stream.cpp tools/capture_reader.cpp tools/alaw.cpp)
+    tools/packet_parser.cpp tools/rtcp_packet.cpp tools/rtp_stream.cpp tools/capture_reader.cpp tools/alaw.cpp)
   target_include_directories(packet_fuzzer PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
   target_link_libraries(packet_fuzzer PRIVATE spectrum_analyzer_settings PkgConfig::FUZZ_PCAP)
   target_compile_options(packet_fuzzer PRIVATE -fsanitize=fuzzer-no-link)

@@ -19,6 +19,7 @@
 #include "tools/capture_reader.h"
 #include "tools/companding.h"
 #include "tools/png_image.h"
+#include "tools/rtcp_packet.h"
 
 namespace {
 
@@ -75,6 +76,40 @@ TEST(PacketParser, RtpHeadersOfEveryShape) {
       EXPECT_EQ(1, packet.sequence) << c.name;
       EXPECT_EQ(160u, packet.timestamp) << c.name;
     }
+  }
+}
+
+// RTCP on the RTP port: told apart from RTP, and its goodbyes found in a
+// compound packet; a packet whose lengths run past its bytes is refused.
+TEST(PacketParser, RtcpGoodbyes) {
+  struct ByeCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool parses;
+    std::vector<std::uint32_t> ssrcs;
+  };
+  std::vector<std::uint8_t> longer = RtcpGoodbyeBytes(1, {0x1234ABCD});
+  longer[3] = 9;  // the receiver report claims 40 bytes of 12
+  std::vector<std::uint8_t> tooMany = RtcpGoodbyeBytes(1, {7});
+  tooMany[8] = 0x83;  // three sources in a BYE of one word
+  const std::vector<ByeCase> cases{
+      {"report then goodbye", RtcpGoodbyeBytes(1, {0x1234ABCD}), true, {0x1234ABCD}},
+      {"goodbye for two", RtcpGoodbyeBytes(1, {5, 6}), true, {5, 6}},
+      {"goodbye for none", RtcpGoodbyeBytes(1, {}), true, {}},
+      {"a length past the packet", longer, false, {}},
+      {"more sources than words", tooMany, false, {}},
+      {"cut in a header", {0x80, 201, 0}, false, {}},
+  };
+  for (const ByeCase& c : cases) {
+    const std::vector<std::uint8_t> bytes = c.bytes;  // exactly its size, so a read past it is caught
+    EXPECT_TRUE(IsRtcp(bytes.data(), bytes.size())) << c.name;
+    std::vector<std::uint32_t> ssrcs{99};
+    EXPECT_EQ(c.parses, RtcpByeSources(bytes.data(), bytes.size(), &ssrcs)) << c.name;
+    EXPECT_EQ(c.ssrcs, ssrcs) << c.name;
+  }
+  for (const std::uint8_t payloadType : {0, 8, 0x80, 0x88, 101, 0xE5}) {
+    const std::vector<std::uint8_t> rtp = RtpPacketBytes(payloadType, 1, 160, 7, {1, 2});
+    EXPECT_FALSE(IsRtcp(rtp.data(), rtp.size())) << "RTP with marker and type byte " << int(payloadType);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "tools/alaw.h"
+#include "tools/rtcp_packet.h"
 #include "tools/rtp_stream.h"
 
 namespace {
@@ -107,24 +109,40 @@ class RtpViewSource : public ViewSource {
   void Receive() {
     std::vector<std::uint8_t> datagram(65536);
     std::vector<std::uint8_t> audio;
-    while (!stop_.load()) {
+    bool ended = false;
+    while (!stop_.load() && !ended) {
       pollfd ready{socket_, POLLIN, 0};
       if (poll(&ready, 1, kPollMs) > 0) {
         const ssize_t got = recv(socket_, datagram.data(), datagram.size(), 0);
         if (got > 0) {
-          Take(datagram.data(), static_cast<std::size_t>(got));
+          ended = Take(datagram.data(), static_cast<std::size_t>(got));
         }
       }
       if (playout_ != nullptr) {
         audio.clear();
-        playout_->Release(false, &audio, Now(), listen_.jitterMs / 1000.0);
+        playout_->Release(ended, &audio, Now(), listen_.jitterMs / 1000.0);
         Deliver(audio);
       }
     }
+    if (ended) {
+      queue_->Close();
+    }
   }
 
-  // A datagram: counted and held when it is the stream's.
-  void Take(const std::uint8_t* bytes, std::size_t size) {
+  // A datagram: counted and held when it is the stream's. True when it is
+  // the sender's goodbye for the stream shown: the stream has ended.
+  bool Take(const std::uint8_t* bytes, std::size_t size) {
+    if (IsRtcp(bytes, size)) {
+      std::vector<std::uint32_t> ssrcs;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      return locked_ && RtcpByeSources(bytes, size, &ssrcs) &&
+             std::find(ssrcs.begin(), ssrcs.end(), stream_.ssrc) != ssrcs.end();
+    }
+    TakeRtp(bytes, size);
+    return false;
+  }
+
+  void TakeRtp(const std::uint8_t* bytes, std::size_t size) {
     RtpPacket packet;
     if (ParseRtp(bytes, size, &packet) != PacketFault::None || (packet.payloadType != 0 && packet.payloadType != 8)) {
       return;

@@ -12,6 +12,7 @@
 
 #include "tools/capture_reader.h"
 #include "tools/packet_parser.h"
+#include "tools/rtcp_packet.h"
 #include "tools/rtp_stream.h"
 
 namespace {
@@ -37,6 +38,10 @@ void Frame(const std::vector<std::uint8_t>& bytes) {
               "a payload outside its datagram");
       EndpointName(datagram.source);
       RtpStreamName(RtpStreamKey{datagram.source, datagram.destination, packet.ssrc});
+    }
+    std::vector<std::uint32_t> ssrcs;
+    if (IsRtcp(datagram.payload, datagram.size) && RtcpByeSources(datagram.payload, datagram.size, &ssrcs)) {
+      Require(ssrcs.size() * 4 <= datagram.size, "more goodbyes than the packet holds");
     }
   }
 }

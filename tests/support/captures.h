@@ -62,6 +62,21 @@ inline std::vector<std::uint8_t> RtpPacketBytes(std::uint8_t payloadType, std::u
   return packet;
 }
 
+// A compound RTCP packet as a sender ends a stream: a receiver report
+// with no report blocks, then a BYE for `ssrcs`.
+inline std::vector<std::uint8_t> RtcpGoodbyeBytes(std::uint32_t sender, const std::vector<std::uint32_t>& ssrcs) {
+  std::vector<std::uint8_t> packet{0x80, 201};  // RR, no report blocks
+  Put16(packet, 1);
+  Put32(packet, sender);
+  packet.push_back(static_cast<std::uint8_t>(0x80 | ssrcs.size()));
+  packet.push_back(203);
+  Put16(packet, static_cast<std::uint16_t>(ssrcs.size()));
+  for (const std::uint32_t ssrc : ssrcs) {
+    Put32(packet, ssrc);
+  }
+  return packet;
+}
+
 enum class Framing { Ethernet, EthernetVlan, LinuxCooked };
 
 // The UDP datagram in IP in a frame of the framing.
