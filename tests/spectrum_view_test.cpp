@@ -1,25 +1,31 @@
-// spectrum-view run as a person runs it, headless: under a virtual X
-// display (xvfb-run) when there is no display, with the sound system's
-// dummy driver, each run writing its window read back and its views.
+// spectrum-view run as a person runs it, headless: on the X display the
+// test run gives it (tools/with-display.sh starts a virtual one), with the
+// sound system's dummy driver, each run writing its window read back and
+// its views. Every run ends on an event (its input's end, a file it wrote,
+// a goodbye on the network) within a generous bound, never after a fixed
+// time.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/captures.h"
+#include "support/child_process.h"
 #include "support/run_tool.h"
 #include "support/signals.h"
 #include "tools/alaw.h"
@@ -33,58 +39,104 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kGround = 0x202020;
 constexpr int kGap = 4;
 constexpr std::uint32_t kTraceBlue = 0xFF0000;
+// The longest any run may take, on however busy a machine.
+constexpr std::chrono::seconds kBound{180};
 
+using testing_support::ChildProcess;
 using testing_support::RunCommand;
 using testing_support::RunResult;
+using testing_support::WaitUntil;
 
-// What a run does while the viewer runs, given the viewer's standard input.
-using WhileRunning = std::function<void(std::FILE* input)>;
+// The words of a command line, 'quoted' words kept whole.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  bool any = false;
+  for (const char c : line) {
+    if (c == '\'') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) {
+        words.push_back(word);
+      }
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) {
+    words.push_back(word);
+  }
+  return words;
+}
 
-// Runs spectrum-view through the shell with `arguments` as they stand,
-// `before` in front of it (a pipe, say), in a fresh folder `folder`, doing
-// `whileRunning` meanwhile, and waits for it.
-RunResult RunView(const std::string& folder, const std::string& arguments, std::string before = "",
-                  const std::string& driver = "dummy", const WhileRunning& whileRunning = {}) {
+// A spectrum-view run in a fresh folder `folder`, with the sound system's
+// `driver` and `environment` added.
+std::unique_ptr<ChildProcess> StartView(const std::string& folder, const std::string& arguments,
+                                        std::vector<std::string> environment = {},
+                                        const std::string& driver = "dummy") {
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const bool display = std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0';
-  const std::string log = folder + "/output.txt";
+  environment.push_back("SDL_AUDIODRIVER=" + driver);
 #ifdef SPECTRUM_SANITIZED
   // The display's and the sound system's own libraries, loaded and
   // unloaded by SDL, leave allocations at exit that LeakSanitizer cannot
   // even name; the viewer's own threads are checked for leaks in-process.
-  before += "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
 #endif
-  const std::string command = "cd '" + folder + "' && " + before + "SDL_AUDIODRIVER=" + driver + " " +
-                              (display ? "" : "xvfb-run -a ") + "'" + SPECTRUM_VIEW_PATH + "' " + arguments +
-                              " > '" + log + "' 2>&1";
-  RunResult run{-1, ""};
-  std::FILE* pipe = popen(command.c_str(), "w");
-  if (pipe == nullptr) {
-    return run;
+  std::vector<std::string> argv{SPECTRUM_VIEW_PATH};
+  for (const std::string& word : Words(arguments)) {
+    argv.push_back(word);
   }
-  if (whileRunning) {
-    whileRunning(pipe);
+  return std::make_unique<ChildProcess>(argv, environment, folder, folder + "/output.txt");
+}
+
+// Waits for the run to end, then what it said and how it ended.
+RunResult Finish(ChildProcess& view) {
+  view.CloseInput();
+  if (!view.Wait(kBound)) {
+    view.Signal(SIGKILL);
+    view.Wait(kBound);
+    return RunResult{-1, "[did not end within the bound]\n" + view.output()};
   }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(log);
-  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
+  return RunResult{view.status(), view.output()};
+}
+
+// Runs spectrum-view to its end; `input`, when given, is written to its
+// standard input at once, as `cat FILE |` does.
+RunResult RunView(const std::string& folder, const std::string& arguments,
+                  const std::vector<std::uint8_t>& input = {}, std::vector<std::string> environment = {},
+                  const std::string& driver = "dummy") {
+  const std::unique_ptr<ChildProcess> view = StartView(folder, arguments, std::move(environment), driver);
+  if (!view->started()) {
+    return RunResult{-1, "spectrum-view did not start"};
+  }
+  if (!input.empty()) {
+    view->Write(input.data(), input.size());  // false: it stopped reading, which its status tells
+  }
+  return Finish(*view);
 }
 
 // Sends the bytes to the viewer's standard input in pieces, pausing after
-// each, as a live source sends them.
-WhileRunning Feed(std::vector<std::uint8_t> bytes, std::size_t piece, int pauseMs) {
-  return [bytes = std::move(bytes), piece, pauseMs](std::FILE* input) {
-    for (std::size_t at = 0; at < bytes.size(); at += piece) {
-      const std::size_t size = std::min(piece, bytes.size() - at);
-      if (std::fwrite(bytes.data() + at, 1, size, input) != size || std::fflush(input) != 0) {
-        break;  // the viewer stopped reading
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+// each, as a live source (a recorder) sends them.
+void FeedLive(ChildProcess& view, const std::vector<std::uint8_t>& bytes, std::size_t piece, int pauseMs) {
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    if (!view.Write(bytes.data() + at, std::min(piece, bytes.size() - at))) {
+      return;  // the viewer stopped reading
     }
-  };
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  }
+}
+
+// The frames painted, from the status line a headless run ends with.
+long PaintedFrames(const std::string& output) {
+  std::smatch match;
+  return std::regex_search(output, match, std::regex("(\\d+) painted")) ? std::stol(match[1]) : -1;
 }
 
 std::string Folder(const std::string& name) { return std::string(SPECTRUM_TEST_OUTPUT_DIR) + "/view_" + name; }
@@ -131,8 +183,8 @@ struct WindowCase {
 class WindowMatchesTheViews : public testing::TestWithParam<WindowCase> {};
 
 // The speech played at eight times its speed: the window read back at the
-// end is exactly the two views at the zoom, pixel for pixel, and every
-// window written on the way has the same layout.
+// end is exactly the two views at the zoom, pixel for pixel; a window is
+// written for every painted frame, the last of them the window at the end.
 TEST_P(WindowMatchesTheViews, PixelForPixel) {
   const WindowCase& c = GetParam();
   const std::string folder = Folder(c.name);
@@ -150,11 +202,18 @@ TEST_P(WindowMatchesTheViews, PixelForPixel) {
   ASSERT_EQ(expected.height, window.height);
   EXPECT_TRUE(expected.pixels == window.pixels) << "the window differs from the views at zoom " << c.zoom;
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the speech's trace is in the level view";
-  int frames = 0;
+  long frames = 0;
   for (const auto& entry : fs::directory_iterator(folder + "/out")) {
     frames += entry.path().filename().string().rfind("window-", 0) == 0 ? 1 : 0;
   }
-  EXPECT_GT(frames, 10) << "a window picture for the painted frames on the way";
+  const long painted = PaintedFrames(run.output);
+  EXPECT_GT(painted, 50) << run.output;
+  EXPECT_EQ(painted, frames) << "a window picture for every painted frame";
+  char last[32];
+  std::snprintf(last, sizeof last, "/out/window-%06ld.png", painted);
+  Picture lastWindow;
+  ASSERT_TRUE(lastWindow.Read(folder + last)) << last;
+  EXPECT_TRUE(lastWindow.pixels == window.pixels) << "the last painted frame is the window at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, WindowMatchesTheViews,
@@ -181,16 +240,14 @@ TEST(SpectrumView, FileViewsAtTheEndAreThoseSpectrumRenderDraws) {
   }
 }
 
-// Standard input in each raw form, through a pipe, on the real clock.
-TEST(SpectrumView, ReadsEachRawFormFromAPipe) {
-  std::vector<std::int16_t> samples = testing_support::Speech();
-  samples.resize(16000);  // two seconds
-  struct Form {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-  };
-  std::vector<Form> forms{{"s16le", {}}, {"ulaw", {}}, {"alaw", {}}};
-  forms[0].bytes = testing_support::LittleEndianBytes(samples);
+// The speech in each raw form, the bytes of each in a form of their own.
+struct RawForm {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<RawForm> RawForms(const std::vector<std::int16_t>& samples) {
+  std::vector<RawForm> forms{{"s16le", testing_support::LittleEndianBytes(samples)}, {"ulaw", {}}, {"alaw", {}}};
   for (const std::int16_t sample : samples) {
     forms[1].bytes.push_back(CompandSample(sample));
     int best = 0;
@@ -202,28 +259,50 @@ TEST(SpectrumView, ReadsEachRawFormFromAPipe) {
     }
     forms[2].bytes.push_back(static_cast<std::uint8_t>(best));
   }
-  for (const Form& form : forms) {
-    const std::string folder = Folder(std::string("pipe_") + form.name);
-    // In pieces of 20 ms of audio, as a live source sends it, so that the
-    // real clock lets frames be painted on the way.
-    const RunResult run = RunView(folder, std::string("--format ") + form.name + " --exit-at-end --frames-out out -",
-                                  "", "dummy", Feed(form.bytes, form.bytes.size() / samples.size() * 160, 20));
-    ASSERT_EQ(0, run.status) << form.name << ": " << run.output;
+  return forms;
+}
+
+// Standard input in each raw form, all of it at once as `cat FILE |`
+// sends it: the pipe runs far ahead of its audio, so it is played at its
+// audio's pace on the real clock and frames are painted on the way. The
+// three forms run side by side.
+TEST(SpectrumView, ReadsEachRawFormFromAPipeThatRunsAhead) {
+  const std::vector<RawForm> forms = RawForms(testing_support::Speech());
+  std::vector<std::unique_ptr<ChildProcess>> views;
+  std::vector<std::thread> writers;
+  for (const RawForm& form : forms) {
+    views.push_back(StartView(Folder(std::string("pipe_") + form.name),
+                              std::string("--format ") + form.name + " --exit-at-end --frames-out out -"));
+    ASSERT_TRUE(views.back()->started());
+  }
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    writers.emplace_back([&, i] { views[i]->Write(forms[i].bytes.data(), forms[i].bytes.size()); });
+  }
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    writers[i].join();
+    const RunResult run = Finish(*views[i]);
+    const std::string folder = Folder(std::string("pipe_") + forms[i].name);
+    ASSERT_EQ(0, run.status) << forms[i].name << ": " << run.output;
+    EXPECT_GT(PaintedFrames(run.output), 10) << forms[i].name << ": " << run.output;
     Picture level;
-    ASSERT_TRUE(level.Read(folder + "/out/view_level.png")) << form.name;
-    EXPECT_TRUE(HasColour(level, kTraceBlue)) << form.name << ": the speech reached the level view";
+    ASSERT_TRUE(level.Read(folder + "/out/view_level.png")) << forms[i].name;
+    EXPECT_TRUE(HasColour(level, kTraceBlue)) << forms[i].name << ": the speech reached the level view";
   }
 }
 
-// A pipe that closes early, half-way through a sample, ends the intake;
-// the viewer stays sound and says nothing is wrong.
-TEST(SpectrumView, APipeThatClosesEarlyEndsTheIntake) {
+// A live pipe, sent in pieces of 20 ms as a recorder sends it, that closes
+// half-way through a sample: it is shown as it arrives, the end of the
+// pipe ends the intake, and the viewer says nothing is wrong.
+TEST(SpectrumView, ALivePipeThatClosesEarlyEndsTheIntake) {
   const std::string folder = Folder("pipe_early");
   std::vector<std::uint8_t> bytes = testing_support::LittleEndianBytes(testing_support::Speech());
-  bytes.resize(24001);  // 1.5 s and half a sample
-  const RunResult run =
-      RunView(folder, "--format s16le --exit-at-end --frames-out out -", "", "dummy", Feed(bytes, 320, 20));
+  bytes.resize(48001);  // 3 s and half a sample
+  const std::unique_ptr<ChildProcess> view = StartView(folder, "--format s16le --exit-at-end --frames-out out -");
+  ASSERT_TRUE(view->started());
+  FeedLive(*view, bytes, 320, 20);
+  const RunResult run = Finish(*view);
   EXPECT_EQ(0, run.status) << run.output;
+  EXPECT_GT(PaintedFrames(run.output), 10) << run.output;
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "what came before the end was shown";
@@ -253,7 +332,7 @@ TEST(SpectrumView, BadOptionsAreRefusedAsSpectrumRenderRefusesThem) {
 // that is not there: the same.
 TEST(SpectrumView, NoCaptureDeviceOrNoInputExitsOne) {
   for (const char* arguments : {"--device default", "--list-devices"}) {
-    const RunResult run = RunView(Folder("no_device"), arguments, "", "none");
+    const RunResult run = RunView(Folder("no_device"), arguments, {}, {}, "none");
     EXPECT_EQ(1, run.status) << arguments << ": " << run.output;
     EXPECT_NE(std::string::npos, run.output.find("no capture device")) << run.output;
   }
@@ -266,11 +345,17 @@ TEST(SpectrumView, NoCaptureDeviceOrNoInputExitsOne) {
 }
 
 // A capture device, through the sound system's disk driver reading the
-// speech in real time: the speech reaches the views.
+// speech in real time: once 20 frames were painted the viewer is told to
+// quit as Ctrl-C tells it, and the speech is in its views.
 TEST(SpectrumView, CapturesFromADevice) {
   const std::string folder = Folder("capture");
-  const RunResult run = RunView(folder, "--device default --exit-after 2 --frames-out out",
-                                "SDL_DISKAUDIOFILEIN='" + Speech() + "' ", "disk");
+  const std::unique_ptr<ChildProcess> view =
+      StartView(folder, "--device default --frames-out out", {"SDL_DISKAUDIOFILEIN=" + Speech()}, "disk");
+  ASSERT_TRUE(view->started());
+  const bool painted = WaitUntil([&] { return fs::exists(folder + "/out/window-000020.png"); }, kBound, view.get());
+  view->Signal(SIGINT);
+  const RunResult run = Finish(*view);
+  ASSERT_TRUE(painted) << run.output;
   ASSERT_EQ(0, run.status) << run.output;
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
@@ -287,7 +372,7 @@ sockaddr_in Loopback(std::uint16_t port) {
   return address;
 }
 
-// A loopback port nobody holds now, and whether someone holds it.
+// A loopback port nobody holds now.
 std::uint16_t FreePort() {
   const int probe = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address = Loopback(0);
@@ -298,45 +383,73 @@ std::uint16_t FreePort() {
   return ntohs(address.sin_port);
 }
 
+// Whether a UDP socket is bound to 127.0.0.1:port, as the kernel lists
+// them; looked up without binding, so the viewer's own bind never races it.
 bool Held(std::uint16_t port) {
-  const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-  const sockaddr_in address = Loopback(port);
-  const bool held = bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
-  close(probe);
-  return held;
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::ifstream table("/proc/net/udp");
+  std::string line;
+  while (std::getline(table, line)) {
+    if (line.find(wanted) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
-// The speech sent as mu-law RTP to a loopback port the viewer listens on,
-// every tenth packet lost on the way: the stream is shown, and its status
-// line counts the packets and the losses exactly.
-TEST(SpectrumView, ShowsAnRtpStreamSentToALoopbackPort) {
-  const std::string folder = Folder("rtp");
-  const std::uint16_t port = FreePort();
+// The speech as mu-law RTP packets of 20 ms, every tenth lost on the way,
+// and the sender's goodbye.
+std::vector<std::vector<std::uint8_t>> SpeechPackets(std::uint32_t ssrc) {
   std::vector<std::uint8_t> audio;
   for (const std::int16_t sample : testing_support::Speech()) {
     audio.push_back(CompandSample(sample));
   }
-  const auto sendSpeech = [&](std::FILE*) {
-    for (int wait = 0; wait < 200 && !Held(port); ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::vector<std::vector<std::uint8_t>> packets;
+  for (int i = 0; i < 120; ++i) {
+    const std::vector<std::uint8_t> payload(audio.begin() + i * 160, audio.begin() + (i + 1) * 160);
+    if (i % 10 != 5) {
+      packets.push_back(testing_support::RtpPacketBytes(0, static_cast<std::uint16_t>(i),
+                                                        static_cast<std::uint32_t>(160 * i), ssrc, payload));
     }
-    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
-    const sockaddr_in to = Loopback(port);
-    for (int i = 0; i < 120; ++i) {
-      const std::vector<std::uint8_t> payload(audio.begin() + i * 160, audio.begin() + (i + 1) * 160);
-      const std::vector<std::uint8_t> packet = testing_support::RtpPacketBytes(
-          0, static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0x1234ABCD, payload);
-      if (i % 10 != 5) {
+  }
+  packets.push_back(testing_support::RtcpGoodbyeBytes(ssrc, {ssrc}));
+  return packets;
+}
+
+// The speech sent as mu-law RTP to a loopback port the viewer listens on,
+// every tenth packet lost on the way, at the pace of a live sender, and
+// ended by the sender's RTCP goodbye on the same port: the stream is
+// shown, its status line counts the packets and the losses exactly, and
+// the goodbye ends the run.
+TEST(SpectrumView, ShowsAnRtpStreamSentToALoopbackPort) {
+  const std::string folder = Folder("rtp");
+  const std::uint32_t ssrc = 0x1234ABCD;
+  RunResult run{-1, ""};
+  // A port found free may be taken by another program before the viewer
+  // binds it; then another is tried.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::uint16_t port = FreePort();
+    const std::unique_ptr<ChildProcess> view =
+        StartView(folder, "--rtp 127.0.0.1:" + std::to_string(port) + " --exit-at-end --frames-out out");
+    ASSERT_TRUE(view->started());
+    if (WaitUntil([&] { return Held(port); }, kBound, view.get())) {
+      const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+      const sockaddr_in to = Loopback(port);
+      for (const std::vector<std::uint8_t>& packet : SpeechPackets(ssrc)) {
         sendto(sender, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      close(sender);
     }
-    close(sender);
-  };
-  const RunResult run = RunView(folder, "--rtp 127.0.0.1:" + std::to_string(port) + " --exit-after 8 --frames-out out",
-                                "", "dummy", sendSpeech);
+    run = Finish(*view);
+    if (run.output.find("Address already in use") == std::string::npos) {
+      break;
+    }
+  }
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("ssrc 1234abcd PCMU, 108 packets, 12 lost")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("| ended")) << run.output;
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the stream reached the level view";

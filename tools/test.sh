@@ -4,7 +4,7 @@
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer; runs the
 # threaded parts under ThreadSanitizer; and last runs the Windows lane (the
 # DLLs built with MinGW-w64, checked under Wine). spectrum-view's tests
-# open their windows on a virtual display (xvfb-run).
+# open their windows on a virtual display (tools/with-display.sh).
 set -eu
 cd "$(dirname "$0")/.."
 tools/install-deps.sh g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 wine32:i386 xvfb xauth
@@ -33,7 +33,13 @@ cmake --build build-tsan -j "$jobs" --target view_threads_tests spectrum_analyze
 export TSAN_OPTIONS=halt_on_error=1:exitcode=66
 build-tsan/tests/view_threads_tests
 build-tsan/tests/spectrum_analyzer_tests --gtest_filter='Concurrency*'
-build-tsan/tests/spectrum_view_tests --gtest_filter='Zooms*:*Pipe*:*Loopback*'
+# The viewer's own threads, with nothing suppressed: it draws through SDL's
+# software renderer on SDL's display-less video driver, so no library that
+# is not built with the sanitizer (the X and GL client libraries, the GL
+# driver's worker threads) runs in the process. The lanes above run the
+# same cases on a real X display.
+SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software \
+  build-tsan/tests/spectrum_view_tests --gtest_filter='Zooms*:*Pipe*:*Loopback*:*Device*'
 
 echo "== fuzzing for ${FUZZ_SECONDS:=120} s from the seed corpus"
 corpus=build-sanitize/fuzz-corpus

@@ -30,7 +30,7 @@ run_wine() {  # arch, program, arguments...
   shift
   if [ "$arch" = x86_64 ]; then loader=$(command -v wine64 || echo /usr/lib/wine/wine64); else loader=$(command -v wine || echo /usr/lib/wine/wine); fi
   WINEPREFIX="$root/build-mingw-$arch/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" "$loader" "$@"
+    timeout 600 "$root/tools/with-display.sh" "$loader" "$@"
 }
 numbers="$root/build-mingw-x86_64/numbers"
 rm -rf "$numbers" && mkdir -p "$numbers"
