@@ -56,16 +56,19 @@ std::vector<ViewFrame> FedAlone(const std::vector<std::uint8_t>& audio) {
   return frames;
 }
 
-// A file's stream at 64 times its speed, on its audio time, while the UI
-// copies the views as fast as it can: every frame is fed, and the views
-// end exactly as when fed on one thread.
+// A file's stream at 8 times its speed, on its audio time, while the UI
+// copies the views as fast as it can, and part-way through pauses the
+// file (which stands still) for twenty copies, so that copies are made
+// mid-feed however the threads are scheduled: every frame is fed, and the
+// views end exactly as when fed on one thread.
 TEST(ViewThreads, FeedingOnItsOwnThreadWhileTheUiCopiesChangesNothing) {
   const std::vector<std::uint8_t> audio = Audio();
+  const std::uint64_t frames = audio.size() / 2 / kFrame;
   Views views;
   FrameClock clock{kFrame, 8000.0};
   const ClockInstalled installed(&clock);
   StreamDelivery delivery;
-  delivery.speed = 64;
+  delivery.speed = 8;
   std::unique_ptr<ViewSource> source =
       StreamSource(MemoryAudioStream(audio, false, 8000, "tone"), delivery);
   Feeder feeder(views.analyzer, &source->queue(), kFrame);
@@ -73,18 +76,23 @@ TEST(ViewThreads, FeedingOnItsOwnThreadWhileTheUiCopiesChangesNothing) {
   source->Start();
   ViewFrame spectrum;
   ViewFrame level;
-  int copies = 0;
-  while (!feeder.status().ended) {
+  int pausedCopies = -1;  // copies made while paused mid-feed; -1 before the pause
+  for (FeedStatus status = feeder.status(); !status.ended; status = feeder.status()) {
     ASSERT_TRUE(CopyView(views.spectrum, &spectrum));
     ASSERT_TRUE(CopyView(views.level, &level));
     ASSERT_EQ(spectrum.pixels.size(), static_cast<std::size_t>(spectrum.width) * spectrum.height);
-    ++copies;
+    if (pausedCopies < 0 && status.framesAnalysed > 0 && status.framesAnalysed < frames) {
+      source->SetPaused(true);
+      pausedCopies = 0;
+    } else if (pausedCopies >= 0 && pausedCopies < 20 && ++pausedCopies == 20) {
+      source->SetPaused(false);
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   source->Stop();
   feeder.Stop();
-  EXPECT_GT(copies, 10);
-  EXPECT_EQ(audio.size() / 2 / kFrame, feeder.status().framesAnalysed);
+  EXPECT_EQ(20, pausedCopies) << "copies made while the file stood still part-way through";
+  EXPECT_EQ(frames, feeder.status().framesAnalysed);
   const std::vector<ViewFrame> alone = FedAlone(audio);
   CopyView(views.spectrum, &spectrum);
   CopyView(views.level, &level);

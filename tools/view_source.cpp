@@ -100,7 +100,7 @@ void ReadStream(const std::shared_ptr<StreamShared>& shared) {
     pending.erase(pending.begin(), pending.begin() + static_cast<long>(size));
     WaitForItsTime(delivery, delivered, &origin);
     delivered += static_cast<double>(size / sampleBytes) / stream.analysedRate();
-    if (shared->paused.load()) {
+    if (delivery.live && shared->paused.load()) {
       continue;  // live audio goes by while paused
     }
     if (delivery.playback != 0) {
