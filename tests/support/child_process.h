@@ -60,7 +60,24 @@ class ChildProcess {
     }
     env.push_back(nullptr);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    const int spawned = posix_spawn(&pid_, argv.front().c_str(), &actions, nullptr, args.data(), env.data());
+    // The child starts with the signals a shell gives a program it starts
+    // in the foreground: none blocked, and Ctrl-C, SIGTERM and a closed
+    // pipe at their defaults, whatever this test process (itself perhaps
+    // started in the background, where Ctrl-C is ignored) has.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE}) {
+      sigaddset(&defaults, signal);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const int spawned = posix_spawn(&pid_, argv.front().c_str(), &actions, &attributes, args.data(), env.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     if (spawned != 0) {
