@@ -459,6 +459,13 @@ TEST_F(SpectrumRender, ATruncatedFileIsRenderedAsFarAsItGoesWithAWarning) {
                             "holds 8000; the audio that is there was rendered"))
       << run.output;
   EXPECT_NE(std::string::npos, run.output.find(FrameCounts(4000))) << run.output;
+  // Quiet takes the summary away, never the warning.
+  const RunResult quiet = RunRender("-q " + Out() + " " + Quoted("truncated.wav"));
+  EXPECT_EQ(0, quiet.status) << quiet.output;
+  EXPECT_EQ("spectrum-render: " + Path("truncated.wav") +
+                ": warning: truncated: the header promises 16000 bytes of audio, the file holds 8000; the audio that "
+                "is there was rendered\n",
+            quiet.output);
 }
 
 // Every container libsndfile notes a short file for: what is there is
