@@ -434,14 +434,43 @@ std::vector<char> TruncatedWav(std::size_t held) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
     ::testing::Values(BadFile{"missing.wav", {}, false, "No such file or directory"},
-                      BadFile{"empty.wav", {}, true, "Format not recognised."},
-                      BadFile{"empty.ul", {}, true, "contains no audio"},
+                      BadFile{"empty.wav", {}, true, "is empty"},
+                      BadFile{"empty.ul", {}, true, "is empty"},
                       BadFile{"random.bin", RandomBytes(), true, "Format not recognised."}),
     [](const auto& paramInfo) {
       std::string name = paramInfo.param.name;
       name[name.find('.')] = '_';
       return name;
     });
+
+// Standard input with nothing in it, in each way it comes: empty,
+// whatever form it is read in.
+TEST_F(SpectrumRender, EmptyStandardInputIsCalledEmpty) {
+  WriteBytes("empty.wav", {});
+  const std::string render = std::string("'") + SPECTRUM_RENDER_PATH + "' " + Out();
+  for (const std::string& command :
+       {render + " - < /dev/null", render + " - < " + Quoted("empty.wav"), ": | " + render + " -",
+        ": | " + render + " --format ulaw -"}) {
+    const RunResult run = RunCommand("(" + command + ") 2>&1");
+    EXPECT_EQ(1, run.status) << command << ": " << run.output;
+    EXPECT_EQ("spectrum-render: standard input: is empty\n", run.output) << command;
+  }
+  EXPECT_TRUE(NothingWritten());
+}
+
+// Standard input is read once: a second - is one error line, and the
+// inputs around it are rendered.
+TEST_F(SpectrumRender, ASecondDashSaysStandardInputWasAlreadyRead) {
+  WriteTone("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 1.0);
+  const RunResult run = RunRender(Out() + " - - " + Quoted("tone.wav") + " < " + Quoted("tone.wav"));
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_EQ(3, LineCount(run.output)) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("spectrum-render: standard input: already read by an earlier -\n"))
+      << run.output;
+  EXPECT_TRUE(fs::exists(directory_ / "out" / "stdin_report.png"));
+  EXPECT_TRUE(fs::exists(directory_ / "out" / "tone_report.png"));
+  EXPECT_FALSE(fs::exists(directory_ / "out" / "stdin-2_report.png"));
+}
 
 TEST_F(SpectrumRender, ADirectoryIsRefusedAsInput) {
   fs::create_directories(directory_ / "folder.ul");

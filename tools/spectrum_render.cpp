@@ -11,6 +11,7 @@
 #include "tools/audio_stream.h"
 #include "tools/capture_reader.h"
 #include "tools/demo_signal.h"
+#include "tools/empty_input.h"
 #include "tools/output_names.h"
 #include "tools/render_options.h"
 #include "tools/render_session.h"
@@ -98,7 +99,7 @@ std::string RtpSummary(const CaptureStream& stream) {
 bool AddInput(const std::string& path, const RenderOptions& options, std::vector<Input>* inputs) {
   Input input;
   input.path = path;
-  input.label = path;
+  input.label = path == "-" ? "standard input" : path;
   input.stem = StemOf(path);
   input.request.path = path;
   input.request.format = options.format;
@@ -150,6 +151,24 @@ bool AddInput(const std::string& path, const RenderOptions& options, std::vector
   return true;
 }
 
+// Whether the input can be opened, said before it is tried: standard
+// input is read once, and an input of no bytes is empty rather than
+// audio of an unknown form. *standardInputRead records the first "-".
+bool Openable(const Input& input, bool* standardInputRead) {
+  if (input.path == "-") {
+    if (*standardInputRead) {
+      Complain(input.label + ": already read by an earlier -");
+      return false;
+    }
+    *standardInputRead = true;
+  }
+  if (!input.capture && InputIsEmpty(input.path)) {
+    Complain(input.label + ": is empty");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,12 +203,17 @@ int main(int argc, char** argv) {
     stems.push_back(input.stem);
   }
   const std::vector<std::string> names = DistinctNames(stems);
+  bool standardInputRead = false;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& input = inputs[i];
+    if (!Openable(input, &standardInputRead)) {
+      run.Fail(kBadInput);
+      continue;
+    }
     const std::unique_ptr<AudioStream> stream =
         input.capture ? CaptureAudioStream(input.path, input.stream, &error) : OpenAudioStream(input.request, &error);
     if (!stream) {
-      Complain(input.path + ": " + error);
+      Complain(input.label + ": " + error);
       run.Fail(kBadInput);
       continue;
     }
