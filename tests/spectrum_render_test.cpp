@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -637,6 +639,75 @@ TEST_F(SpectrumRender, OutputFailuresSayWhyAndExitWithThree) {
   EXPECT_EQ(3, full.status) << full.output;
   EXPECT_NE(std::string::npos, full.output.find("standard output: No space left on device")) << full.output;
 }
+
+// A name of an input's four pictures that cannot be taken: none of the
+// four is replaced, and the run says why with status 3.
+struct HeldName {
+  const char* name;
+  const char* reason;
+  // The second run as another user, in a sticky folder where every old
+  // picture but the contact sheet is that user's; else a directory holds
+  // the contact sheet's name.
+  bool asAnotherUser;
+};
+
+void PrintTo(const HeldName& held, std::ostream* out) { *out << held.name; }
+
+class HeldNames : public SpectrumRender, public ::testing::WithParamInterface<HeldName> {
+ protected:
+  static std::string Contents(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_P(HeldNames, LeaveAllFourPicturesAsTheyWere) {
+  const HeldName& held = GetParam();
+  constexpr uid_t kNobody = 65534;
+  if (held.asAnotherUser && (geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  WriteTone("call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 300.0, 1.0);
+  ASSERT_EQ(0, RunRender("-q " + Out() + " " + Quoted("call.wav")).status);
+  // Other audio, so that every picture would change if it were replaced.
+  WriteTone("call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 2.0, 0.9);
+  const fs::path out = directory_ / "out";
+  const fs::path contact = out / "call_contact.png";
+  std::string as;
+  if (held.asAnotherUser) {
+    fs::permissions(out, fs::perms::all | fs::perms::sticky_bit);
+    for (const char* view : {"_report.png", "_spectrum.png", "_level.png"}) {
+      ASSERT_EQ(0, chown((out / (std::string("call") + view)).c_str(), kNobody, kNobody)) << view;
+    }
+    as = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) + " --clear-groups ";
+    if (RunCommand(as + "test -r " + Quoted("call.wav")).status != 0) {
+      GTEST_SKIP() << "the test's folder is out of another user's reach";
+    }
+  } else {
+    fs::remove(contact);
+    fs::create_directory(contact);
+  }
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    before[entry.path().filename().string()] = entry.is_directory() ? "a directory" : Contents(entry.path());
+  }
+  ASSERT_EQ(4u, before.size());
+  const RunResult run =
+      RunCommand("(" + as + "'" + SPECTRUM_RENDER_PATH + "' " + Out() + " " + Quoted("call.wav") + ") 2>&1");
+  EXPECT_EQ(3, run.status) << run.output;
+  EXPECT_EQ("spectrum-render: " + Path("call.wav") + ": " + contact.string() + ": " + held.reason + "\n", run.output);
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    after[entry.path().filename().string()] = entry.is_directory() ? "a directory" : Contents(entry.path());
+  }
+  EXPECT_TRUE(before == after) << "a picture replaced, or a temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, HeldNames,
+    ::testing::Values(HeldName{"ADirectory", "Is a directory", false},
+                      HeldName{"AnotherUsersFileInAStickyFolder", "Operation not permitted", true}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct BadOption {
   const char* name;

@@ -34,8 +34,10 @@ ViewPixels PixelsOf(const OwnedWindow& window) {
 
 // Pictures that take their names together or not at all: each is encoded
 // into a temporary file, and only when every one is written and on the
-// disk do they all take their names. A failure, or an exception on the
-// way, leaves every earlier picture of those names as it was.
+// disk, and every name is free to be taken, do they all take their names.
+// A failure, or an exception on the way, leaves every earlier picture of
+// those names as it was; only a rename that fails for a reason no check
+// foresaw (the folder changed meanwhile) leaves the set part-replaced.
 class PictureSet {
  public:
   // A new file of the set, opened; null with the reason when it cannot be.
@@ -54,6 +56,12 @@ class PictureSet {
   bool Commit(std::string* error) {
     for (const auto& file : files_) {
       if (!file->Finish()) {
+        *error = file->error();
+        return false;
+      }
+    }
+    for (const auto& file : files_) {
+      if (!file->CanPublish()) {
         *error = file->error();
         return false;
       }
