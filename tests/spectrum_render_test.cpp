@@ -1,23 +1,30 @@
 // spectrum-render run as a user runs it: a subprocess on the built-in
 // signal, on files and streams of every form made here, on bad files,
-// with bad options and with outputs that cannot be written.
+// with bad options, with outputs that cannot be written and stopped by a
+// signal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/run_tool.h"
 #include "support/signals.h"
@@ -44,6 +51,11 @@ RunResult RunRender(const std::string& arguments) {
   // Standard error joins the pipe first, so that the arguments may send
   // standard output elsewhere.
   return testing_support::RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
+}
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -640,6 +652,102 @@ TEST_F(SpectrumRender, OutputFailuresSayWhyAndExitWithThree) {
   EXPECT_NE(std::string::npos, full.output.find("standard output: No space left on device")) << full.output;
 }
 
+// Waits up to a minute for the condition, looking every few milliseconds;
+// whether it came.
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFSIGNALED(status)) {
+    return std::string("killed by ") + strsignal(WTERMSIG(status));
+  }
+  return WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "status " + std::to_string(status);
+}
+
+// A stop signal while standard input waits for more audio: the input being
+// rendered is taken back whole (no temporary file, no frame picture of
+// it), the input finished before keeps its pictures, and the run ends by
+// that signal.
+class StopSignals : public SpectrumRender, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignals, TakeTheInputBackAndEndTheRunByTheSignal) {
+  const int stop = GetParam();
+  std::signal(SIGPIPE, SIG_IGN);  // a child that ends early is an EPIPE
+  std::vector<char> bytes;
+  for (std::int16_t sample : Tone(8000, 700, 8000, kToneAmplitude)) {
+    PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
+  }
+  WriteBytes("first.raw", bytes);
+  const std::string out = Path("out");
+  const std::string frames = Path("frames");
+  const std::string first = Path("first.raw");
+  const std::string log = Path("said.txt");
+  int feed[2];
+  ASSERT_EQ(0, pipe(feed));
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    dup2(feed[0], STDIN_FILENO);
+    close(feed[0]);
+    close(feed[1]);
+    const int said = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(said, STDOUT_FILENO);
+    dup2(said, STDERR_FILENO);
+    // As a shell starts a job in the foreground, whatever this test inherited.
+    for (const int signal : {SIGPIPE, SIGINT, SIGTERM}) {
+      std::signal(signal, SIG_DFL);
+    }
+    execl(SPECTRUM_RENDER_PATH, SPECTRUM_RENDER_PATH, "-o", out.c_str(), "--frames", frames.c_str(), "--format",
+          "s16le", first.c_str(), "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(feed[0]);
+  // Two seconds of audio and the pipe held open: the run paints frames of
+  // standard input and waits for more, so it is mid-run however fast.
+  const std::vector<std::uint8_t> audio = testing_support::LittleEndianBytes(Tone(16000, 500, 8000, kToneAmplitude));
+  const bool fed = write(feed[1], audio.data(), audio.size()) == static_cast<ssize_t>(audio.size());
+  int status = 0;
+  bool ended = false;
+  const auto exited = [&] { return ended || (ended = waitpid(child, &status, WNOHANG) == child); };
+  const bool painted =
+      fed && WaitUntil([&] { return exited() || fs::exists(directory_ / "frames" / "stdin_frame000001_spectrum.png"); }) &&
+      !ended;
+  if (painted) {
+    kill(child, stop);
+  }
+  if (!WaitUntil(exited)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "still running a minute after the signal";
+  }
+  close(feed[1]);
+  const std::string said = Contents(log);
+  ASSERT_TRUE(painted) << "no frame of standard input painted; " << DescribeStatus(status) << ": " << said;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << DescribeStatus(status) << ": " << said;
+  EXPECT_NE(std::string::npos, said.find("first: raw 16-bit")) << said;
+  std::map<std::string, int> left;
+  for (const char* folder : {"out", "frames"}) {
+    for (const auto& entry : fs::directory_iterator(directory_ / folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(0u, name.rfind("first_", 0)) << folder << "/" << name << " left";
+      ++left[folder];
+    }
+  }
+  EXPECT_EQ(4, left["out"]);
+  EXPECT_EQ(2 * 6, left["frames"]) << "the first input's frame pictures";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& paramInfo) { return paramInfo.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
 // A name of an input's four pictures that cannot be taken: none of the
 // four is replaced, and the run says why with status 3.
 struct HeldName {
@@ -653,13 +761,7 @@ struct HeldName {
 
 void PrintTo(const HeldName& held, std::ostream* out) { *out << held.name; }
 
-class HeldNames : public SpectrumRender, public ::testing::WithParamInterface<HeldName> {
- protected:
-  static std::string Contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-};
+class HeldNames : public SpectrumRender, public ::testing::WithParamInterface<HeldName> {};
 
 TEST_P(HeldNames, LeaveAllFourPicturesAsTheyWere) {
   const HeldName& held = GetParam();

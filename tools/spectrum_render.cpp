@@ -15,6 +15,7 @@
 #include "tools/output_names.h"
 #include "tools/render_options.h"
 #include "tools/render_session.h"
+#include "tools/stop_signal.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ constexpr int kBadUsage = 2;
 constexpr int kBadOutput = 3;
 
 void Complain(const std::string& message) { std::fprintf(stderr, "spectrum-render: %s\n", message.c_str()); }
+
+// Between inputs: a stop signal that has come ends the run by it, every
+// input before kept as written.
+void StopIfAsked() {
+  if (StopSignal() != 0) {
+    EndByStopSignal();
+  }
+}
 
 // One summary line on standard output; false when it cannot be written.
 bool Say(const std::string& line) { return std::printf("%s\n", line.c_str()) >= 0; }
@@ -47,6 +56,9 @@ class Run {
     } catch (const std::exception& caught) {
       failure = RenderFailure::Input;
       error = caught.what();
+    }
+    if (failure == RenderFailure::Signal) {
+      EndByStopSignal();
     }
     if (failure != RenderFailure::None) {
       Complain(label + ": " + error);
@@ -182,9 +194,11 @@ int main(int argc, char** argv) {
     std::fputs(options.showHelp ? RenderUsage().c_str() : "spectrum-render " SPECTRUM_ANALYZER_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : kBadOutput;
   }
+  CatchStopSignals();
   Run run(options);
   if (options.inputs.empty()) {
     for (DemoInput& demo : DemoInputs()) {
+      StopIfAsked();
       const std::string name = demo.name;
       const auto stream = MemoryAudioStream(std::move(demo.bytes), demo.companded, kTelephoneRate, demo.description);
       run.Render(*stream, name, name);
@@ -194,6 +208,7 @@ int main(int argc, char** argv) {
   // of its own.
   std::vector<Input> inputs;
   for (const std::string& path : options.inputs) {
+    StopIfAsked();
     if (!AddInput(path, options, &inputs)) {
       run.Fail(kBadInput);
     }
@@ -206,10 +221,12 @@ int main(int argc, char** argv) {
   bool standardInputRead = false;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& input = inputs[i];
+    StopIfAsked();
     if (!Openable(input, &standardInputRead)) {
       run.Fail(kBadInput);
       continue;
     }
+    StopIfAsked();  // a wait for standard input's first byte may have ended for one
     const std::unique_ptr<AudioStream> stream =
         input.capture ? CaptureAudioStream(input.path, input.stream, &error) : OpenAudioStream(input.request, &error);
     if (!stream) {
@@ -219,6 +236,7 @@ int main(int argc, char** argv) {
     }
     run.Render(*stream, input.label, names[i], input.capture ? RtpSummary(input.stream) : "");
   }
+  StopIfAsked();
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     Complain(std::string("standard output: ") + std::strerror(errno));
     run.Fail(kBadOutput);
