@@ -469,7 +469,16 @@ TEST(SpectrumRenderCapture, BadCapturesSayWhatTheyAre) {
   std::ofstream(folder + "/cut.pcap", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   const RunResult cut = RunRender("-o '" + folder + "/out' '" + folder + "/cut.pcap'");
   EXPECT_EQ(0, cut.status) << cut.output;
-  EXPECT_NE(std::string::npos, cut.output.find("warning: the capture breaks off")) << cut.output;
+  // Said once for the capture, not again for each of its streams.
+  const auto count = [&cut](const std::string& text) {
+    int found = 0;
+    for (std::size_t at = cut.output.find(text); at != std::string::npos; at = cut.output.find(text, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  EXPECT_EQ(1, count("warning: the capture breaks off")) << cut.output;
+  EXPECT_LE(2, count("; RTP ")) << "streams rendered: " << cut.output;
   // No RTP at all.
   std::vector<CapturedFrame> frames;
   for (int i = 0; i < 10; ++i) {

@@ -1,21 +1,30 @@
 // spectrum-render run as a user runs it: a subprocess on the built-in
 // signal, on files and streams of every form made here, on bad files,
-// with bad options and with outputs that cannot be written.
+// with bad options, with outputs that cannot be written and stopped by a
+// signal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/run_tool.h"
 #include "support/signals.h"
@@ -42,6 +51,11 @@ RunResult RunRender(const std::string& arguments) {
   // Standard error joins the pipe first, so that the arguments may send
   // standard output elsewhere.
   return testing_support::RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
+}
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
@@ -434,14 +448,43 @@ std::vector<char> TruncatedWav(std::size_t held) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
     ::testing::Values(BadFile{"missing.wav", {}, false, "No such file or directory"},
-                      BadFile{"empty.wav", {}, true, "Format not recognised."},
-                      BadFile{"empty.ul", {}, true, "contains no audio"},
+                      BadFile{"empty.wav", {}, true, "is empty"},
+                      BadFile{"empty.ul", {}, true, "is empty"},
                       BadFile{"random.bin", RandomBytes(), true, "Format not recognised."}),
     [](const auto& paramInfo) {
       std::string name = paramInfo.param.name;
       name[name.find('.')] = '_';
       return name;
     });
+
+// Standard input with nothing in it, in each way it comes: empty,
+// whatever form it is read in.
+TEST_F(SpectrumRender, EmptyStandardInputIsCalledEmpty) {
+  WriteBytes("empty.wav", {});
+  const std::string render = std::string("'") + SPECTRUM_RENDER_PATH + "' " + Out();
+  for (const std::string& command :
+       {render + " - < /dev/null", render + " - < " + Quoted("empty.wav"), ": | " + render + " -",
+        ": | " + render + " --format ulaw -"}) {
+    const RunResult run = RunCommand("(" + command + ") 2>&1");
+    EXPECT_EQ(1, run.status) << command << ": " << run.output;
+    EXPECT_EQ("spectrum-render: standard input: is empty\n", run.output) << command;
+  }
+  EXPECT_TRUE(NothingWritten());
+}
+
+// Standard input is read once: a second - is one error line, and the
+// inputs around it are rendered.
+TEST_F(SpectrumRender, ASecondDashSaysStandardInputWasAlreadyRead) {
+  WriteTone("tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 1.0);
+  const RunResult run = RunRender(Out() + " - - " + Quoted("tone.wav") + " < " + Quoted("tone.wav"));
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_EQ(3, LineCount(run.output)) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("spectrum-render: standard input: already read by an earlier -\n"))
+      << run.output;
+  EXPECT_TRUE(fs::exists(directory_ / "out" / "stdin_report.png"));
+  EXPECT_TRUE(fs::exists(directory_ / "out" / "tone_report.png"));
+  EXPECT_FALSE(fs::exists(directory_ / "out" / "stdin-2_report.png"));
+}
 
 TEST_F(SpectrumRender, ADirectoryIsRefusedAsInput) {
   fs::create_directories(directory_ / "folder.ul");
@@ -459,6 +502,13 @@ TEST_F(SpectrumRender, ATruncatedFileIsRenderedAsFarAsItGoesWithAWarning) {
                             "holds 8000; the audio that is there was rendered"))
       << run.output;
   EXPECT_NE(std::string::npos, run.output.find(FrameCounts(4000))) << run.output;
+  // Quiet takes the summary away, never the warning.
+  const RunResult quiet = RunRender("-q " + Out() + " " + Quoted("truncated.wav"));
+  EXPECT_EQ(0, quiet.status) << quiet.output;
+  EXPECT_EQ("spectrum-render: " + Path("truncated.wav") +
+                ": warning: truncated: the header promises 16000 bytes of audio, the file holds 8000; the audio that "
+                "is there was rendered\n",
+            quiet.output);
 }
 
 // Every container libsndfile notes a short file for: what is there is
@@ -601,6 +651,165 @@ TEST_F(SpectrumRender, OutputFailuresSayWhyAndExitWithThree) {
   EXPECT_EQ(3, full.status) << full.output;
   EXPECT_NE(std::string::npos, full.output.find("standard output: No space left on device")) << full.output;
 }
+
+// Waits up to a minute for the condition, looking every few milliseconds;
+// whether it came.
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFSIGNALED(status)) {
+    return std::string("killed by ") + strsignal(WTERMSIG(status));
+  }
+  return WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "status " + std::to_string(status);
+}
+
+// A stop signal while standard input waits for more audio: the input being
+// rendered is taken back whole (no temporary file, no frame picture of
+// it), the input finished before keeps its pictures, and the run ends by
+// that signal.
+class StopSignals : public SpectrumRender, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignals, TakeTheInputBackAndEndTheRunByTheSignal) {
+  const int stop = GetParam();
+  std::signal(SIGPIPE, SIG_IGN);  // a child that ends early is an EPIPE
+  std::vector<char> bytes;
+  for (std::int16_t sample : Tone(8000, 700, 8000, kToneAmplitude)) {
+    PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
+  }
+  WriteBytes("first.raw", bytes);
+  const std::string out = Path("out");
+  const std::string frames = Path("frames");
+  const std::string first = Path("first.raw");
+  const std::string log = Path("said.txt");
+  int feed[2];
+  ASSERT_EQ(0, pipe(feed));
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    dup2(feed[0], STDIN_FILENO);
+    close(feed[0]);
+    close(feed[1]);
+    const int said = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(said, STDOUT_FILENO);
+    dup2(said, STDERR_FILENO);
+    // As a shell starts a job in the foreground, whatever this test inherited.
+    for (const int signal : {SIGPIPE, SIGINT, SIGTERM}) {
+      std::signal(signal, SIG_DFL);
+    }
+    execl(SPECTRUM_RENDER_PATH, SPECTRUM_RENDER_PATH, "-o", out.c_str(), "--frames", frames.c_str(), "--format",
+          "s16le", first.c_str(), "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(feed[0]);
+  // Two seconds of audio and the pipe held open: the run paints frames of
+  // standard input and waits for more, so it is mid-run however fast.
+  const std::vector<std::uint8_t> audio = testing_support::LittleEndianBytes(Tone(16000, 500, 8000, kToneAmplitude));
+  const bool fed = write(feed[1], audio.data(), audio.size()) == static_cast<ssize_t>(audio.size());
+  int status = 0;
+  bool ended = false;
+  const auto exited = [&] { return ended || (ended = waitpid(child, &status, WNOHANG) == child); };
+  const bool painted =
+      fed && WaitUntil([&] { return exited() || fs::exists(directory_ / "frames" / "stdin_frame000001_spectrum.png"); }) &&
+      !ended;
+  if (painted) {
+    kill(child, stop);
+  }
+  if (!WaitUntil(exited)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "still running a minute after the signal";
+  }
+  close(feed[1]);
+  const std::string said = Contents(log);
+  ASSERT_TRUE(painted) << "no frame of standard input painted; " << DescribeStatus(status) << ": " << said;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << DescribeStatus(status) << ": " << said;
+  EXPECT_NE(std::string::npos, said.find("first: raw 16-bit")) << said;
+  std::map<std::string, int> left;
+  for (const char* folder : {"out", "frames"}) {
+    for (const auto& entry : fs::directory_iterator(directory_ / folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(0u, name.rfind("first_", 0)) << folder << "/" << name << " left";
+      ++left[folder];
+    }
+  }
+  EXPECT_EQ(4, left["out"]);
+  EXPECT_EQ(2 * 6, left["frames"]) << "the first input's frame pictures";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& paramInfo) { return paramInfo.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+// A name of an input's four pictures that cannot be taken: none of the
+// four is replaced, and the run says why with status 3.
+struct HeldName {
+  const char* name;
+  const char* reason;
+  // The second run as another user, in a sticky folder where every old
+  // picture but the contact sheet is that user's; else a directory holds
+  // the contact sheet's name.
+  bool asAnotherUser;
+};
+
+void PrintTo(const HeldName& held, std::ostream* out) { *out << held.name; }
+
+class HeldNames : public SpectrumRender, public ::testing::WithParamInterface<HeldName> {};
+
+TEST_P(HeldNames, LeaveAllFourPicturesAsTheyWere) {
+  const HeldName& held = GetParam();
+  constexpr uid_t kNobody = 65534;
+  if (held.asAnotherUser && (geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  WriteTone("call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 300.0, 1.0);
+  ASSERT_EQ(0, RunRender("-q " + Out() + " " + Quoted("call.wav")).status);
+  // Other audio, so that every picture would change if it were replaced.
+  WriteTone("call.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 700.0, 2.0, 0.9);
+  const fs::path out = directory_ / "out";
+  const fs::path contact = out / "call_contact.png";
+  std::string as;
+  if (held.asAnotherUser) {
+    fs::permissions(out, fs::perms::all | fs::perms::sticky_bit);
+    for (const char* view : {"_report.png", "_spectrum.png", "_level.png"}) {
+      ASSERT_EQ(0, chown((out / (std::string("call") + view)).c_str(), kNobody, kNobody)) << view;
+    }
+    as = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) + " --clear-groups ";
+    if (RunCommand(as + "test -r " + Quoted("call.wav")).status != 0) {
+      GTEST_SKIP() << "the test's folder is out of another user's reach";
+    }
+  } else {
+    fs::remove(contact);
+    fs::create_directory(contact);
+  }
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    before[entry.path().filename().string()] = entry.is_directory() ? "a directory" : Contents(entry.path());
+  }
+  ASSERT_EQ(4u, before.size());
+  const RunResult run =
+      RunCommand("(" + as + "'" + SPECTRUM_RENDER_PATH + "' " + Out() + " " + Quoted("call.wav") + ") 2>&1");
+  EXPECT_EQ(3, run.status) << run.output;
+  EXPECT_EQ("spectrum-render: " + Path("call.wav") + ": " + contact.string() + ": " + held.reason + "\n", run.output);
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    after[entry.path().filename().string()] = entry.is_directory() ? "a directory" : Contents(entry.path());
+  }
+  EXPECT_TRUE(before == after) << "a picture replaced, or a temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, HeldNames,
+    ::testing::Values(HeldName{"ADirectory", "Is a directory", false},
+                      HeldName{"AnotherUsersFileInAStickyFolder", "Operation not permitted", true}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct BadOption {
   const char* name;

@@ -109,6 +109,30 @@ bool AtomicFile::Finish() {
   return true;
 }
 
+bool AtomicFile::CanPublish() {
+  if (!finished_) {
+    return false;
+  }
+  struct stat held = {};
+  if (lstat(path_.c_str(), &held) != 0) {
+    return errno == ENOENT || Fail(errno);
+  }
+  if (S_ISDIR(held.st_mode)) {
+    return Fail(EISDIR);
+  }
+  // In a sticky folder a name held by another's file is replaced only by
+  // that file's owner, the folder's owner or root.
+  const std::size_t slash = path_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
+  struct stat place = {};
+  const uid_t self = geteuid();
+  if (stat(folder.c_str(), &place) == 0 && (place.st_mode & S_ISVTX) != 0 && self != 0 && held.st_uid != self &&
+      place.st_uid != self) {
+    return Fail(EPERM);
+  }
+  return true;
+}
+
 bool AtomicFile::Publish() {
   if (!finished_) {
     return false;

@@ -27,6 +27,12 @@ class AtomicFile {
   // never published is removed too.
   bool Finish();
   bool Publish();
+  // After Finish, whether Publish can take the name, told without taking
+  // it: false with the reason when a directory holds the name, or another
+  // user's file does in a folder where only owners may replace their
+  // files (the sticky bit, as /tmp has). Files that take their names
+  // together check every name before any is published.
+  bool CanPublish();
 
   std::FILE* stream() const { return file_; }
   const std::string& path() const { return path_; }

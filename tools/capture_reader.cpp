@@ -123,6 +123,8 @@ class CaptureAudio : public AudioStream {
       std::size_t size = 0;
       double seconds = 0.0;
       if (!capture_.Next(&frame, &size, &seconds)) {
+        // A capture that breaks off ends its streams there; the scan has
+        // warned of it once for all of them.
         ended_ = true;
         playout_.Release(true, &audio_);
         break;
@@ -144,11 +146,6 @@ class CaptureAudio : public AudioStream {
     }
     audio_.erase(audio_.begin(), audio_.begin() + static_cast<long>(take));
     return !bytes->empty();
-  }
-
-  // A capture that breaks off ends its streams there.
-  std::string warning() const override {
-    return capture_.error().empty() ? "" : "the capture breaks off (" + capture_.error() + ")";
   }
 
  private:

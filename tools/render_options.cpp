@@ -18,7 +18,8 @@ std::string RenderUsage() {
          "Output\n"
          "  -o, --output DIR     where the pictures go (default: " + options.outputDirectory + ")\n"
          "  --frames DIR         also write both windows after every painted frame\n"
-         "  -q, --quiet          no summary lines and no progress bar\n"
+         "  -q, --quiet          no summary lines and no progress bar (warnings and\n"
+         "                       errors still print)\n"
          "  -h, --help           this text\n"
          "  --version            the version\n"
          "\n"
@@ -26,7 +27,8 @@ std::string RenderUsage() {
          "and NAME_contact.png (both views side by side), each whole or not at all, and\n"
          "prints one summary line. Inputs of the same name get -2, -3, ... Exit status:\n"
          "0 success, 1 an input could not be read, 2 a bad command line, 3 a picture or\n"
-         "the summary could not be written.\n";
+         "the summary could not be written. SIGINT or SIGTERM takes back the input being\n"
+         "rendered and ends the run by that signal.\n";
 }
 
 bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::string* error) {

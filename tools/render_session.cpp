@@ -17,6 +17,7 @@
 #include "tools/png_image.h"
 #include "tools/progress_bar.h"
 #include "tools/report_picture.h"
+#include "tools/stop_signal.h"
 
 namespace {
 
@@ -34,8 +35,10 @@ ViewPixels PixelsOf(const OwnedWindow& window) {
 
 // Pictures that take their names together or not at all: each is encoded
 // into a temporary file, and only when every one is written and on the
-// disk do they all take their names. A failure, or an exception on the
-// way, leaves every earlier picture of those names as it was.
+// disk, and every name is free to be taken, do they all take their names.
+// A failure, or an exception on the way, leaves every earlier picture of
+// those names as it was; only a rename that fails for a reason no check
+// foresaw (the folder changed meanwhile) leaves the set part-replaced.
 class PictureSet {
  public:
   // A new file of the set, opened; null with the reason when it cannot be.
@@ -57,6 +60,17 @@ class PictureSet {
         *error = file->error();
         return false;
       }
+    }
+    for (const auto& file : files_) {
+      if (!file->CanPublish()) {
+        *error = file->error();
+        return false;
+      }
+    }
+    // The last moment a stop signal can keep the set from its names.
+    if (StopSignal() != 0) {
+      *error = "stopped";
+      return false;
     }
     for (const auto& file : files_) {
       if (!file->Publish()) {
@@ -178,10 +192,8 @@ class FramePictures {
   bool kept_ = false;
 };
 
-}  // namespace
-
-RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
-                           RenderSummary* summary, std::string* error) {
+RenderFailure Render(AudioStream& stream, const std::string& name, const RenderOptions& options,
+                     RenderSummary* summary, std::string* error) {
   *summary = RenderSummary{};
   const bool companded = stream.companded();
   const std::size_t blockBytes =
@@ -233,6 +245,10 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
   std::uint64_t bytesFed = 0;
   bool more = true;
   while (more || fed < pending.size()) {
+    if (StopSignal() != 0) {
+      *error = "stopped";
+      return RenderFailure::Signal;
+    }
     if (more && pending.size() - fed < blockBytes) {
       more = stream.Read(kReadSamples, &read);
       if (!more && !stream.error().empty()) {
@@ -308,6 +324,17 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
   }
   frames.Keep();
   return RenderFailure::None;
+}
+
+}  // namespace
+
+RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
+                           RenderSummary* summary, std::string* error) {
+  const RenderFailure failure = Render(stream, name, options, summary, error);
+  // A read or a set of pictures that a stop signal cut short fails for the
+  // signal, not for the input or the disk; by now every file of the input
+  // is taken back.
+  return failure != RenderFailure::None && StopSignal() != 0 ? RenderFailure::Signal : failure;
 }
 
 std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderOptions& options,

@@ -25,12 +25,14 @@ struct RenderSummary {
 };
 
 // What stopped a run.
-enum class RenderFailure { None, Input, Output };
+enum class RenderFailure { None, Input, Output, Signal };
 
 // Renders the stream under `name` and writes its pictures. On failure
 // returns Input (the stream could not be read to its end: nothing is left
 // written for it) or Output (a picture could not be written; earlier
-// pictures of the same names are as they were), with a one-line reason.
+// pictures of the same names are as they were), with a one-line reason,
+// or Signal (a stop signal came: nothing is left written for it, as for
+// Input, and earlier pictures are as they were).
 RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
                            RenderSummary* summary, std::string* error);
 

@@ -11,9 +11,11 @@
 #include "tools/audio_stream.h"
 #include "tools/capture_reader.h"
 #include "tools/demo_signal.h"
+#include "tools/empty_input.h"
 #include "tools/output_names.h"
 #include "tools/render_options.h"
 #include "tools/render_session.h"
+#include "tools/stop_signal.h"
 
 namespace {
 
@@ -22,6 +24,14 @@ constexpr int kBadUsage = 2;
 constexpr int kBadOutput = 3;
 
 void Complain(const std::string& message) { std::fprintf(stderr, "spectrum-render: %s\n", message.c_str()); }
+
+// Between inputs: a stop signal that has come ends the run by it, every
+// input before kept as written.
+void StopIfAsked() {
+  if (StopSignal() != 0) {
+    EndByStopSignal();
+  }
+}
 
 // One summary line on standard output; false when it cannot be written.
 bool Say(const std::string& line) { return std::printf("%s\n", line.c_str()) >= 0; }
@@ -46,6 +56,9 @@ class Run {
     } catch (const std::exception& caught) {
       failure = RenderFailure::Input;
       error = caught.what();
+    }
+    if (failure == RenderFailure::Signal) {
+      EndByStopSignal();
     }
     if (failure != RenderFailure::None) {
       Complain(label + ": " + error);
@@ -98,7 +111,7 @@ std::string RtpSummary(const CaptureStream& stream) {
 bool AddInput(const std::string& path, const RenderOptions& options, std::vector<Input>* inputs) {
   Input input;
   input.path = path;
-  input.label = path;
+  input.label = path == "-" ? "standard input" : path;
   input.stem = StemOf(path);
   input.request.path = path;
   input.request.format = options.format;
@@ -150,6 +163,24 @@ bool AddInput(const std::string& path, const RenderOptions& options, std::vector
   return true;
 }
 
+// Whether the input can be opened, said before it is tried: standard
+// input is read once, and an input of no bytes is empty rather than
+// audio of an unknown form. *standardInputRead records the first "-".
+bool Openable(const Input& input, bool* standardInputRead) {
+  if (input.path == "-") {
+    if (*standardInputRead) {
+      Complain(input.label + ": already read by an earlier -");
+      return false;
+    }
+    *standardInputRead = true;
+  }
+  if (!input.capture && InputIsEmpty(input.path)) {
+    Complain(input.label + ": is empty");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,9 +194,11 @@ int main(int argc, char** argv) {
     std::fputs(options.showHelp ? RenderUsage().c_str() : "spectrum-render " SPECTRUM_ANALYZER_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : kBadOutput;
   }
+  CatchStopSignals();
   Run run(options);
   if (options.inputs.empty()) {
     for (DemoInput& demo : DemoInputs()) {
+      StopIfAsked();
       const std::string name = demo.name;
       const auto stream = MemoryAudioStream(std::move(demo.bytes), demo.companded, kTelephoneRate, demo.description);
       run.Render(*stream, name, name);
@@ -175,6 +208,7 @@ int main(int argc, char** argv) {
   // of its own.
   std::vector<Input> inputs;
   for (const std::string& path : options.inputs) {
+    StopIfAsked();
     if (!AddInput(path, options, &inputs)) {
       run.Fail(kBadInput);
     }
@@ -184,17 +218,25 @@ int main(int argc, char** argv) {
     stems.push_back(input.stem);
   }
   const std::vector<std::string> names = DistinctNames(stems);
+  bool standardInputRead = false;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& input = inputs[i];
+    StopIfAsked();
+    if (!Openable(input, &standardInputRead)) {
+      run.Fail(kBadInput);
+      continue;
+    }
+    StopIfAsked();  // a wait for standard input's first byte may have ended for one
     const std::unique_ptr<AudioStream> stream =
         input.capture ? CaptureAudioStream(input.path, input.stream, &error) : OpenAudioStream(input.request, &error);
     if (!stream) {
-      Complain(input.path + ": " + error);
+      Complain(input.label + ": " + error);
       run.Fail(kBadInput);
       continue;
     }
     run.Render(*stream, input.label, names[i], input.capture ? RtpSummary(input.stream) : "");
   }
+  StopIfAsked();
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     Complain(std::string("standard output: ") + std::strerror(errno));
     run.Fail(kBadOutput);
