@@ -6,12 +6,14 @@
 namespace render {
 namespace {
 
-// The background; the inner width and height stand in the places of right
-// and bottom.
+// The background, over every column and row of the inner rectangle: with
+// the null pen a rectangle stops one column and one row short of its right
+// and bottom, so they lie one past the inner rectangle's.
 void DrawBackground(HDC memory, const InnerRectangle& inner) {
   const SelectedObject brush(memory, GetStockObject(GRAY_BRUSH));
   const SelectedObject pen(memory, GetStockObject(NULL_PEN));
-  Rectangle(memory, inner.left, inner.top, inner.width, inner.height);
+  Rectangle(memory, inner.left, inner.top, ToCoordinate(std::int64_t{inner.right} + 1),
+            ToCoordinate(std::int64_t{inner.bottom} + 1));
 }
 
 // A bar of the value shown, outlined in the selected pen and filled in its

@@ -11,8 +11,8 @@
 namespace render {
 
 // Draws the background and every bar into the memory context that holds
-// the spectrum image. The background leaves the last two columns and rows
-// of the inner rectangle to the bars' earlier outlines. A single band
+// the spectrum image. The background covers the whole inner rectangle, so
+// nothing of an earlier frame's bars outlasts the frame. A single band
 // draws one bar in the lowest band's green; none draws the background only.
 void DrawBarGraph(HDC memory, const InnerRectangle& inner, const SpectrumValues& values);
 

@@ -82,18 +82,22 @@ TEST_F(BarGraph, DrawsOutlinedBarsOfTheirHeightsAndColoursOnGray) {
   EXPECT_EQ(0, small_->painting);
 }
 
-TEST_F(BarGraph, TheBackgroundLeavesTheLastTwoRowsAndColumns) {
+// Bar 2 reaches the inner rectangle's last two columns and every bar its
+// last two rows: frames of silence after it leave no trace of them.
+TEST_F(BarGraph, SilenceAfterALoudFrameLeavesTheWholeInnerRectangleGray) {
   SetUpSmall();
-  DrawSmall(1.0, 0.5, 1.0);
   EXPECT_EQ(Rows({"YYYYYYYYYYYYYY",
-                  "Ygggggggggg..Y",
-                  "Ygggggggggg.RY",
-                  "Ygggggggggg.RY",
-                  "Ygggggggggg.RY",
+                  "Ygg....gggg..Y",
+                  "Ygg.GG.gggg.RY",
+                  "Ygg.GG.gggg.RY",
+                  "Ygg.GG......RY",
                   "Ygg.GG..PP..RY",
                   "Ygg..........Y",
                   "YYYYYYYYYYYYYY"}),
-            DrawSmall(0.0, 0.0, 0.0));
+            DrawSmall(1.0, 0.5, 1.0));
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_EQ(testing_support::FramedPicture(14, 8, 'Y', 'g'), DrawSmall(0.0, 0.0, 0.0)) << "silent frame " << frame;
+  }
 }
 
 TEST_F(BarGraph, AReferenceOfZeroShowsTheBackgroundOnly) {
@@ -105,22 +109,24 @@ TEST_F(BarGraph, AReferenceOfZeroShowsTheBackgroundOnly) {
 TEST_F(BarGraph, OnlyTheFirstDrawingAfterConfigurationClearsTheView) {
   SetUpSmall();
   small_->referenceLevel = 0.0;
-  // Scribble where only the clearing reaches: column 12, row 6.
-  auto scribble = [&] {
+  // Scribble on the image where only the clearing reaches: its ring, at
+  // column 0, row 3.
+  const auto scribble = [&] {
     HDC memory = CreateCompatibleDC(nullptr);
     HGDIOBJ kept = SelectObject(memory, small_->spectrumBitmap);
-    SetPixel(memory, 12, 6, 0xFF00FF);
+    SetPixel(memory, 0, 3, 0xFF00FF);
     SelectObject(memory, kept);
     DeleteDC(memory);
   };
+  const auto ringPixel = [&] { return BitmapPixels(small_->spectrumBitmap, 14, 8)[3 * 14]; };
   scribble();
   EXPECT_EQ(1, small_->repaintBackground);
   DrawSmall(0.0, 0.0, 0.0);
   EXPECT_EQ(0, small_->repaintBackground);
-  EXPECT_EQ(0x808080u, testing_support::WindowPixel(spectrumWindow_, 12, 6));
+  EXPECT_EQ(0x808080u, ringPixel());
   scribble();
   DrawSmall(0.0, 0.0, 0.0);
-  EXPECT_EQ(0xFF00FFu, testing_support::WindowPixel(spectrumWindow_, 12, 6));
+  EXPECT_EQ(0xFF00FFu, ringPixel());
 }
 
 TEST_F(BarGraph, FiftyBarsOnTwoHundredByAHundredHaveTheirEdges) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "support/analyzer_fixture.h"
 #include "tools/companding.h"
@@ -181,6 +182,38 @@ TEST_P(SignalForms, TheLevelTraceGrowsWithLoudnessAndClipsExactlyOnFullScaleFram
   });
   EXPECT_GT(previousRows, 30);
   SavePictures(companded ? "ramp_companded" : "ramp_16bit");
+}
+
+// Loud noise raises every bar, the last one to the image's right edge;
+// three seconds of silence after it leave the whole inner rectangle gray.
+TEST_P(SignalForms, SilenceAfterLoudNoiseLeavesNoTraceOfTheBars) {
+  const bool companded = GetParam();
+  constexpr int kLoudFrames = 20;
+  constexpr int kSilentFrames = 47;  // three seconds at 8 kHz
+  constexpr std::uint32_t kGray = 0x808080;
+  std::vector<std::int16_t> stream = testing_support::Noise(kLoudFrames * 512, 5);
+  stream.resize(stream.size() + kSilentFrames * 512, 0);
+  const auto pixel = [&](int x, int y) { return testing_support::WindowPixel(spectrumWindow_, x, y); };
+  bool loudReachedTheEdges = false;
+  Feed(stream, companded, [&](int frame) {
+    if (frame == kLoudFrames - 1) {
+      // The last bar's inside, in the inner rectangle's last two columns,
+      // and a bar's outline in its last two rows.
+      loudReachedTheEdges = pixel(kSpectrumWidth - 3, 50) != kGray && pixel(kSpectrumWidth - 2, 50) != kGray &&
+                            pixel(100, kSpectrumHeight - 3) != kGray && pixel(100, kSpectrumHeight - 2) != kGray;
+    }
+  });
+  EXPECT_TRUE(loudReachedTheEdges);
+  int notGray = 0;
+  std::string first;
+  for (int y = 1; y < kSpectrumHeight - 1; ++y) {
+    for (int x = 1; x < kSpectrumWidth - 1; ++x) {
+      if (pixel(x, y) != kGray && notGray++ == 0) {
+        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      }
+    }
+  }
+  EXPECT_EQ(0, notGray) << "pixels of the inner rectangle not gray, the first at " << first;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, SignalForms, ::testing::Values(false, true),

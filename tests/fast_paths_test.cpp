@@ -391,8 +391,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WaitingFills,
 // window, a background that does not cover the bars, or none, a bar left
 // out for a few frames or another put in among them. Bars lie side by
 // side, as the bar graph's, or share a column with the next; the
-// background starts on the first row or lower; the inner area lands in the
-// window where the views put it, or moved. Each window is copied on into
+// background starts on the first row or lower, and covers the inner area
+// to its last row and column, as the bar graph's, or stops short of them,
+// leaving the bars' lowest rows and the last bar's inside outside it; the
+// inner area lands in the window where the views put it, or moved. Each window is copied on into
 // another every frame. The windows must match after every copy, and the
 // bitmaps whenever they are read.
 struct RepeatedFramesCase {
@@ -403,6 +405,7 @@ struct RepeatedFramesCase {
   int step;    // from one bar's left edge to the next's
   int shared;  // columns each bar shares with the next: 0 as the bar graph's, 1 overlapping
   int groundTop;  // the background's first row: 1 as the bar graph's, or lower, leaving bars' tops above it
+  int groundShort;  // rows and columns the background stops short of the inner area's last: 0 as the bar graph's
   bool groundOutlined;  // the background drawn with a pen, not without one as the bar graph's
   int shiftX;  // where the inner area lands in the window, from where the views put it
   int shiftY;
@@ -492,13 +495,13 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
             GetPixel(dc, 0, 0);  // draws what waits
           }
         };
-        if (event == 7) {  // below the background, which leaves the last rows and columns
+        if (event == 7) {  // on the inner area's last row: under the background, or below one short of it
           SetPixel(dc, px, c.height - 2, 0xFEDCBA);
         }
         if (event == 8) {  // a draft of the frame, bars a row longer, read before the frame is drawn again
           HGDIOBJ keptPen = SelectObject(dc, GetStockObject(NULL_PEN));
           HGDIOBJ keptBrush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
-          Rectangle(dc, 1, 1, c.width - 2, c.height - 2);
+          Rectangle(dc, 1, 1, c.width - c.groundShort, c.height - c.groundShort);
           SelectObject(dc, GetStockObject(BLACK_PEN));
           for (const Bar& bar : bars) {
             Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom + 1);
@@ -520,7 +523,9 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
           if (ground == 1) {
             Rectangle(dc, 2, 3, c.width - 2, c.height / 2);
           } else {
-            Rectangle(dc, 1, c.groundTop, c.width - 2, c.height - 2);  // as the bar graph's: short of the last row and column
+            // Without a pen, one column and row short of its right and
+            // bottom: to the inner area's last with no shortfall.
+            Rectangle(dc, 1, c.groundTop, c.width - c.groundShort, c.height - c.groundShort);
           }
           SelectObject(dc, keptPen);
           SelectObject(dc, keptBrush);
@@ -591,16 +596,19 @@ TEST_P(RepeatedFrames, MatchFullCopies) {
   EXPECT_EQ(before, CountLiveSurfaceObjects());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RepeatedFrames,
-                         ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 4, 1, 1, false, 0, 0},
-                                           RepeatedFramesCase{"Default", 200, 100, 1500, 4, 0, 1, false, 0, 0},
-                                           RepeatedFramesCase{"NarrowBars", 150, 100, 1500, 3, 0, 1, false, 0, 0},
-                                           RepeatedFramesCase{"WideBars", 200, 100, 1500, 11, 0, 1, false, 0, 0},
-                                           RepeatedFramesCase{"Overlapping", 200, 100, 1500, 5, 1, 1, false, 0, 0},
-                                           RepeatedFramesCase{"GroundBelowTheirTops", 200, 100, 1500, 4, 0, 6, false, 0, 0},
-                                           RepeatedFramesCase{"OutlinedGround", 200, 100, 1500, 4, 0, 1, true, 0, 0},
-                                           RepeatedFramesCase{"MovedCopy", 200, 100, 1500, 4, 0, 1, false, 3, -2},
-                                           RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 51, 0, 1, false, 0, 0}),
-                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RepeatedFrames,
+    ::testing::Values(RepeatedFramesCase{"Small", 24, 16, 3000, 4, 1, 1, 0, false, 0, 0},
+                      RepeatedFramesCase{"Default", 200, 100, 1500, 4, 0, 1, 0, false, 0, 0},
+                      RepeatedFramesCase{"NarrowBars", 150, 100, 1500, 3, 0, 1, 0, false, 0, 0},
+                      RepeatedFramesCase{"WideBars", 200, 100, 1500, 11, 0, 1, 0, false, 0, 0},
+                      RepeatedFramesCase{"Overlapping", 200, 100, 1500, 5, 1, 1, 0, false, 0, 0},
+                      RepeatedFramesCase{"GroundBelowTheirTops", 200, 100, 1500, 4, 0, 6, 0, false, 0, 0},
+                      RepeatedFramesCase{"GroundShortOfTheLastRows", 200, 100, 1500, 4, 0, 1, 2, false, 0, 0},
+                      RepeatedFramesCase{"SmallGroundShort", 24, 16, 3000, 4, 1, 1, 2, false, 0, 0},
+                      RepeatedFramesCase{"OutlinedGround", 200, 100, 1500, 4, 0, 1, 0, true, 0, 0},
+                      RepeatedFramesCase{"MovedCopy", 200, 100, 1500, 4, 0, 1, 0, false, 3, -2},
+                      RepeatedFramesCase{"SeveralBands", 2048, 70, 200, 51, 0, 1, 0, false, 0, 0}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
