@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/run_tool.h"
 #include "support/signals.h"
 #include "tools/companding.h"
@@ -652,26 +653,6 @@ TEST_F(SpectrumRender, OutputFailuresSayWhyAndExitWithThree) {
   EXPECT_NE(std::string::npos, full.output.find("standard output: No space left on device")) << full.output;
 }
 
-// Waits up to a minute for the condition, looking every few milliseconds;
-// whether it came.
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-std::string DescribeStatus(int status) {
-  if (WIFSIGNALED(status)) {
-    return std::string("killed by ") + strsignal(WTERMSIG(status));
-  }
-  return WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status)) : "status " + std::to_string(status);
-}
-
 // A stop signal while standard input waits for more audio: the input being
 // rendered is taken back whole (no temporary file, no frame picture of
 // it), the input finished before keeps its pictures, and the run ends by
@@ -680,7 +661,6 @@ class StopSignals : public SpectrumRender, public ::testing::WithParamInterface<
 
 TEST_P(StopSignals, TakeTheInputBackAndEndTheRunByTheSignal) {
   const int stop = GetParam();
-  std::signal(SIGPIPE, SIG_IGN);  // a child that ends early is an EPIPE
   std::vector<char> bytes;
   for (std::int16_t sample : Tone(8000, 700, 8000, kToneAmplitude)) {
     PutLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
@@ -689,49 +669,24 @@ TEST_P(StopSignals, TakeTheInputBackAndEndTheRunByTheSignal) {
   const std::string out = Path("out");
   const std::string frames = Path("frames");
   const std::string first = Path("first.raw");
-  const std::string log = Path("said.txt");
-  int feed[2];
-  ASSERT_EQ(0, pipe(feed));
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    dup2(feed[0], STDIN_FILENO);
-    close(feed[0]);
-    close(feed[1]);
-    const int said = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(said, STDOUT_FILENO);
-    dup2(said, STDERR_FILENO);
-    // As a shell starts a job in the foreground, whatever this test inherited.
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM}) {
-      std::signal(signal, SIG_DFL);
-    }
-    execl(SPECTRUM_RENDER_PATH, SPECTRUM_RENDER_PATH, "-o", out.c_str(), "--frames", frames.c_str(), "--format",
-          "s16le", first.c_str(), "-", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(feed[0]);
+  testing_support::ChildProcess child({SPECTRUM_RENDER_PATH, "-o", out, "--frames", frames, "--format", "s16le", first, "-"},
+                                     {}, directory_.string(), Path("said.txt"));
+  ASSERT_TRUE(child.started());
   // Two seconds of audio and the pipe held open: the run paints frames of
   // standard input and waits for more, so it is mid-run however fast.
   const std::vector<std::uint8_t> audio = testing_support::LittleEndianBytes(Tone(16000, 500, 8000, kToneAmplitude));
-  const bool fed = write(feed[1], audio.data(), audio.size()) == static_cast<ssize_t>(audio.size());
-  int status = 0;
-  bool ended = false;
-  const auto exited = [&] { return ended || (ended = waitpid(child, &status, WNOHANG) == child); };
+  const bool fed = child.Write(audio.data(), audio.size());
   const bool painted =
-      fed && WaitUntil([&] { return exited() || fs::exists(directory_ / "frames" / "stdin_frame000001_spectrum.png"); }) &&
-      !ended;
-  if (painted) {
-    kill(child, stop);
+      fed && testing_support::WaitUntil(
+                 [&] { return fs::exists(directory_ / "frames" / "stdin_frame000001_spectrum.png"); },
+                 std::chrono::seconds(120), &child);
+  child.Signal(stop);
+  if (!child.Wait(std::chrono::seconds(120))) {
+    ADD_FAILURE() << "still running two minutes after the signal";
   }
-  if (!WaitUntil(exited)) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    ADD_FAILURE() << "still running a minute after the signal";
-  }
-  close(feed[1]);
-  const std::string said = Contents(log);
-  ASSERT_TRUE(painted) << "no frame of standard input painted; " << DescribeStatus(status) << ": " << said;
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << DescribeStatus(status) << ": " << said;
+  const std::string said = child.output();
+  ASSERT_TRUE(painted) << "no frame of standard input painted: " << said;
+  EXPECT_NE(std::string::npos, said.find("[killed by signal " + std::to_string(stop) + " ")) << said;
   EXPECT_NE(std::string::npos, said.find("first: raw 16-bit")) << said;
   std::map<std::string, int> left;
   for (const char* folder : {"out", "frames"}) {
