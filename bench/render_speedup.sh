@@ -8,7 +8,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 other=$1
 pairs=${2:-7}
-ours="$here/build/tools/spectrum-render"
+ours="$here/build/bin/spectrum-render"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fixture="$here/tests/fixtures/speech_8k_s16le.raw"

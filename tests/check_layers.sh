@@ -1,9 +1,12 @@
 #!/bin/sh
-# The library's layers, lowest first: platform (with the public
-# surface_window.h), dsp, render, analyzer and module (with the public
-# spectrum_analyzer.h), and the tools above them. A file may include only
-# from its own layer or one below; the tools include only the public
-# headers and each other. Prints every include that breaks this and fails.
+# The layers, lowest first: the library (platform with the public
+# surface_window.h, dsp, render, analyzer and module with the public
+# spectrum_analyzer.h), the media libraries (audio, then RTP), and the
+# programs (their shared code, then each program). A file may include only
+# from its own layer or one below; the media code and the programs reach
+# the library through its public headers only, and a program never
+# includes another program's headers. Prints every include that breaks
+# this and fails.
 set -eu
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
@@ -14,14 +17,17 @@ rank_of_path() {
     dsp/*) echo 1 ;;
     render/*) echo 2 ;;
     analyzer/*|module/*|include/spectrum_analyzer.h|spectrum_analyzer.h) echo 3 ;;
-    tools/*) echo 4 ;;
+    media/audio/*) echo 4 ;;
+    media/rtp/*) echo 5 ;;
+    apps/common/*) echo 6 ;;
+    apps/render/*|apps/view/*) echo 7 ;;
     *) echo unknown ;;
   esac
 }
 
 faults=0
 checked=0
-for file in $(find platform dsp render analyzer module include tools -type f \
+for file in $(find platform dsp render analyzer module include media apps -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) | sort); do
   own=$(rank_of_path "$file")
   for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
@@ -33,9 +39,12 @@ for file in $(find platform dsp render analyzer module include tools -type f \
     elif [ "$target" -gt "$own" ]; then
       echo "$file: includes \"$included\" from a higher layer" >&2
       faults=$((faults + 1))
-    elif [ "$own" = 4 ] && [ "$target" -lt 4 ] && [ "$included" != spectrum_analyzer.h ] &&
+    elif [ "$own" -ge 4 ] && [ "$target" -lt 4 ] && [ "$included" != spectrum_analyzer.h ] &&
          [ "$included" != surface_window.h ]; then
-      echo "$file: includes the library's internal \"$included\"; the tools use the public headers" >&2
+      echo "$file: includes the library's internal \"$included\"; media and programs use the public headers" >&2
+      faults=$((faults + 1))
+    elif [ "$own" = 7 ] && [ "$target" = 7 ] && [ "${included%/*}" != "${file%/*}" ]; then
+      echo "$file: includes \"$included\", another program's header" >&2
       faults=$((faults + 1))
     fi
   done

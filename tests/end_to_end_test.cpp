@@ -11,8 +11,8 @@
 #include <string>
 
 #include "support/analyzer_fixture.h"
-#include "tools/companding.h"
-#include "tools/png_image.h"
+#include "media/audio/companding.h"
+#include "apps/common/png_image.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <iterator>
 #include <random>
 
-#include "tools/alaw.h"
+#include "media/audio/alaw.h"
 #include "support/signals.h"
-#include "tools/atomic_file.h"
-#include "tools/audio_stream.h"
-#include "tools/output_names.h"
-#include "tools/png_image.h"
-#include "tools/render_session.h"
+#include "apps/common/atomic_file.h"
+#include "media/audio/audio_stream.h"
+#include "apps/render/output_names.h"
+#include "apps/common/png_image.h"
+#include "apps/render/render_session.h"
 
 namespace {
 

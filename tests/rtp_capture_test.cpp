@@ -15,11 +15,11 @@
 #include "support/captures.h"
 #include "support/run_tool.h"
 #include "support/signals.h"
-#include "tools/alaw.h"
-#include "tools/capture_reader.h"
-#include "tools/companding.h"
-#include "tools/png_image.h"
-#include "tools/rtcp_packet.h"
+#include "media/audio/alaw.h"
+#include "media/rtp/capture_reader.h"
+#include "media/audio/companding.h"
+#include "apps/common/png_image.h"
+#include "media/rtp/rtcp_packet.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include "support/child_process.h"
 #include "support/run_tool.h"
 #include "support/signals.h"
-#include "tools/companding.h"
-#include "tools/png_image.h"
-#include "tools/report_picture.h"
+#include "media/audio/companding.h"
+#include "apps/common/png_image.h"
+#include "apps/render/report_picture.h"
 
 namespace {
 

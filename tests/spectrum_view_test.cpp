@@ -28,9 +28,9 @@
 #include "support/child_process.h"
 #include "support/run_tool.h"
 #include "support/signals.h"
-#include "tools/alaw.h"
-#include "tools/companding.h"
-#include "tools/png_image.h"
+#include "media/audio/alaw.h"
+#include "media/audio/companding.h"
+#include "apps/common/png_image.h"
 
 namespace {
 

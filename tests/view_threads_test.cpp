@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "support/signals.h"
-#include "tools/frame_clock.h"
-#include "tools/view_feeder.h"
-#include "tools/view_source.h"
-#include "tools/view_window.h"
+#include "apps/common/frame_clock.h"
+#include "apps/view/view_feeder.h"
+#include "apps/view/view_source.h"
+#include "apps/view/view_window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The main job on a fresh machine: installs what is missing, builds both
-# tools (spectrum-render and spectrum-view, in build/tools/) and runs
+# tools (spectrum-render and spectrum-view, in build/bin/) and runs
 # spectrum-render with the given arguments; with none, on the built-in
 # demonstration signal and the speech fixture, writing their reports and
 # pictures to out/.
@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$root/build" --target spectrum-render spectrum-view -j "$(nproc)" > /dev/null
 if [ "$#" -eq 0 ]; then
-  "$root/build/tools/spectrum-render" -o out
-  exec "$root/build/tools/spectrum-render" -o out "$root/tests/fixtures/speech_8k_s16le.raw"
+  "$root/build/bin/spectrum-render" -o out
+  exec "$root/build/bin/spectrum-render" -o out "$root/tests/fixtures/speech_8k_s16le.raw"
 fi
-exec "$root/build/tools/spectrum-render" "$@"
+exec "$root/build/bin/spectrum-render" "$@"

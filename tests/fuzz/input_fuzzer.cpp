@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/audio_stream.h"
-#include "tools/capture_reader.h"
+#include "media/audio/audio_stream.h"
+#include "media/rtp/capture_reader.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/capture_reader.h"
-#include "tools/packet_parser.h"
-#include "tools/rtcp_packet.h"
-#include "tools/rtp_stream.h"
+#include "media/rtp/capture_reader.h"
+#include "media/rtp/packet_parser.h"
+#include "media/rtp/rtcp_packet.h"
+#include "media/rtp/rtp_stream.h"
 
 namespace {
 

@@ -1,0 +1,51 @@
+#include "apps/render/render_options.h"
+
+std::string RenderUsage() {
+  const RenderOptions options;
+  return "usage: spectrum-render [OPTION]... [FILE]...\n"
+         "Feeds each audio FILE through a spectrum analyzer on two software windows, as\n"
+         "a host would, and writes PNG pictures: a report of the whole input and the two\n"
+         "views as the analyzer drew them. With no FILE it renders a built-in\n"
+         "demonstration signal, once in each input form. FILE - is standard input.\n"
+         "\n"
+         "Input\n" +
+         CommonInputUsage(options) +
+         "  --stream N           of a capture, only its Nth RTP stream (as listed)\n"
+         "  --realtime           deliver blocks at the input's rate on the real clock\n"
+         "                       (default: a clock that follows the audio, at full speed)\n"
+         "Analyzer\n" +
+         CommonAnalyzerUsage(options) +
+         "Output\n"
+         "  -o, --output DIR     where the pictures go (default: " + options.outputDirectory + ")\n"
+         "  --frames DIR         also write both windows after every painted frame\n"
+         "  -q, --quiet          no summary lines and no progress bar (warnings and\n"
+         "                       errors still print)\n"
+         "  -h, --help           this text\n"
+         "  --version            the version\n"
+         "\n"
+         "For each input it writes NAME_report.png, NAME_spectrum.png, NAME_level.png\n"
+         "and NAME_contact.png (both views side by side), each whole or not at all, and\n"
+         "prints one summary line. Inputs of the same name get -2, -3, ... Exit status:\n"
+         "0 success, 1 an input could not be read, 2 a bad command line, 3 a picture or\n"
+         "the summary could not be written. SIGINT or SIGTERM takes back the input being\n"
+         "rendered and ends the run by that signal.\n";
+}
+
+bool ParseRenderOptions(int argc, char** argv, RenderOptions* options, std::string* error) {
+  OptionTable table;
+  AddCommonOptions(table, options, error);
+  const auto directory = [](std::string* where) {
+    return [where](const std::string& v) { return !v.empty() && (*where = v, true); };
+  };
+  table.valued["--output"] = directory(&options->outputDirectory);
+  table.valued["-o"] = directory(&options->outputDirectory);
+  table.valued["--frames"] = directory(&options->framesDirectory);
+  table.flags["--quiet"] = [options] { options->quiet = true; };
+  table.flags["-q"] = [options] { options->quiet = true; };
+  table.valued["--stream"] = [options, error](const std::string& v) {
+    long stream = 0;
+    return ParseInteger("--stream", v, 1, 65536, &stream, error) && (options->stream = static_cast<int>(stream), true);
+  };
+  table.flags["--realtime"] = [options] { options->realtime = true; };
+  return ParseCommandLine(argc, argv, table, &options->inputs, error) && CheckCommonOptions(*options, error);
+}

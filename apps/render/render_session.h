@@ -1,0 +1,41 @@
+// One run of spectrum-render over one input: an analyzer on two software
+// windows fed the input block by block as a live host would feed it, the
+// same frames analysed again for the report, and the pictures written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "media/audio/audio_stream.h"
+#include "apps/render/render_options.h"
+
+// Frames the live views need before they show anything.
+constexpr std::uint64_t kWarmUpFrames = 9;
+
+struct RenderSummary {
+  std::uint64_t framesAnalysed = 0;
+  std::uint64_t framesPainted = 0;
+  double seconds = 0.0;        // of whole frames
+  double peakLevel = 0.0;      // full scale 1.0
+  double rmsLevel = 0.0;
+  std::uint64_t clippedFrames = 0;
+  double dominantHz = 0.0;
+  std::string report;          // the report picture's path
+  std::string warning;         // e.g. that the input was truncated
+};
+
+// What stopped a run.
+enum class RenderFailure { None, Input, Output, Signal };
+
+// Renders the stream under `name` and writes its pictures. On failure
+// returns Input (the stream could not be read to its end: nothing is left
+// written for it) or Output (a picture could not be written; earlier
+// pictures of the same names are as they were), with a one-line reason,
+// or Signal (a stop signal came: nothing is left written for it, as for
+// Input, and earlier pictures are as they were).
+RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
+                           RenderSummary* summary, std::string* error);
+
+// The summary as one line.
+std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderOptions& options,
+                        const RenderSummary& summary);

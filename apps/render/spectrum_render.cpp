@@ -1,0 +1,245 @@
+// spectrum-render: feeds audio through a spectrum analyzer on two software
+// windows, exactly as a host would, and writes pictures of what it shows.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "media/audio/audio_stream.h"
+#include "media/rtp/capture_reader.h"
+#include "media/audio/demo_signal.h"
+#include "media/audio/empty_input.h"
+#include "apps/render/output_names.h"
+#include "apps/render/render_options.h"
+#include "apps/render/render_session.h"
+#include "apps/render/stop_signal.h"
+
+namespace {
+
+constexpr int kBadInput = 1;
+constexpr int kBadUsage = 2;
+constexpr int kBadOutput = 3;
+
+void Complain(const std::string& message) { std::fprintf(stderr, "spectrum-render: %s\n", message.c_str()); }
+
+// Between inputs: a stop signal that has come ends the run by it, every
+// input before kept as written.
+void StopIfAsked() {
+  if (StopSignal() != 0) {
+    EndByStopSignal();
+  }
+}
+
+// One summary line on standard output; false when it cannot be written.
+bool Say(const std::string& line) { return std::printf("%s\n", line.c_str()) >= 0; }
+
+class Run {
+ public:
+  explicit Run(const RenderOptions& options) : options_(options) {}
+
+  // Renders one input under its name and reports it, with `more` at the
+  // end of its summary line.
+  void Render(AudioStream& stream, const std::string& label, const std::string& name, const std::string& more = "") {
+    RenderSummary summary;
+    std::string error;
+    RenderFailure failure = RenderFailure::None;
+    try {
+      failure = RenderStream(stream, name, options_, &summary, &error);
+    } catch (const std::bad_alloc&) {
+      // Nothing of this input was written: its pictures take their names
+      // together at the end, and its frame pictures are taken back.
+      failure = RenderFailure::Input;
+      error = "out of memory (try smaller --spectrum-size and --level-size)";
+    } catch (const std::exception& caught) {
+      failure = RenderFailure::Input;
+      error = caught.what();
+    }
+    if (failure == RenderFailure::Signal) {
+      EndByStopSignal();
+    }
+    if (failure != RenderFailure::None) {
+      Complain(label + ": " + error);
+      Fail(failure == RenderFailure::Output ? kBadOutput : kBadInput);
+      return;
+    }
+    if (!summary.warning.empty()) {
+      Complain(label + ": warning: " + summary.warning + "; the audio that is there was rendered");
+    }
+    if (!options_.quiet && !Say(SummaryLine(name, stream, options_, summary) + more)) {
+      Fail(kBadOutput);
+    }
+  }
+
+  void Fail(int status) {
+    // An output failure outranks an input failure: it is the run's own.
+    status_ = status_ == kBadOutput ? kBadOutput : status;
+  }
+
+  int status() const { return status_; }
+
+ private:
+  const RenderOptions& options_;
+  int status_ = 0;
+};
+
+// One input to render: a file or standard input, or one stream of a capture.
+struct Input {
+  std::string path;
+  std::string label;  // for messages
+  std::string stem;   // for the pictures' names
+  InputRequest request;
+  bool capture = false;
+  CaptureStream stream;
+};
+
+std::string RtpSummary(const CaptureStream& stream) {
+  const RtpStatistics& s = stream.statistics;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "; RTP %llu packets, %llu lost, %llu duplicated, %llu reordered, jitter %.2f ms, %.1f s",
+                static_cast<unsigned long long>(s.packets()), static_cast<unsigned long long>(s.lost()),
+                static_cast<unsigned long long>(s.duplicated()), static_cast<unsigned long long>(s.reordered()),
+                s.jitterMs(), s.seconds());
+  return text;
+}
+
+// Adds the input, or a capture's streams that are chosen, to *inputs;
+// false when there is nothing in it to render.
+bool AddInput(const std::string& path, const RenderOptions& options, std::vector<Input>* inputs) {
+  Input input;
+  input.path = path;
+  input.label = path == "-" ? "standard input" : path;
+  input.stem = StemOf(path);
+  input.request.path = path;
+  input.request.format = options.format;
+  input.request.rate = options.rate;
+  input.request.keepRate = options.keepRate;
+  if (path == "-" || options.format != RawFormat::None || !IsCaptureFile(path)) {
+    inputs->push_back(input);
+    return true;
+  }
+  CaptureScan scan;
+  std::string error;
+  if (!ScanCapture(path, &scan, &error)) {
+    Complain(path + ": " + error);
+    return false;
+  }
+  if (!scan.warning.empty()) {
+    Complain(path + ": warning: " + scan.warning);
+  }
+  int chosen = 0;
+  for (std::size_t i = 0; i < scan.streams.size(); ++i) {
+    const CaptureStream& stream = scan.streams[i];
+    const std::string name = RtpStreamName(stream.key);
+    if ((options.stream != 0 && static_cast<std::size_t>(options.stream) != i + 1) ||
+        (options.ssrcGiven && options.ssrc != stream.key.ssrc)) {
+      continue;
+    }
+    if (!stream.g711()) {
+      Complain(path + ": stream " + std::to_string(i + 1) + " " + name + ": payload type " +
+               (stream.mixedPayloadTypes ? std::string("mixed") : std::to_string(stream.payloadType) + " (" +
+                                                                     PayloadTypeName(stream.payloadType) + ")") +
+               " is not G.711; skipped");
+      continue;
+    }
+    Input streamInput = input;
+    streamInput.capture = true;
+    streamInput.stream = stream;
+    streamInput.stem = input.stem + "_" + name;
+    streamInput.label = path + " stream " + std::to_string(i + 1);
+    inputs->push_back(streamInput);
+    ++chosen;
+  }
+  if (chosen == 0) {
+    Complain(path + ": no " + std::string(options.stream != 0 || options.ssrcGiven ? "such " : "") +
+             "G.711 RTP stream among " + std::to_string(scan.streams.size()) + " RTP streams in " +
+             std::to_string(scan.frames) + " packets (" + std::to_string(scan.notRtp) + " other UDP, " +
+             std::to_string(scan.notUdp) + " not UDP, " + std::to_string(scan.malformed) + " malformed)");
+    return false;
+  }
+  return true;
+}
+
+// Whether the input can be opened, said before it is tried: standard
+// input is read once, and an input of no bytes is empty rather than
+// audio of an unknown form. *standardInputRead records the first "-".
+bool Openable(const Input& input, bool* standardInputRead) {
+  if (input.path == "-") {
+    if (*standardInputRead) {
+      Complain(input.label + ": already read by an earlier -");
+      return false;
+    }
+    *standardInputRead = true;
+  }
+  if (!input.capture && InputIsEmpty(input.path)) {
+    Complain(input.label + ": is empty");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RenderOptions options;
+  std::string error;
+  if (!ParseRenderOptions(argc, argv, &options, &error)) {
+    Complain(error);
+    return kBadUsage;
+  }
+  if (options.showHelp || options.showVersion) {
+    std::fputs(options.showHelp ? RenderUsage().c_str() : "spectrum-render " SPECTRUM_ANALYZER_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : kBadOutput;
+  }
+  CatchStopSignals();
+  Run run(options);
+  if (options.inputs.empty()) {
+    for (DemoInput& demo : DemoInputs()) {
+      StopIfAsked();
+      const std::string name = demo.name;
+      const auto stream = MemoryAudioStream(std::move(demo.bytes), demo.companded, kTelephoneRate, demo.description);
+      run.Render(*stream, name, name);
+    }
+  }
+  // Every input, a capture's G.711 streams each on its own, under a name
+  // of its own.
+  std::vector<Input> inputs;
+  for (const std::string& path : options.inputs) {
+    StopIfAsked();
+    if (!AddInput(path, options, &inputs)) {
+      run.Fail(kBadInput);
+    }
+  }
+  std::vector<std::string> stems;
+  for (const Input& input : inputs) {
+    stems.push_back(input.stem);
+  }
+  const std::vector<std::string> names = DistinctNames(stems);
+  bool standardInputRead = false;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Input& input = inputs[i];
+    StopIfAsked();
+    if (!Openable(input, &standardInputRead)) {
+      run.Fail(kBadInput);
+      continue;
+    }
+    StopIfAsked();  // a wait for standard input's first byte may have ended for one
+    const std::unique_ptr<AudioStream> stream =
+        input.capture ? CaptureAudioStream(input.path, input.stream, &error) : OpenAudioStream(input.request, &error);
+    if (!stream) {
+      Complain(input.label + ": " + error);
+      run.Fail(kBadInput);
+      continue;
+    }
+    run.Render(*stream, input.label, names[i], input.capture ? RtpSummary(input.stream) : "");
+  }
+  StopIfAsked();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    Complain(std::string("standard output: ") + std::strerror(errno));
+    run.Fail(kBadOutput);
+  }
+  return run.status();
+}

@@ -1,0 +1,49 @@
+#include "apps/render/stop_signal.h"
+
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void NoteStopSignal(int signal) { g_stopSignal = signal; }
+
+}  // namespace
+
+void CatchStopSignals() {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction kept = {};
+    if (sigaction(signal, nullptr, &kept) != 0 || kept.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction caught = {};
+    caught.sa_handler = NoteStopSignal;
+    sigemptyset(&caught.sa_mask);
+    // No SA_RESTART: a read waiting on a pipe returns, and the run looks.
+    caught.sa_flags = SA_RESETHAND;
+    sigaction(signal, &caught, nullptr);
+  }
+}
+
+int StopSignal() { return g_stopSignal; }
+
+void EndByStopSignal() {
+  const int signal = g_stopSignal;
+  std::fflush(stdout);
+  struct sigaction fallen = {};
+  fallen.sa_handler = SIG_DFL;
+  sigemptyset(&fallen.sa_mask);
+  sigaction(signal, &fallen, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal);
+  // Only a signal whose default is not to end the process comes here.
+  std::_Exit(128 + signal);
+}

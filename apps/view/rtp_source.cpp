@@ -1,0 +1,213 @@
+#include "apps/view/rtp_source.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "media/audio/alaw.h"
+#include "media/rtp/rtcp_packet.h"
+#include "media/rtp/rtp_stream.h"
+
+namespace {
+
+constexpr std::size_t kQueueBlocks = 256;
+// Packets held at most, whatever their age.
+constexpr std::size_t kPlayoutWindow = 64;
+constexpr int kPollMs = 10;
+
+// The socket address of "PORT", "ADDR:PORT" or "[ADDR]:PORT".
+bool ParseListen(const std::string& where, sockaddr_storage* address, socklen_t* length, std::string* error) {
+  std::string host = "127.0.0.1";
+  std::string port = where;
+  const std::size_t colon = where.rfind(':');
+  if (colon != std::string::npos) {
+    host = where.substr(0, colon);
+    port = where.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+      host = host.substr(1, host.size() - 2);
+    }
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(port.c_str(), &end, 10);
+  if (port.empty() || *end != '\0' || errno != 0 || number < 1 || number > 65535) {
+    *error = "--rtp must be PORT or ADDRESS:PORT with a port from 1 to 65535, not '" + where + "'";
+    return false;
+  }
+  std::memset(address, 0, sizeof *address);
+  auto* v4 = reinterpret_cast<sockaddr_in*>(address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(address);
+  if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(number));
+    *length = sizeof *v4;
+    return true;
+  }
+  if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(number));
+    *length = sizeof *v6;
+    return true;
+  }
+  *error = "--rtp must be PORT or ADDRESS:PORT with a numeric address, not '" + where + "'";
+  return false;
+}
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class RtpViewSource : public ViewSource {
+ public:
+  RtpViewSource(int socket, const RtpListen& listen) : socket_(socket), listen_(listen) {
+    rate_ = kRtpClockRate;
+    live_ = true;
+    description_ = "RTP on " + listen.where;
+    queue_ = std::make_shared<BlockQueue>(kQueueBlocks);
+  }
+  ~RtpViewSource() override {
+    Stop();
+    close(socket_);
+  }
+
+  void Start() override { thread_ = std::thread([this] { Receive(); }); }
+
+  void Stop() override {
+    stop_.store(true);
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    queue_->Close();
+  }
+
+  void SetPaused(bool paused) override { paused_.store(paused); }
+
+  std::string status() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!locked_) {
+      return "waiting for RTP";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "ssrc %08x %s, %llu packets, %llu lost, jitter %.1f ms", stream_.ssrc,
+                  PayloadTypeName(payloadType_).c_str(), static_cast<unsigned long long>(statistics_.packets()),
+                  static_cast<unsigned long long>(statistics_.lost()), statistics_.jitterMs());
+    return text;
+  }
+
+ private:
+  void Receive() {
+    std::vector<std::uint8_t> datagram(65536);
+    std::vector<std::uint8_t> audio;
+    bool ended = false;
+    while (!stop_.load() && !ended) {
+      pollfd ready{socket_, POLLIN, 0};
+      if (poll(&ready, 1, kPollMs) > 0) {
+        const ssize_t got = recv(socket_, datagram.data(), datagram.size(), 0);
+        if (got > 0) {
+          ended = Take(datagram.data(), static_cast<std::size_t>(got));
+        }
+      }
+      if (playout_ != nullptr) {
+        audio.clear();
+        playout_->Release(ended, &audio, Now(), listen_.jitterMs / 1000.0);
+        Deliver(audio);
+      }
+    }
+    if (ended) {
+      queue_->Close();
+    }
+  }
+
+  // A datagram: counted and held when it is the stream's. True when it is
+  // the sender's goodbye for the stream shown: the stream has ended.
+  bool Take(const std::uint8_t* bytes, std::size_t size) {
+    if (IsRtcp(bytes, size)) {
+      std::vector<std::uint32_t> ssrcs;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      return locked_ && RtcpByeSources(bytes, size, &ssrcs) &&
+             std::find(ssrcs.begin(), ssrcs.end(), stream_.ssrc) != ssrcs.end();
+    }
+    TakeRtp(bytes, size);
+    return false;
+  }
+
+  void TakeRtp(const std::uint8_t* bytes, std::size_t size) {
+    RtpPacket packet;
+    if (ParseRtp(bytes, size, &packet) != PacketFault::None || (packet.payloadType != 0 && packet.payloadType != 8)) {
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!locked_) {
+      if (listen_.ssrcGiven && packet.ssrc != listen_.ssrc) {
+        return;
+      }
+      locked_ = true;
+      stream_.ssrc = packet.ssrc;
+      payloadType_ = packet.payloadType;
+      playout_ = std::make_unique<RtpPlayout>(payloadType_ == 8 ? 0xD5 : 0xFF, kPlayoutWindow);
+    }
+    if (packet.ssrc != stream_.ssrc || packet.payloadType != payloadType_) {
+      return;
+    }
+    const double now = Now();
+    statistics_.Arrived(packet.sequence, packet.timestamp, now);
+    playout_->Add(packet.sequence, packet.timestamp, packet.payload, packet.size, now);
+  }
+
+  // Played-out audio to the feeder: mu-law as it is, A-law expanded.
+  void Deliver(const std::vector<std::uint8_t>& audio) {
+    if (audio.empty() || paused_.load()) {
+      return;
+    }
+    AudioBlock block;
+    block.companded = payloadType_ == 0;
+    if (block.companded) {
+      block.bytes = audio;
+    } else {
+      AppendALawAsLinear(audio.data(), audio.size(), &block.bytes);
+    }
+    queue_->Push(std::move(block), false);
+  }
+
+  const int socket_;
+  const RtpListen listen_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
+  mutable std::mutex mutex_;
+  bool locked_ = false;  // a stream was chosen
+  RtpStreamKey stream_;
+  std::uint8_t payloadType_ = 0;
+  RtpStatistics statistics_;
+  std::unique_ptr<RtpPlayout> playout_;
+};
+
+}  // namespace
+
+std::unique_ptr<ViewSource> RtpSource(const RtpListen& listen, std::string* error) {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (!ParseListen(listen.where, &address, &length, error)) {
+    return nullptr;
+  }
+  const int socket = ::socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (socket < 0 || bind(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    *error = "cannot receive on " + listen.where + ": " + std::strerror(errno);
+    if (socket >= 0) {
+      close(socket);
+    }
+    return nullptr;
+  }
+  return std::make_unique<RtpViewSource>(socket, listen);
+}

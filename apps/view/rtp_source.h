@@ -1,0 +1,20 @@
+// A call as it arrives: RTP over UDP received on a socket, one stream
+// (the first SSRC seen, or the one asked for) put back in order through a
+// short jitter buffer, with silence where packets never came, as
+// spectrum-view's live source.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "apps/view/view_source.h"
+
+struct RtpListen {
+  std::string where;   // "PORT", "ADDR:PORT" or "[ADDR]:PORT"; the address defaults to 127.0.0.1
+  int jitterMs = 60;   // how long a packet is held for late ones to catch up
+  bool ssrcGiven = false;
+  std::uint32_t ssrc = 0;
+};
+
+// Binds the socket; null with the reason when the address is bad or taken.
+std::unique_ptr<ViewSource> RtpSource(const RtpListen& listen, std::string* error);

@@ -1,0 +1,77 @@
+// Raw inputs: 16-bit little-endian samples, or companded bytes of either
+// law expanded to 16-bit, read from a file or a pipe.
+#include <cerrno>
+#include <cstring>
+
+#include "spectrum_analyzer.h"
+#include "media/audio/alaw.h"
+#include "media/audio/sample_reader.h"
+
+namespace {
+
+class RawReader : public SampleReader {
+ public:
+  RawReader(std::FILE* file, bool ownsFile, RawFormat format, int rate, std::uint64_t bytesTotal)
+      : file_(file), ownsFile_(ownsFile), format_(format) {
+    sampleRate_ = rate;
+    bytesTotal_ = bytesTotal;
+    description_ = RawFormatDescription(format, rate);
+  }
+  ~RawReader() override {
+    if (ownsFile_) {
+      std::fclose(file_);
+    }
+  }
+  RawReader(const RawReader&) = delete;
+  RawReader& operator=(const RawReader&) = delete;
+
+  bool Read(std::size_t count, std::vector<double>* out) override {
+    out->clear();
+    const std::size_t width = format_ == RawFormat::S16le ? 2 : 1;
+    bytes_.resize(count * width + carry_.size());
+    std::copy(carry_.begin(), carry_.end(), bytes_.begin());
+    const std::size_t got = std::fread(bytes_.data() + carry_.size(), 1, count * width, file_);
+    bytesRead_ += got;
+    const std::size_t held = carry_.size() + got;
+    carry_.clear();
+    if (std::ferror(file_) != 0) {
+      error_ = std::strerror(errno);
+      return false;
+    }
+    const std::size_t samples = held / width;
+    if (held % width != 0) {
+      carry_.push_back(bytes_[held - 1]);  // half a sample waits for the next read
+    }
+    for (std::size_t i = 0; i < samples; ++i) {
+      out->push_back(SampleAt(i));
+    }
+    return !out->empty();
+  }
+
+ private:
+  double SampleAt(std::size_t i) const {
+    switch (format_) {
+      case RawFormat::S16le:
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes_[2 * i] | (bytes_[2 * i + 1] << 8)));
+      case RawFormat::Ulaw:
+        return SpectrumAnalyzerExpandCompanded(bytes_[i]);
+      case RawFormat::Alaw:
+      case RawFormat::None:
+        break;
+    }
+    return ExpandALaw(bytes_[i]);
+  }
+
+  std::FILE* file_;
+  bool ownsFile_;
+  RawFormat format_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> carry_;
+};
+
+}  // namespace
+
+std::unique_ptr<SampleReader> OpenRawReader(std::FILE* file, bool ownsFile, RawFormat format, int rate,
+                                            std::uint64_t bytesTotal) {
+  return std::make_unique<RawReader>(file, ownsFile, format, rate, bytesTotal);
+}

@@ -1,0 +1,158 @@
+// Inputs libsndfile reads: every sample type at full scale (floats and
+// doubles included), every channel count mixed to mono.
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "media/audio/sample_reader.h"
+
+namespace {
+
+// The format's name as libsndfile gives it ("WAV (Microsoft)").
+std::string FormatName(int format) {
+  SF_FORMAT_INFO info = {};
+  info.format = format & SF_FORMAT_TYPEMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name != nullptr) {
+    return info.name;
+  }
+  return "audio";
+}
+
+// The sample type, as a person says it.
+std::string SampleTypeName(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return "8-bit";
+    case SF_FORMAT_PCM_16:
+      return "16-bit";
+    case SF_FORMAT_PCM_24:
+      return "24-bit";
+    case SF_FORMAT_PCM_32:
+      return "32-bit";
+    case SF_FORMAT_FLOAT:
+      return "32-bit float";
+    case SF_FORMAT_DOUBLE:
+      return "64-bit float";
+    case SF_FORMAT_ULAW:
+      return "mu-law";
+    case SF_FORMAT_ALAW:
+      return "A-law";
+    default:
+      return "encoded";
+  }
+}
+
+// libsndfile reads what a short file holds and notes in its log where a
+// header promised more, as "LABEL : PROMISED (should be HELD)": the audio
+// chunk's size for WAV, AU and AIFF ("data", "Data Size", "SSND"), only the
+// container's for W64 and RF64 ("riff", "Riff size").
+std::string TruncationOf(SNDFILE* file) {
+  char log[8192] = {};
+  sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+  std::istringstream lines(log);
+  std::string line;
+  std::string container;
+  while (std::getline(lines, line)) {
+    char label[64] = {};
+    long long promised = 0;
+    long long held = 0;
+    if (std::sscanf(line.c_str(), " %63[^:(] : %lld (should be %lld)", label, &promised, &held) != 3 ||
+        promised <= held) {
+      continue;
+    }
+    std::string name(label);
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (name == "data" || name == "Data Size" || name == "SSND") {
+      return "truncated: the header promises " + std::to_string(promised) + " bytes of audio, the file holds " +
+             std::to_string(held);
+    }
+    if (container.empty()) {
+      container = "truncated: the header promises " + std::to_string(promised) + " bytes in all, the file holds " +
+                  std::to_string(held);
+    }
+  }
+  return container;
+}
+
+class SoundFileReader : public SampleReader {
+ public:
+  SoundFileReader(SNDFILE* file, const SF_INFO& info, std::uint64_t bytesTotal) : file_(file), info_(info) {
+    sampleRate_ = info.samplerate;
+    bytesTotal_ = bytesTotal;
+    description_ = FormatName(info.format) + ", " + SampleTypeName(info.format) + ", " +
+                   std::to_string(info.samplerate) + " Hz, " + std::to_string(info.channels) +
+                   (info.channels == 1 ? " channel" : " channels mixed to mono");
+    warning_ = TruncationOf(file);
+    // Floats are scaled to the integer range as integers are: 1.0 is full
+    // scale whatever the file's sample type.
+    sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+  }
+  ~SoundFileReader() override { sf_close(file_); }
+  SoundFileReader(const SoundFileReader&) = delete;
+  SoundFileReader& operator=(const SoundFileReader&) = delete;
+
+  bool Read(std::size_t count, std::vector<double>* out) override {
+    out->clear();
+    const auto channels = static_cast<std::size_t>(info_.channels);
+    frames_.resize(count * channels);
+    const sf_count_t got = sf_readf_double(file_, frames_.data(), static_cast<sf_count_t>(count));
+    if (sf_error(file_) != SF_ERR_NO_ERROR) {
+      error_ = sf_strerror(file_);
+      return false;
+    }
+    for (sf_count_t frame = 0; frame < got; ++frame) {
+      double sum = 0.0;
+      for (std::size_t channel = 0; channel < channels; ++channel) {
+        sum += frames_[static_cast<std::size_t>(frame) * channels + channel];
+      }
+      // 16-bit units: a 16-bit sample comes back exactly as it was stored.
+      out->push_back(sum / static_cast<double>(channels) * 32768.0);
+    }
+    framesRead_ += static_cast<std::uint64_t>(got);
+    if (info_.frames > 0 && bytesTotal_ > 0) {
+      bytesRead_ = bytesTotal_ * framesRead_ / static_cast<std::uint64_t>(info_.frames);
+    }
+    return got > 0;
+  }
+
+ private:
+  SNDFILE* file_;
+  SF_INFO info_;
+  std::vector<double> frames_;
+  std::uint64_t framesRead_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SampleReader> OpenSoundFileReader(const std::string& path, std::string* error) {
+  SF_INFO info = {};
+  SNDFILE* file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE)
+                              : sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) {
+    *error = sf_strerror(nullptr);
+    return nullptr;
+  }
+  if (info.channels < 1 || info.samplerate < 1) {
+    sf_close(file);
+    *error = "no audio channels";
+    return nullptr;
+  }
+  struct stat status = {};
+  const std::uint64_t bytes =
+      path != "-" && stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  return std::make_unique<SoundFileReader>(file, info, bytes);
+}
+
+bool IsSoundFile(const std::string& path) {
+  SF_INFO info = {};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) {
+    return false;
+  }
+  sf_close(file);
+  return true;
+}
