@@ -4,9 +4,10 @@
 // level view), owns a frame buffer with one marker byte per sample, the
 // band magnitudes of the last frame, a twiddle table and two off-screen
 // images, and carries every setting and piece of state of the analysis and
-// the pictures. It is a plain structure with member operations; the
-// operations are defined in the files of analyzer/, dsp/ and render/ that
-// are named after them.
+// the pictures. It is a plain structure with member operations, defined in
+// the files of analyzer/ named after them (analysis.cpp, frame_cycle.cpp,
+// sample_intake.cpp, views.cpp, ...), which call the functions of dsp/ and
+// render/ over its fields.
 #pragma once
 
 #include <cstdint>

@@ -244,8 +244,8 @@ SPECTRUM_AVX void SweepAvx(const Transform& transform, std::int32_t from, std::i
 }
 
 // A stage of span s pairs elements only within blocks of 2s, so the
-// stages of spans below kBlock / 2 run block by block, each block of
-// kBlock elements (16 KB, half the first-level cache) through all of them
+// stages of spans below 2^kBlockOrder / 2 run block by block, each block of
+// 2^kBlockOrder elements (16 KB, half the first-level cache) through all of them
 // while it stays in the cache; only the stages above sweep the whole
 // buffer. Every butterfly is the same, only their order in time differs.
 constexpr std::int32_t kBlockOrder = 10;

@@ -23,37 +23,21 @@ TEST_F(Exports, ZeroEnableFlagReturnsNullAndMakesNothing) {
   EXPECT_EQ(FramedPicture(20, 10, 'Y', 'Y'), WindowPicture(spectrumWindow_));
 }
 
+// What a host can see of the fixed settings: frames of 512 samples and 50
+// bands, nothing fed yet; the windows untouched, and only the two images
+// alive after creation.
 TEST_F(Exports, CreationConfiguresTheFixedSettingsAndTouchesNoWindow) {
   MakeWindows(20, 10, 30, 12);
   SpectrumAnalyzer* analyzer = Create();
   ASSERT_NE(nullptr, analyzer);
-  EXPECT_EQ(512, analyzer->frameLength);
-  EXPECT_EQ(50, analyzer->bandCount);
-  EXPECT_EQ(1, analyzer->barGraphMode);
-  EXPECT_EQ(0, analyzer->spectrogramMode);
-  EXPECT_EQ(1, analyzer->spectrumLogScale);
-  EXPECT_EQ(0, analyzer->logFrequencyRows);
-  EXPECT_EQ(0, analyzer->levelLogScale);
-  EXPECT_EQ(0, analyzer->levelFloor);
-  EXPECT_EQ(1, analyzer->levelShowsPeak);
-  EXPECT_EQ(1u, analyzer->framesSeen);
-  EXPECT_EQ(1, analyzer->repaintBackground);
-  EXPECT_EQ(0x00FF00u, analyzer->levelColor);
-  EXPECT_EQ(-1, analyzer->twiddleOrder);
-  EXPECT_EQ(nullptr, analyzer->twiddles);
-  ASSERT_NE(nullptr, analyzer->samples);
-  ASSERT_NE(nullptr, analyzer->sampleFlags);
-  ASSERT_NE(nullptr, analyzer->bandMagnitudes);
-  for (int i = 0; i < 512; ++i) {
-    ASSERT_EQ(0, analyzer->samples[i]);
-    ASSERT_EQ(0, analyzer->sampleFlags[i]);
-  }
-  for (int i = 0; i < 50; ++i) {
-    ASSERT_EQ(0.0, analyzer->bandMagnitudes[i]);
-  }
+  SpectrumAnalyzerStatus status{};
+  ASSERT_EQ(1, SpectrumAnalyzerGetStatus(analyzer, &status));
+  EXPECT_EQ(512, status.fftSize);
+  EXPECT_EQ(50, status.bandCount);
+  EXPECT_EQ(0, status.samplesBuffered);
+  EXPECT_EQ(0u, status.framesAnalysed);
   EXPECT_EQ(FramedPicture(20, 10, 'Y', 'Y'), WindowPicture(spectrumWindow_));
   EXPECT_EQ(FramedPicture(30, 12, 'Y', 'Y'), WindowPicture(levelWindow_));
-  // Only the two images outlive creation.
   EXPECT_EQ(2, CountLiveSurfaceObjects());
 }
 

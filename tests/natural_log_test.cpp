@@ -112,8 +112,8 @@ TEST(NaturalLog, ManyAtOnceAreEachOnesBits) {
 }
 
 // The twiddle factors of every size: W[i] = cos - j sin of fl(2 pi i) / N,
-// within one ulp of the runtime's, and cos(pi/2) the value the issue's
-// platforms disagree on, as it rounds.
+// within one ulp of the runtime's, and cos(pi/2), on which the C
+// runtimes of the platforms built for disagree, as it rounds.
 TEST(TwiddleTable, EverySizeFromTheOneTable) {
   for (std::int32_t order = 1; order <= 13; ++order) {
     FftComplex* twiddles = nullptr;
