@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   bench::RepeatedRuns reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  PrintRatio(reporter, "ours / FFTW", "OurFrameAnalysis", "FftwTransformAndMagnitudes", "; target 1.0");
+  PrintRatio(reporter, "ours / FFTW", "OurFrameAnalysis", "FftwTransformAndMagnitudes", "");
   PrintRatio(reporter, "ours / FFTW real input", "OurFrameAnalysis", "FftwRealInputAndMagnitudes", "");
   // Cost per N log2 N of every size against the 512-point one.
   const double base = reporter.Nanoseconds("OurSpectrumOfSize/512") / (512.0 * 9.0);
