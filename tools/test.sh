@@ -30,14 +30,14 @@ echo "== clang, thread sanitizer: spectrum-view's feed and render loop, the wind
 CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUM_ANALYZER_WERROR=ON \
   -DSPECTRUM_ANALYZER_SANITIZE=thread > /dev/null
 cmake --build build-tsan -j "$jobs" --target view_threads_tests spectrum_analyzer_tests spectrum_view_tests
-export TSAN_OPTIONS=halt_on_error=1:exitcode=66
+export TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$(pwd)/tests/tsan.supp"
 build-tsan/tests/view_threads_tests
 build-tsan/tests/spectrum_analyzer_tests --gtest_filter='Concurrency*'
-# The viewer's own threads, with nothing suppressed: it draws through SDL's
-# software renderer on SDL's display-less video driver, so no library that
-# is not built with the sanitizer (the X and GL client libraries, the GL
-# driver's worker threads) runs in the process. The lanes above run the
-# same cases on a real X display.
+# The viewer's own threads: it draws through SDL's software renderer on
+# SDL's display-less video driver, so neither the X and GL client libraries
+# nor the GL driver's worker threads run in the process; the lanes above
+# run the same cases on a real X display. tests/tsan.supp names the one
+# uninstrumented library left (SDL itself) and why.
 SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software \
   build-tsan/tests/spectrum_view_tests --gtest_filter='Zooms*:*Pipe*:*Loopback*:*Device*'
 
