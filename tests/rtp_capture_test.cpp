@@ -152,6 +152,11 @@ TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
 
 // --- captures ---------------------------------------------------------------
 
+RunResult RunRender(const std::string& arguments) {
+  return RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
+}
+
+
 // The speech fixture as mu-law bytes, and as A-law bytes.
 std::vector<std::uint8_t> SpeechMuLaw() {
   std::vector<std::uint8_t> bytes;
@@ -343,8 +348,25 @@ TEST(Capture, CountsEachStreamExactly) {
 }
 
 TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {
-  // Arrivals alternately on time and 2 ms late: every transit differs from
-  // the last by 16 timestamp units, so the estimate rises towards 2 ms.
+  // One packet 16 ms late among packets on time: its transit differs from
+  // the one before by 128 timestamp units, and the next one's again; each
+  // difference moves the estimate by 1/16 of its distance from it.
+  RtpStatistics step;
+  const auto arrive = [&step](int i, double late) {
+    step.Arrived(static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0.02 * i + late);
+  };
+  for (int i = 0; i < 5; ++i) {
+    arrive(i, 0.0);
+  }
+  EXPECT_DOUBLE_EQ(0.0, step.jitterMs());
+  arrive(5, 0.016);
+  EXPECT_DOUBLE_EQ(128.0 / 16 / 8, step.jitterMs());
+  arrive(6, 0.0);
+  EXPECT_DOUBLE_EQ((8.0 + (128.0 - 8.0) / 16) / 8, step.jitterMs());
+  arrive(7, 0.0);
+  EXPECT_DOUBLE_EQ(15.5 * 15 / 16 / 8, step.jitterMs());
+  // Arrivals alternately on time and 2 ms late: the estimate rises
+  // towards 2 ms.
   RtpStatistics statistics;
   for (int i = 0; i < 400; ++i) {
     statistics.Arrived(static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0.02 * i + (i % 2) * 0.002);
@@ -361,6 +383,146 @@ std::vector<std::uint8_t> ReadAll(AudioStream& stream) {
     all.insert(all.end(), bytes.begin(), bytes.end());
   }
   return all;
+}
+
+// One packet as the network delivers it: its header, and which 160
+// samples of the audio it carries.
+struct Sent {
+  std::uint16_t sequence;
+  std::uint32_t timestamp;
+  std::size_t chunk;
+};
+
+// Packets `first` to `last` (excluded) of a stream, their sequence numbers
+// from `sequence`, their timestamps from `timestamp`.
+std::vector<Sent> Packets(std::size_t first, std::size_t last, std::uint16_t sequence, std::uint32_t timestamp) {
+  std::vector<Sent> sent;
+  for (std::size_t i = first; i < last; ++i) {
+    sent.push_back({static_cast<std::uint16_t>(sequence + (i - first)),
+                    static_cast<std::uint32_t>(timestamp + kPacketSamples * (i - first)), i});
+  }
+  return sent;
+}
+
+std::vector<Sent> Joined(std::vector<Sent> a, const std::vector<Sent>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Moves the packet at `from` in the sending order to `to`.
+std::vector<Sent> Moved(std::vector<Sent> sent, std::size_t from, std::size_t to) {
+  const Sent packet = sent[from];
+  sent.erase(sent.begin() + static_cast<long>(from));
+  sent.insert(sent.begin() + static_cast<long>(to), packet);
+  return sent;
+}
+
+// A mu-law stream of the packets, one every 20 ms, in a capture of its own.
+std::string WriteStream(const std::string& path, const std::vector<std::uint8_t>& audio, const std::vector<Sent>& sent,
+                        std::uint8_t payloadType = 0) {
+  std::vector<CapturedFrame> frames;
+  for (std::size_t slot = 0; slot < sent.size(); ++slot) {
+    const auto at = audio.begin() + static_cast<long>(sent[slot].chunk * kPacketSamples);
+    const std::vector<std::uint8_t> payload(at, at + static_cast<long>(kPacketSamples));
+    frames.push_back({0.02 * static_cast<double>(slot),
+                      UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006),
+                               RtpPacketBytes(payloadType, sent[slot].sequence, sent[slot].timestamp, 0x77, payload))});
+  }
+  EXPECT_TRUE(WriteCapture(path, DLT_EN10MB, frames));
+  return path;
+}
+
+// 1 kHz at 8000 Hz: eight samples a period, twenty periods a packet.
+std::vector<std::uint8_t> ToneMuLaw(std::size_t packets) {
+  std::vector<std::uint8_t> bytes;
+  for (const std::int16_t sample : Tone(static_cast<int>(packets * kPacketSamples), 1000, 8000, 8000)) {
+    bytes.push_back(CompandSample(sample));
+  }
+  return bytes;
+}
+
+// The audio the chunks make, -1 a packet's length of silence.
+std::vector<std::uint8_t> Chunks(const std::vector<std::uint8_t>& audio, const std::vector<int>& chunks) {
+  std::vector<std::uint8_t> bytes;
+  for (const int chunk : chunks) {
+    const auto at = audio.begin() + chunk * static_cast<long>(kPacketSamples);
+    if (chunk < 0) {
+      bytes.insert(bytes.end(), kPacketSamples, 0xFF);
+    } else {
+      bytes.insert(bytes.end(), at, at + static_cast<long>(kPacketSamples));
+    }
+  }
+  return bytes;
+}
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> chunks;
+  for (int i = first; i < last; ++i) {
+    chunks.push_back(i);
+  }
+  return chunks;
+}
+
+std::vector<int> Concatenated(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// How the validation takes a stream through jumps, restarts and
+// reordering: its figures, its audio, and its summary line.
+TEST(Capture, RunsOfOneStreamThroughJumpsRestartsAndReordering) {
+  const std::string folder = Folder("runs");
+  const std::vector<std::uint8_t> speech = SpeechMuLaw();
+  const std::vector<std::uint8_t> tone = ToneMuLaw(60);
+  struct RunCase {
+    const char* name;
+    const std::vector<std::uint8_t>& audio;
+    std::vector<Sent> sent;
+    std::uint64_t received, lost, late, reordered, restarts, stray;
+    std::vector<int> chunks;  // the audio expected, -1 for a packet of silence
+    const char* summary;
+  };
+  const std::vector<Sent> straight = Packets(0, 60, 100, 1000);
+  std::vector<Sent> restartLosing = Joined(Packets(0, 30, 50000, 7777), Packets(30, 60, 0, 0));
+  restartLosing.erase(restartLosing.begin() + 40);
+  const std::vector<RunCase> cases{
+      {"sequence jump forward", speech, Joined(Packets(0, 30, 100, 1000), Packets(30, 60, 20130, 1000 + 30 * 160)),
+       60, 0, 0, 0, 1, 0, Range(0, 60), "; RTP 60 packets, 0 lost, 0 late, 0 duplicated, 0 reordered"},
+      {"sequence jump back", speech, Joined(Packets(0, 30, 30000, 1000), Packets(30, 60, 10000, 1000 + 30 * 160)),
+       60, 0, 0, 0, 1, 0, Range(0, 60), ", 1 sequence restart"},
+      // Sequence and timestamps start again: a segment of its own, a
+      // packet lost in it silent in its place.
+      {"sender restart", tone, restartLosing, 59, 1, 0, 0, 1, 0,
+       Concatenated(Range(0, 40), Concatenated({-1}, Range(41, 60))), "; RTP 59 packets, 1 lost, 0 late"},
+      {"reordered by one", speech, Moved(straight, 10, 11), 60, 0, 0, 1, 0, 0, Range(0, 60), "0 late, 0 duplicated, 1 reordered"},
+      // Played before it came: silence in its place, counted late, not lost.
+      {"reordered past the window", speech, Moved(straight, 10, 30), 60, 0, 1, 1, 0, 0,
+       Concatenated(Range(0, 10), Concatenated({-1}, Range(11, 60))), "; RTP 60 packets, 0 lost, 1 late, 0 duplicated, 1 reordered"},
+      // A stray datagram of the same source before it: not taken.
+      {"stray packet first", speech, Joined({{9999, 5, 59}}, Packets(0, 59, 100, 1000)), 59, 0, 0, 0, 0, 1,
+       Range(0, 59), "; RTP 60 packets, 0 lost, 0 late"},
+  };
+  for (const RunCase& c : cases) {
+    const std::string path = WriteStream(folder + "/" + std::string(c.name) + ".pcap", c.audio, c.sent);
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << c.name << error;
+    ASSERT_EQ(1u, scan.streams.size()) << c.name;
+    const CaptureStream& stream = scan.streams[0];
+    EXPECT_EQ(c.sent.size(), stream.statistics.packets()) << c.name;
+    EXPECT_EQ(c.received, stream.statistics.received()) << c.name;
+    EXPECT_EQ(c.lost, stream.statistics.lost()) << c.name;
+    EXPECT_EQ(c.late, stream.late) << c.name;
+    EXPECT_EQ(c.reordered, stream.statistics.reordered()) << c.name;
+    EXPECT_EQ(c.restarts, stream.statistics.restarts()) << c.name;
+    EXPECT_EQ(c.stray, stream.statistics.stray()) << c.name;
+    const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, stream, &error);
+    ASSERT_NE(nullptr, audio) << c.name << error;
+    EXPECT_TRUE(ReadAll(*audio) == Chunks(c.audio, c.chunks)) << c.name;
+    const RunResult run = RunRender("-o '" + folder + "/out' '" + path + "'");
+    EXPECT_EQ(0, run.status) << c.name << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(c.summary)) << c.name << ": " << run.output;
+  }
 }
 
 TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {
@@ -390,10 +552,6 @@ TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {
 }
 
 // --- spectrum-render --------------------------------------------------------
-
-RunResult RunRender(const std::string& arguments) {
-  return RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
-}
 
 bool SamePicture(const std::string& a, const std::string& b) {
   std::vector<std::uint32_t> first;
@@ -432,9 +590,9 @@ TEST(SpectrumRenderCapture, StreamsRenderAsTheSameAudioFromAFile) {
   EXPECT_TRUE(fs::exists(clean + "_report.png"));
   // One summary line per stream with its RTP figures; the other payload
   // type is named and skipped.
-  EXPECT_NE(std::string::npos, run.output.find("; RTP 285 packets, 0 lost, 0 duplicated, 0 reordered, jitter 0.00 ms"))
+  EXPECT_NE(std::string::npos, run.output.find("; RTP 285 packets, 0 lost, 0 late, 0 duplicated, 0 reordered, jitter 0.00 ms"))
       << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("28 lost, 3 duplicated, 3 reordered")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("28 lost, 0 late, 3 duplicated, 3 reordered")) << run.output;
   EXPECT_NE(std::string::npos,
             run.output.find("stream 3 10.0.0.3-7000_to_10.0.0.1-7002_ssrc0badf00d: payload type 18 (G729) is not "
                             "G.711; skipped"))

@@ -161,8 +161,8 @@ class RtpViewSource : public ViewSource {
       return;
     }
     const double now = Now();
-    statistics_.Arrived(packet.sequence, packet.timestamp, now);
-    playout_->Add(packet.sequence, packet.timestamp, packet.payload, packet.size, now);
+    const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, now);
+    playout_->Add(place, packet.timestamp, packet.payload, packet.size, now);
   }
 
   // Played-out audio to the feeder: mu-law as it is, A-law expanded.

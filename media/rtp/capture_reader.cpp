@@ -135,7 +135,8 @@ class CaptureAudio : public AudioStream {
           !(datagram.source == key_.source) || !(datagram.destination == key_.destination)) {
         continue;
       }
-      playout_.Add(packet.sequence, packet.timestamp, packet.payload, packet.size, seconds);
+      const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, seconds);
+      playout_.Add(place, packet.timestamp, packet.payload, packet.size, seconds);
       playout_.Release(false, &audio_);
     }
     const std::size_t take = std::min(samples, audio_.size());
@@ -152,6 +153,7 @@ class CaptureAudio : public AudioStream {
   Capture capture_;
   RtpStreamKey key_;
   bool alaw_;
+  RtpStatistics statistics_;
   RtpPlayout playout_;
   std::vector<std::uint8_t> audio_;
   bool ended_ = false;
@@ -189,6 +191,9 @@ namespace {
 bool Scan(Capture& capture, CaptureScan* scan) {
   std::map<RtpStreamKey, std::size_t> found;
   std::vector<CaptureStream> all;
+  // The playout each stream's audio will have, counted through for the
+  // packets that come too late for it.
+  std::vector<RtpPlayout> playouts;
   const std::uint8_t* frame = nullptr;
   std::size_t size = 0;
   double seconds = 0.0;
@@ -216,16 +221,21 @@ bool Scan(Capture& capture, CaptureScan* scan) {
       stream.key = key;
       stream.payloadType = packet.payloadType;
       all.push_back(stream);
+      playouts.emplace_back(kMuLawSilence, kReorderWindow);
     }
     CaptureStream& stream = all[at->second];
     stream.mixedPayloadTypes = stream.mixedPayloadTypes || packet.payloadType != stream.payloadType;
-    stream.statistics.Arrived(packet.sequence, packet.timestamp, seconds);
+    const RtpArrival place = stream.statistics.Arrived(packet.sequence, packet.timestamp, seconds);
+    RtpPlayout& playout = playouts[at->second];
+    playout.Add(place, packet.timestamp, packet.payload, packet.size, seconds);
+    playout.Release(false, nullptr);
+    stream.late = playout.late();
   }
   if (!capture.error().empty()) {
     scan->warning = "the capture breaks off (" + capture.error() + "); the packets before were read";
   }
   for (CaptureStream& stream : all) {
-    if (stream.statistics.packets() >= kMinStreamPackets) {
+    if (stream.statistics.packets() >= kMinStreamPackets && stream.statistics.validated()) {
       scan->streams.push_back(stream);
     } else {
       scan->notRtp += stream.statistics.packets();

@@ -17,6 +17,7 @@ struct CaptureStream {
   std::uint8_t payloadType = 0;
   bool mixedPayloadTypes = false;  // more than one payload type was seen
   RtpStatistics statistics;
+  std::uint64_t late = 0;  // taken, but after their place was played out
 
   // Payload types 0 (PCMU, mu-law) and 8 (PCMA, A-law).
   bool g711() const { return !mixedPayloadTypes && (payloadType == 0 || payloadType == 8); }

@@ -62,13 +62,16 @@ void Packets(FuzzedDataProvider& in) {
     }
     ++packets;
     payloadBytes += packet.size;
-    statistics.Arrived(packet.sequence, packet.timestamp, arrival);
-    playout.Add(packet.sequence, packet.timestamp, packet.payload, packet.size, arrival);
+    const RtpArrival place = statistics.Arrived(packet.sequence, packet.timestamp, arrival);
+    playout.Add(place, packet.timestamp, packet.payload, packet.size, arrival);
     playout.Release(in.ConsumeBool(), &out, arrival, in.ConsumeBool() ? 0.06 : -1.0);
   }
   playout.Release(true, &out);
   Require(statistics.packets() == packets, "a packet not counted");
   Require(statistics.duplicated() + statistics.reordered() <= packets, "more faults than packets");
+  Require(statistics.received() + statistics.duplicated() + statistics.stray() == packets,
+          "a packet neither taken, nor a duplicate, nor a stray");
+  Require(playout.late() <= statistics.reordered(), "a late packet that was not reordered");
   Require(playout.held() == 0, "packets held after everything was played");
   // Each packet may at most bring its payload and one gap's silence.
   Require(out.size() <= payloadBytes + packets * static_cast<std::uint64_t>(kRtpMaxGap), "more audio than asked");
