@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "media/audio/companding.h"
 #include "apps/common/png_image.h"
 #include "media/rtp/rtcp_packet.h"
+#include "spectrum_analyzer.h"
 
 namespace {
 
@@ -417,19 +419,31 @@ std::vector<Sent> Moved(std::vector<Sent> sent, std::size_t from, std::size_t to
   return sent;
 }
 
-// A mu-law stream of the packets, one every 20 ms, in a capture of its own.
-std::string WriteStream(const std::string& path, const std::vector<std::uint8_t>& audio, const std::vector<Sent>& sent,
-                        std::uint8_t payloadType = 0) {
+// A capture of one stream's RTP packets, each at its time.
+struct Timed {
+  double time;
+  std::vector<std::uint8_t> rtp;
+};
+
+std::string WritePackets(const std::string& path, const std::vector<Timed>& packets) {
   std::vector<CapturedFrame> frames;
-  for (std::size_t slot = 0; slot < sent.size(); ++slot) {
-    const auto at = audio.begin() + static_cast<long>(sent[slot].chunk * kPacketSamples);
-    const std::vector<std::uint8_t> payload(at, at + static_cast<long>(kPacketSamples));
-    frames.push_back({0.02 * static_cast<double>(slot),
-                      UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006),
-                               RtpPacketBytes(payloadType, sent[slot].sequence, sent[slot].timestamp, 0x77, payload))});
+  for (const Timed& packet : packets) {
+    frames.push_back({packet.time, UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), packet.rtp)});
   }
   EXPECT_TRUE(WriteCapture(path, DLT_EN10MB, frames));
   return path;
+}
+
+// A mu-law stream of the packets, one every 20 ms, in a capture of its own.
+std::string WriteStream(const std::string& path, const std::vector<std::uint8_t>& audio, const std::vector<Sent>& sent) {
+  std::vector<Timed> packets;
+  for (std::size_t slot = 0; slot < sent.size(); ++slot) {
+    const auto at = audio.begin() + static_cast<long>(sent[slot].chunk * kPacketSamples);
+    const std::vector<std::uint8_t> payload(at, at + static_cast<long>(kPacketSamples));
+    packets.push_back({0.02 * static_cast<double>(slot),
+                       RtpPacketBytes(0, sent[slot].sequence, sent[slot].timestamp, 0x77, payload)});
+  }
+  return WritePackets(path, packets);
 }
 
 // 1 kHz at 8000 Hz: eight samples a period, twenty periods a packet.
@@ -525,6 +539,82 @@ TEST(Capture, RunsOfOneStreamThroughJumpsRestartsAndReordering) {
   }
 }
 
+// A stream as calls send it: mu-law, comfort noise and a pause, A-law,
+// and two DTMF digits as RFC 4733 events (their end packets sent three
+// times) in the same sequence of packets.
+TEST(Capture, OneReceiverForEveryPayloadOfAStream) {
+  const std::string folder = Folder("payloads");
+  const std::vector<std::uint8_t> mu = SpeechMuLaw();
+  const std::vector<std::uint8_t> a = SpeechALaw();
+  std::vector<Timed> packets;
+  std::uint16_t sequence = 7;
+  const auto send = [&](std::uint8_t payloadType, std::uint32_t timestamp, std::vector<std::uint8_t> payload) {
+    packets.push_back({0.02 * static_cast<double>(packets.size()),
+                       RtpPacketBytes(payloadType, sequence++, timestamp, 0x77, payload)});
+  };
+  const auto audio = [&](std::uint8_t payloadType, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const auto at = (payloadType == 8 ? a : mu).begin() + i * static_cast<long>(kPacketSamples);
+      send(payloadType, static_cast<std::uint32_t>(i * kPacketSamples), std::vector<std::uint8_t>(at, at + kPacketSamples));
+    }
+  };
+  // An event's packets: its start timestamp each time, its duration so far.
+  const auto event = [&](std::uint8_t digit, int at, int updates) {
+    for (int k = 1; k <= updates + 3; ++k) {
+      const bool end = k > updates;
+      const auto duration = static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(std::min(k, updates + 1)));
+      send(101, static_cast<std::uint32_t>(at * static_cast<int>(kPacketSamples)),
+           {digit, static_cast<std::uint8_t>((end ? 0x80 : 0) | 10), static_cast<std::uint8_t>(duration >> 8),
+            static_cast<std::uint8_t>(duration)});
+    }
+  };
+  audio(0, 0, 20);
+  send(13, 20 * kPacketSamples, {0x40});  // comfort noise at -64 dBov until packet 30
+  audio(8, 30, 40);
+  event(5, 40, 3);  // '5' for four packets' time, no audio meanwhile
+  audio(8, 44, 60);
+  event(11, 60, 1);  // '#'
+  audio(8, 62, 70);
+  const std::string path = WritePackets(folder + "/payloads.pcap", packets);
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+  ASSERT_EQ(1u, scan.streams.size());
+  const CaptureStream& stream = scan.streams[0];
+  EXPECT_EQ(packets.size(), stream.statistics.packets());
+  EXPECT_EQ(0u, stream.statistics.lost()) << "events and comfort noise fill the sequence";
+  EXPECT_EQ(101, stream.telephoneEvents);
+  const std::map<std::uint8_t, std::uint64_t> types{{0, 20}, {8, 34}, {13, 1}, {101, 10}};
+  EXPECT_EQ(types, stream.payloadTypes);
+  ASSERT_EQ(2u, stream.dtmf.size()) << "each event once, however often its end is sent";
+  EXPECT_EQ('5', stream.dtmf[0].digit);
+  EXPECT_EQ(4 * kPacketSamples, stream.dtmf[0].duration);
+  EXPECT_EQ(40 * kPacketSamples, stream.dtmf[0].timestamp);
+  EXPECT_DOUBLE_EQ(0.02 * 31, stream.dtmf[0].start);
+  EXPECT_EQ(10, stream.dtmf[0].volume);
+  EXPECT_TRUE(stream.dtmf[0].ended);
+  EXPECT_EQ('#', stream.dtmf[1].digit);
+  EXPECT_EQ(2 * kPacketSamples, stream.dtmf[1].duration);
+  // Both laws as 16-bit samples, silence (0) for the comfort noise and
+  // the events' time.
+  std::vector<std::uint8_t> expected;
+  for (std::size_t i = 0; i < 70 * kPacketSamples; ++i) {
+    const std::size_t chunk = i / kPacketSamples;
+    const bool silent = (chunk >= 20 && chunk < 30) || (chunk >= 40 && chunk < 44) || (chunk >= 60 && chunk < 62);
+    const std::int16_t value = silent ? 0 : chunk < 20 ? SpectrumAnalyzerExpandCompanded(mu[i]) : ExpandALaw(a[i]);
+    expected.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF));
+    expected.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8));
+  }
+  const std::unique_ptr<AudioStream> decoded = CaptureAudioStream(path, stream, &error);
+  ASSERT_NE(nullptr, decoded) << error;
+  EXPECT_FALSE(decoded->companded());
+  EXPECT_TRUE(ReadAll(*decoded) == expected);
+  const RunResult run = RunRender("-o '" + folder + "/out' '" + path + "'");
+  EXPECT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("; RTP 65 packets, 0 lost, 0 late, 0 duplicated, 0 reordered")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("; DTMF 5#")) << run.output;
+}
+
 TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {
   const Call call = WriteCall(Folder("placement"));
   CaptureScan scan;
@@ -595,7 +685,7 @@ TEST(SpectrumRenderCapture, StreamsRenderAsTheSameAudioFromAFile) {
   EXPECT_NE(std::string::npos, run.output.find("28 lost, 0 late, 3 duplicated, 3 reordered")) << run.output;
   EXPECT_NE(std::string::npos,
             run.output.find("stream 3 10.0.0.3-7000_to_10.0.0.1-7002_ssrc0badf00d: payload type 18 (G729) is not "
-                            "G.711; skipped"))
+                            "G.711; skipped; RTP 20 packets, 0 lost, 0 late"))
       << run.output;
   EXPECT_TRUE(fs::exists(folder + "/out/call_2001:db8::1-6000_to_2001:db8::2-6002_ssrccafe0001_level.png"));
 }

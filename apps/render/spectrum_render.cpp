@@ -107,6 +107,12 @@ std::string RtpSummary(const CaptureStream& stream) {
   if (s.restarts() != 0) {
     summary += ", " + std::to_string(s.restarts()) + " sequence restart" + (s.restarts() == 1 ? "" : "s");
   }
+  if (!stream.dtmf.empty()) {
+    summary += "; DTMF ";
+    for (const DtmfEvent& event : stream.dtmf) {
+      summary += event.digit;
+    }
+  }
   return summary;
 }
 
@@ -144,9 +150,8 @@ bool AddInput(const std::string& path, const RenderOptions& options, std::vector
     }
     if (!stream.g711()) {
       Complain(path + ": stream " + std::to_string(i + 1) + " " + name + ": payload type " +
-               (stream.mixedPayloadTypes ? std::string("mixed") : std::to_string(stream.payloadType) + " (" +
-                                                                     PayloadTypeName(stream.payloadType) + ")") +
-               " is not G.711; skipped");
+               stream.payloadTypeNames() + (stream.payloadTypes.size() == 1 ? " is" : " are") +
+               " not G.711; skipped" + RtpSummary(stream));
       continue;
     }
     Input streamInput = input;

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <thread>
 
-#include "media/audio/alaw.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_stream.h"
 
@@ -155,14 +154,14 @@ class RtpViewSource : public ViewSource {
       locked_ = true;
       stream_.ssrc = packet.ssrc;
       payloadType_ = packet.payloadType;
-      playout_ = std::make_unique<RtpPlayout>(payloadType_ == 8 ? 0xD5 : 0xFF, kPlayoutWindow);
+      playout_ = std::make_unique<RtpPlayout>(payloadType_ == 8 ? RtpOutput::ALaw : RtpOutput::MuLaw, kPlayoutWindow);
     }
     if (packet.ssrc != stream_.ssrc || packet.payloadType != payloadType_) {
       return;
     }
     const double now = Now();
     const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, now);
-    playout_->Add(place, packet.timestamp, packet.payload, packet.size, now);
+    playout_->Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, now);
   }
 
   // Played-out audio to the feeder: mu-law as it is, A-law expanded.
@@ -172,11 +171,7 @@ class RtpViewSource : public ViewSource {
     }
     AudioBlock block;
     block.companded = payloadType_ == 0;
-    if (block.companded) {
-      block.bytes = audio;
-    } else {
-      AppendALawAsLinear(audio.data(), audio.size(), &block.bytes);
-    }
+    block.bytes = audio;
     queue_->Push(std::move(block), false);
   }
 

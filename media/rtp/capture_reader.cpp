@@ -7,12 +7,10 @@
 #include <cstring>
 #include <map>
 
-#include "media/audio/alaw.h"
 
 namespace {
 
-constexpr std::uint8_t kMuLawSilence = 0xFF;
-constexpr std::uint8_t kALawSilence = 0xD5;
+constexpr std::uint8_t kFirstDynamicPayload = 96;
 
 // A link layer's name, or its number where libpcap has no name for it.
 std::string LinkName(int link) {
@@ -108,17 +106,17 @@ PacketFault RtpOfFrame(const Capture& capture, const std::uint8_t* bytes, std::s
 class CaptureAudio : public AudioStream {
  public:
   explicit CaptureAudio(const CaptureStream& stream)
-      : key_(stream.key), alaw_(stream.payloadType == 8),
-        playout_(alaw_ ? kALawSilence : kMuLawSilence, kReorderWindow) {
-    companded_ = !alaw_;
-    description_ = std::string("RTP ") + (alaw_ ? "PCMA (A-law)" : "PCMU (mu-law)") + ", 8000 Hz";
+      : key_(stream.key), playout_(stream.output(), kReorderWindow) {
+    companded_ = stream.output() == RtpOutput::MuLaw;
+    const char* const kForms[] = {"PCMU (mu-law)", "PCMA (A-law)", "PCMU and PCMA"};
+    description_ = std::string("RTP ") + kForms[static_cast<int>(stream.output())] + ", 8000 Hz";
   }
 
   bool Open(const std::string& path, std::string* error) { return capture_.Open(path, error); }
 
   bool Read(std::size_t samples, std::vector<std::uint8_t>* bytes) override {
     bytes->clear();
-    while (audio_.size() < samples && !ended_) {
+    while (audio_.size() < samples * playout_.bytesPerSample() && !ended_) {
       const std::uint8_t* frame = nullptr;
       std::size_t size = 0;
       double seconds = 0.0;
@@ -136,15 +134,11 @@ class CaptureAudio : public AudioStream {
         continue;
       }
       const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, seconds);
-      playout_.Add(place, packet.timestamp, packet.payload, packet.size, seconds);
+      playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, seconds);
       playout_.Release(false, &audio_);
     }
-    const std::size_t take = std::min(samples, audio_.size());
-    if (alaw_) {
-      AppendALawAsLinear(audio_.data(), take, bytes);
-    } else {
-      bytes->assign(audio_.begin(), audio_.begin() + static_cast<long>(take));
-    }
+    const std::size_t take = std::min(samples * playout_.bytesPerSample(), audio_.size());
+    bytes->assign(audio_.begin(), audio_.begin() + static_cast<long>(take));
     audio_.erase(audio_.begin(), audio_.begin() + static_cast<long>(take));
     return !bytes->empty();
   }
@@ -152,7 +146,6 @@ class CaptureAudio : public AudioStream {
  private:
   Capture capture_;
   RtpStreamKey key_;
-  bool alaw_;
   RtpStatistics statistics_;
   RtpPlayout playout_;
   std::vector<std::uint8_t> audio_;
@@ -160,6 +153,21 @@ class CaptureAudio : public AudioStream {
 };
 
 }  // namespace
+
+RtpOutput CaptureStream::output() const {
+  const bool mu = payloadTypes.count(kPayloadPcmu) != 0;
+  const bool a = payloadTypes.count(kPayloadPcma) != 0;
+  return mu && a ? RtpOutput::Mixed : a ? RtpOutput::ALaw : RtpOutput::MuLaw;
+}
+
+std::string CaptureStream::payloadTypeNames() const {
+  std::string names;
+  for (const auto& [payloadType, packets] : payloadTypes) {
+    names += (names.empty() ? "" : ", ") + std::to_string(payloadType) + " (" +
+             (payloadType == telephoneEvents ? std::string("telephone-event") : PayloadTypeName(payloadType)) + ")";
+  }
+  return names;
+}
 
 bool IsCaptureFile(const std::string& path) {
   // Only a regular file is looked into: the bytes of a pipe or a device
@@ -194,6 +202,9 @@ bool Scan(Capture& capture, CaptureScan* scan) {
   // The playout each stream's audio will have, counted through for the
   // packets that come too late for it.
   std::vector<RtpPlayout> playouts;
+  // Each stream's dynamic payload types, decoded as telephone-events in
+  // case they are.
+  std::vector<std::map<std::uint8_t, TelephoneEventDecoder>> events;
   const std::uint8_t* frame = nullptr;
   std::size_t size = 0;
   double seconds = 0.0;
@@ -219,22 +230,32 @@ bool Scan(Capture& capture, CaptureScan* scan) {
     if (added) {
       CaptureStream stream;
       stream.key = key;
-      stream.payloadType = packet.payloadType;
       all.push_back(stream);
-      playouts.emplace_back(kMuLawSilence, kReorderWindow);
+      playouts.emplace_back(RtpOutput::MuLaw, kReorderWindow);
+      events.emplace_back();
     }
     CaptureStream& stream = all[at->second];
-    stream.mixedPayloadTypes = stream.mixedPayloadTypes || packet.payloadType != stream.payloadType;
+    ++stream.payloadTypes[packet.payloadType];
     const RtpArrival place = stream.statistics.Arrived(packet.sequence, packet.timestamp, seconds);
+    if (packet.payloadType >= kFirstDynamicPayload && !place.duplicate) {
+      events[at->second][packet.payloadType].Add(packet.timestamp, packet.payload, packet.size, seconds);
+    }
     RtpPlayout& playout = playouts[at->second];
-    playout.Add(place, packet.timestamp, packet.payload, packet.size, seconds);
+    playout.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, seconds);
     playout.Release(false, nullptr);
     stream.late = playout.late();
   }
   if (!capture.error().empty()) {
     scan->warning = "the capture breaks off (" + capture.error() + "); the packets before were read";
   }
-  for (CaptureStream& stream : all) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    CaptureStream& stream = all[i];
+    for (const auto& [payloadType, decoder] : events[i]) {
+      if (decoder.recognised() && stream.telephoneEvents < 0) {
+        stream.telephoneEvents = payloadType;
+        stream.dtmf = decoder.events();
+      }
+    }
     if (stream.statistics.packets() >= kMinStreamPackets && stream.statistics.validated()) {
       scan->streams.push_back(stream);
     } else {

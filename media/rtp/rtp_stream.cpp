@@ -3,10 +3,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "media/audio/alaw.h"
+#include "media/audio/companding.h"
+#include "spectrum_analyzer.h"
+
 namespace {
 
 // How far back sequence numbers are remembered to recognise duplicates.
 constexpr std::int64_t kRecentSequences = 1024;
+
+constexpr std::uint8_t kMuLawSilence = 0xFF;
+constexpr std::uint8_t kALawSilence = 0xD5;
 
 }  // namespace
 
@@ -131,9 +138,9 @@ void RtpStatistics::Jitter(double transit) {
   transit_ = transit;
 }
 
-void RtpPlayout::Add(const RtpArrival& place, std::uint32_t timestamp, const std::uint8_t* payload, std::size_t size,
-                     double arrival) {
-  Held packet{timestamp, arrival, false, std::vector<std::uint8_t>(payload, payload + size)};
+void RtpPlayout::Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp,
+                     const std::uint8_t* payload, std::size_t size, double arrival) {
+  Held packet{payloadType, timestamp, arrival, false, std::vector<std::uint8_t>(payload, payload + size)};
   if (place.held) {
     waiting_ = std::move(packet);
     return;
@@ -144,7 +151,7 @@ void RtpPlayout::Add(const RtpArrival& place, std::uint32_t timestamp, const std
   if (place.takesHeld) {
     waiting_.segmentStart = place.newRun;
     Hold(place.extended - 1, std::move(waiting_));
-    waiting_ = Held{0, 0.0, false, {}};
+    waiting_ = Held{0, 0, 0.0, false, {}};
   }
   Hold(place.extended, std::move(packet));
 }
@@ -174,20 +181,64 @@ void RtpPlayout::Release(bool everything, std::vector<std::uint8_t>* out, double
 }
 
 void RtpPlayout::Play(const Held& packet, std::vector<std::uint8_t>* out) {
-  const std::uint32_t size = static_cast<std::uint32_t>(packet.payload.size());
-  if (!playedAny_ || packet.segmentStart) {
+  if (packet.segmentStart) {
+    timed_ = false;
+  }
+  const bool audio = packet.payloadType == kPayloadPcmu || packet.payloadType == kPayloadPcma;
+  if (!audio && packet.payloadType != kPayloadComfortNoise) {
+    return;
+  }
+  // Comfort noise marks its time; the silence up to the next packet fills it.
+  const std::uint32_t size = audio ? static_cast<std::uint32_t>(packet.payload.size()) : 0;
+  if (!timed_) {
     next_ = packet.timestamp;
+    timed_ = true;
   }
   const auto gap = static_cast<std::int32_t>(packet.timestamp - next_);
   std::size_t skip = 0;
   if (gap > 0 && static_cast<std::uint32_t>(gap) <= kRtpMaxGap) {
     // Missing packets: silence of their length, where they belonged.
-    out->insert(out->end(), static_cast<std::size_t>(gap), silence_);
+    Silence(static_cast<std::size_t>(gap), out);
   } else if (gap < 0 && static_cast<std::uint32_t>(-static_cast<std::int64_t>(gap)) < size) {
     skip = static_cast<std::size_t>(-static_cast<std::int64_t>(gap));  // overlaps what was played
   }
   // Otherwise a jump, forwards or back: a new segment, the audio going on
   // from here.
-  out->insert(out->end(), packet.payload.begin() + static_cast<long>(skip), packet.payload.end());
+  Decode(packet.payloadType, packet.payload.data() + skip, size - skip, out);
   next_ = packet.timestamp + size;
+}
+
+void RtpPlayout::Silence(std::size_t samples, std::vector<std::uint8_t>* out) const {
+  if (output_ == RtpOutput::MuLaw) {
+    out->insert(out->end(), samples, kMuLawSilence);
+    return;
+  }
+  const std::int16_t value = output_ == RtpOutput::ALaw ? ExpandALaw(kALawSilence) : 0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    out->push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF));
+    out->push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8));
+  }
+}
+
+void RtpPlayout::Decode(std::uint8_t payloadType, const std::uint8_t* bytes, std::size_t count,
+                        std::vector<std::uint8_t>* out) const {
+  if (payloadType == kPayloadPcma) {
+    if (output_ == RtpOutput::MuLaw) {
+      for (std::size_t i = 0; i < count; ++i) {
+        out->push_back(CompandSample(ExpandALaw(bytes[i])));
+      }
+    } else {
+      AppendALawAsLinear(bytes, count, out);
+    }
+    return;
+  }
+  if (output_ == RtpOutput::MuLaw) {
+    out->insert(out->end(), bytes, bytes + count);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto value = static_cast<std::uint16_t>(SpectrumAnalyzerExpandCompanded(bytes[i]));
+    out->push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out->push_back(static_cast<std::uint8_t>(value >> 8));
+  }
 }

@@ -90,27 +90,41 @@ class RtpStatistics {
   double last_ = 0.0;
 };
 
+// Payload types the playout decodes.
+constexpr std::uint8_t kPayloadPcmu = 0;
+constexpr std::uint8_t kPayloadPcma = 8;
+constexpr std::uint8_t kPayloadComfortNoise = 13;
+
+// The form of the audio played out: a stream of mu-law alone as its
+// companded bytes, with 0xFF for silence; A-law alone as 16-bit
+// little-endian samples, silence the expansion of the A-law byte 0xD5; a
+// stream of both laws as 16-bit samples, silence 0.
+enum class RtpOutput { MuLaw, ALaw, Mixed };
+
 class RtpPlayout {
  public:
-  // `silence` is the payload byte of silence (0xFF for mu-law, 0xD5 for
-  // A-law); `window` packets are held to put reordered ones back in place.
-  RtpPlayout(std::uint8_t silence, std::size_t window) : silence_(silence), window_(window) {}
+  // `window` packets are held to put reordered ones back in place.
+  RtpPlayout(RtpOutput output, std::size_t window) : output_(output), window_(window) {}
 
   // Holds a packet as the validation placed it; a duplicate, a stray, or
   // one that comes after its place was played (late) is dropped.
-  void Add(const RtpArrival& place, std::uint32_t timestamp, const std::uint8_t* payload, std::size_t size,
-           double arrival);
+  void Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp, const std::uint8_t* payload,
+           std::size_t size, double arrival);
   // Plays out, onto *out, the packets beyond the window; with `everything`,
   // all that are held; with holdSeconds >= 0, also every packet that has
   // waited that long since it arrived at `now`. With no *out, the packets
-  // are only counted through.
+  // are only counted through. PCMU and PCMA are decoded; comfort noise
+  // is silence up to the next packet; other payloads (telephone-events,
+  // codecs not decoded) give no audio and take no time.
   void Release(bool everything, std::vector<std::uint8_t>* out, double now = 0.0, double holdSeconds = -1.0);
 
   std::size_t held() const { return held_.size(); }
   std::uint64_t late() const { return late_; }  // came after their place was played
+  std::size_t bytesPerSample() const { return output_ == RtpOutput::MuLaw ? 1 : 2; }
 
  private:
   struct Held {
+    std::uint8_t payloadType;
     std::uint32_t timestamp;
     double arrival;
     bool segmentStart;
@@ -118,13 +132,17 @@ class RtpPlayout {
   };
   void Hold(std::int64_t place, Held packet);
   void Play(const Held& packet, std::vector<std::uint8_t>* out);
+  void Silence(std::size_t samples, std::vector<std::uint8_t>* out) const;
+  void Decode(std::uint8_t payloadType, const std::uint8_t* bytes, std::size_t count,
+              std::vector<std::uint8_t>* out) const;
 
-  const std::uint8_t silence_;
+  const RtpOutput output_;
   const std::size_t window_;
   std::map<std::int64_t, Held> held_;
-  Held waiting_{0, 0.0, false, {}};  // the packet the validation holds
+  Held waiting_{0, 0, 0.0, false, {}};  // the packet the validation holds
   std::int64_t played_ = -1;  // the last place played
   bool playedAny_ = false;
+  bool timed_ = false;        // next_ holds; false until a packet of audio or comfort noise, and at a segment
   std::uint64_t late_ = 0;
   std::uint32_t next_ = 0;    // the timestamp the audio has reached
 };

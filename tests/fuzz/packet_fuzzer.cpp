@@ -48,7 +48,7 @@ void Frame(const std::vector<std::uint8_t>& bytes) {
 
 void Packets(FuzzedDataProvider& in) {
   RtpStatistics statistics;
-  RtpPlayout playout(0xFF, in.ConsumeIntegralInRange<std::size_t>(0, 20));
+  RtpPlayout playout(RtpOutput::MuLaw, in.ConsumeIntegralInRange<std::size_t>(0, 20));
   std::vector<std::uint8_t> out;
   std::uint64_t payloadBytes = 0;
   std::uint64_t packets = 0;
@@ -63,7 +63,7 @@ void Packets(FuzzedDataProvider& in) {
     ++packets;
     payloadBytes += packet.size;
     const RtpArrival place = statistics.Arrived(packet.sequence, packet.timestamp, arrival);
-    playout.Add(place, packet.timestamp, packet.payload, packet.size, arrival);
+    playout.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, arrival);
     playout.Release(in.ConsumeBool(), &out, arrival, in.ConsumeBool() ? 0.06 : -1.0);
   }
   playout.Release(true, &out);
