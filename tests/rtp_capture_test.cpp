@@ -615,6 +615,41 @@ TEST(Capture, OneReceiverForEveryPayloadOfAStream) {
   EXPECT_NE(std::string::npos, run.output.find("; DTMF 5#")) << run.output;
 }
 
+// A 20 s call whose sender pauses for 12 s (DTX, or hold): the pause, which
+// the arrival times bear out, is 12 s of silence, however long it is.
+TEST(Capture, APauseTheArrivalsBearOutIsSilenceOfItsLength) {
+  const std::string folder = Folder("pause");
+  const std::vector<std::uint8_t> tone = ToneMuLaw(1);
+  std::vector<Timed> packets;
+  for (int i = 0; i < 1000; ++i) {
+    if (i >= 100 && i < 700) {
+      continue;  // 2 s in, 12 s without a packet
+    }
+    packets.push_back({0.02 * i, RtpPacketBytes(0, static_cast<std::uint16_t>(packets.size()),
+                                                static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(i)), 0x77, tone)});
+  }
+  const std::string path = WritePackets(folder + "/pause.pcap", packets);
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+  ASSERT_EQ(1u, scan.streams.size());
+  EXPECT_EQ(0u, scan.streams[0].statistics.lost());
+  EXPECT_NEAR(0.0, scan.streams[0].statistics.jitterMs(), 1e-9);
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 1000; ++i) {
+    if (i >= 100 && i < 700) {
+      expected.insert(expected.end(), kPacketSamples, 0xFF);
+    } else {
+      expected.insert(expected.end(), tone.begin(), tone.end());
+    }
+  }
+  const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, scan.streams[0], &error);
+  ASSERT_NE(nullptr, audio) << error;
+  const std::vector<std::uint8_t> got = ReadAll(*audio);
+  EXPECT_EQ(expected.size(), got.size()) << "20 s of audio";
+  EXPECT_TRUE(got == expected);
+}
+
 TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {
   const Call call = WriteCall(Folder("placement"));
   CaptureScan scan;

@@ -116,7 +116,15 @@ class CaptureAudio : public AudioStream {
 
   bool Read(std::size_t samples, std::vector<std::uint8_t>* bytes) override {
     bytes->clear();
-    while (audio_.size() < samples * playout_.bytesPerSample() && !ended_) {
+    const std::size_t want = samples * playout_.bytesPerSample();
+    while (audio_.size() < want) {
+      if (playout_.owing() || (ended_ && playout_.held() > 0)) {
+        playout_.Release(ended_, &audio_, 0.0, -1.0, want);
+        continue;
+      }
+      if (ended_) {
+        break;
+      }
       const std::uint8_t* frame = nullptr;
       std::size_t size = 0;
       double seconds = 0.0;
@@ -124,8 +132,7 @@ class CaptureAudio : public AudioStream {
         // A capture that breaks off ends its streams there; the scan has
         // warned of it once for all of them.
         ended_ = true;
-        playout_.Release(true, &audio_);
-        break;
+        continue;
       }
       UdpDatagram datagram;
       RtpPacket packet;
@@ -135,7 +142,7 @@ class CaptureAudio : public AudioStream {
       }
       const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, seconds);
       playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, seconds);
-      playout_.Release(false, &audio_);
+      playout_.Release(false, &audio_, 0.0, -1.0, want);
     }
     const std::size_t take = std::min(samples * playout_.bytesPerSample(), audio_.size());
     bytes->assign(audio_.begin(), audio_.begin() + static_cast<long>(take));

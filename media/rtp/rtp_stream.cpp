@@ -1,5 +1,6 @@
 #include "media/rtp/rtp_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -164,23 +165,32 @@ void RtpPlayout::Hold(std::int64_t place, Held packet) {
   held_.emplace(place, std::move(packet));
 }
 
-void RtpPlayout::Release(bool everything, std::vector<std::uint8_t>* out, double now, double holdSeconds) {
+void RtpPlayout::Release(bool everything, std::vector<std::uint8_t>* out, double now, double holdSeconds,
+                         std::size_t limit) {
+  if (out != nullptr && !Pay(out, limit)) {
+    return;
+  }
   while (!held_.empty()) {
     const auto first = held_.begin();
     const bool waited = holdSeconds >= 0.0 && now - first->second.arrival >= holdSeconds;
     if (!everything && held_.size() <= window_ && !waited) {
       break;
     }
-    if (out != nullptr) {
-      Play(first->second, out);
-    }
     played_ = first->first;
     playedAny_ = true;
+    if (out == nullptr) {
+      held_.erase(first);
+      continue;
+    }
+    Play(std::move(first->second));
     held_.erase(first);
+    if (!Pay(out, limit)) {
+      return;
+    }
   }
 }
 
-void RtpPlayout::Play(const Held& packet, std::vector<std::uint8_t>* out) {
+void RtpPlayout::Play(Held packet) {
   if (packet.segmentStart) {
     timed_ = false;
   }
@@ -192,20 +202,52 @@ void RtpPlayout::Play(const Held& packet, std::vector<std::uint8_t>* out) {
   const std::uint32_t size = audio ? static_cast<std::uint32_t>(packet.payload.size()) : 0;
   if (!timed_) {
     next_ = packet.timestamp;
+    lastArrival_ = packet.arrival;
     timed_ = true;
   }
   const auto gap = static_cast<std::int32_t>(packet.timestamp - next_);
   std::size_t skip = 0;
-  if (gap > 0 && static_cast<std::uint32_t>(gap) <= kRtpMaxGap) {
-    // Missing packets: silence of their length, where they belonged.
-    Silence(static_cast<std::size_t>(gap), out);
+  if (gap > 0 && (static_cast<std::uint32_t>(gap) <= kRtpMaxGap || Confirmed(gap, packet.arrival))) {
+    // Missing packets, or a pause of the sender: silence of their length,
+    // where they belonged.
+    owed_ = static_cast<std::uint32_t>(gap);
   } else if (gap < 0 && static_cast<std::uint32_t>(-static_cast<std::int64_t>(gap)) < size) {
     skip = static_cast<std::size_t>(-static_cast<std::int64_t>(gap));  // overlaps what was played
   }
   // Otherwise a jump, forwards or back: a new segment, the audio going on
   // from here.
-  Decode(packet.payloadType, packet.payload.data() + skip, size - skip, out);
   next_ = packet.timestamp + size;
+  lastArrival_ = packet.arrival;
+  packet.payload.erase(packet.payload.begin(), packet.payload.begin() + static_cast<long>(skip));
+  packet.payload.resize(size - skip);
+  resume_ = std::move(packet);
+  resuming_ = true;
+}
+
+// A timestamp gap the arrival times bear out: between half and twice its
+// length passed since the packet before.
+bool RtpPlayout::Confirmed(std::int32_t gap, double arrival) const {
+  const double elapsed = (arrival - lastArrival_) * kRtpClockRate;
+  return elapsed >= gap / 2.0 && elapsed <= gap * 2.0;
+}
+
+// The silence owed, then the audio of the packet after it, as far as
+// `limit` bytes of *out allow; false while some silence is owed still.
+bool RtpPlayout::Pay(std::vector<std::uint8_t>* out, std::size_t limit) {
+  if (owed_ > 0) {
+    const std::size_t room = out->size() >= limit ? 0 : (limit - out->size()) / bytesPerSample();
+    const std::size_t samples = std::min<std::size_t>(owed_, std::max<std::size_t>(room, 1));
+    Silence(samples, out);
+    owed_ -= static_cast<std::uint32_t>(samples);
+    if (owed_ > 0) {
+      return false;
+    }
+  }
+  if (resuming_) {
+    Decode(resume_.payloadType, resume_.payload.data(), resume_.payload.size(), out);
+    resuming_ = false;
+  }
+  return true;
 }
 
 void RtpPlayout::Silence(std::size_t samples, std::vector<std::uint8_t>* out) const {

@@ -27,7 +27,7 @@ std::string RtpStreamName(const RtpStreamKey& key);
 // The G.711 rate every stream here is clocked at.
 constexpr int kRtpClockRate = 8000;
 // A timestamp jump beyond this many samples starts a new segment rather
-// than being filled with silence.
+// than being filled with silence, unless the arrival times bear it out.
 constexpr std::uint32_t kRtpMaxGap = 10 * kRtpClockRate;
 
 // RFC 3550's source validation: a stream is taken after two packets in
@@ -115,11 +115,15 @@ class RtpPlayout {
   // waited that long since it arrived at `now`. With no *out, the packets
   // are only counted through. PCMU and PCMA are decoded; comfort noise
   // is silence up to the next packet; other payloads (telephone-events,
-  // codecs not decoded) give no audio and take no time.
-  void Release(bool everything, std::vector<std::uint8_t>* out, double now = 0.0, double holdSeconds = -1.0);
+  // codecs not decoded) give no audio and take no time. A long silence is
+  // paid out as far as *out may grow to `limit` bytes, the rest (and the
+  // packets after it) on the next calls.
+  void Release(bool everything, std::vector<std::uint8_t>* out, double now = 0.0, double holdSeconds = -1.0,
+               std::size_t limit = static_cast<std::size_t>(-1));
 
   std::size_t held() const { return held_.size(); }
   std::uint64_t late() const { return late_; }  // came after their place was played
+  bool owing() const { return owed_ > 0 || resuming_; }  // silence or audio is still to be played out
   std::size_t bytesPerSample() const { return output_ == RtpOutput::MuLaw ? 1 : 2; }
 
  private:
@@ -131,7 +135,9 @@ class RtpPlayout {
     std::vector<std::uint8_t> payload;
   };
   void Hold(std::int64_t place, Held packet);
-  void Play(const Held& packet, std::vector<std::uint8_t>* out);
+  void Play(Held packet);
+  bool Confirmed(std::int32_t gap, double arrival) const;
+  bool Pay(std::vector<std::uint8_t>* out, std::size_t limit);
   void Silence(std::size_t samples, std::vector<std::uint8_t>* out) const;
   void Decode(std::uint8_t payloadType, const std::uint8_t* bytes, std::size_t count,
               std::vector<std::uint8_t>* out) const;
@@ -145,4 +151,8 @@ class RtpPlayout {
   bool timed_ = false;        // next_ holds; false until a packet of audio or comfort noise, and at a segment
   std::uint64_t late_ = 0;
   std::uint32_t next_ = 0;    // the timestamp the audio has reached
+  double lastArrival_ = 0.0;  // of the packet that reached it
+  std::uint32_t owed_ = 0;    // samples of silence still to play out
+  bool resuming_ = false;     // resume_'s audio is to follow them
+  Held resume_{0, 0, 0.0, false, {}};
 };
