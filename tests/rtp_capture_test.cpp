@@ -266,7 +266,7 @@ struct Call {
   std::string path;
 };
 
-Call WriteCall(const std::string& folder) {
+Call WriteCall(const std::string& folder, std::size_t snap = 0) {
   Call call;
   call.clean = Plan(Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), 0x1A2B3C4D, 0, Framing::Ethernet, SpeechMuLaw());
   call.faulty = Plan(Ipv4(10, 0, 0, 2, 5006), Ipv4(10, 0, 0, 1, 5004), 0x55667788, 8, Framing::EthernetVlan, SpeechALaw());
@@ -302,8 +302,8 @@ Call WriteCall(const std::string& folder) {
     frames.push_back({0.3 * i, UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 9, 53), Ipv4(10, 0, 0, 1, 4000), junk)});
   }
   frames.push_back({0.01, std::vector<std::uint8_t>(60, 0x00)});
-  call.path = folder + "/call.pcap";
-  EXPECT_TRUE(WriteCapture(call.path, DLT_EN10MB, Sorted(frames)));
+  call.path = folder + (snap != 0 ? "/snapped.pcap" : "/call.pcap");
+  EXPECT_TRUE(WriteCapture(call.path, DLT_EN10MB, Sorted(frames), snap));
   return call;
 }
 
@@ -347,6 +347,42 @@ TEST(Capture, CountsEachStreamExactly) {
   EXPECT_NEAR(0.0, clean.statistics.jitterMs(), 0.01) << "evenly spaced, evenly stamped";
   EXPECT_NEAR(0.02 * (speechPackets - 1), clean.statistics.seconds(), 1e-6);
   EXPECT_EQ("2001:db8::1-6000_to_2001:db8::2-6002_ssrccafe0001", RtpStreamName(Find(scan, 0xCAFE0001)->key));
+}
+
+// A capture of the headers alone (snap length 60): the IP and UDP lengths
+// say how long each packet was, so every IPv4 stream has the figures the
+// whole capture gives; the audio is not there, so nothing is rendered.
+TEST(Capture, HeadersAloneGiveTheFiguresButNoAudio) {
+  const std::string folder = Folder("snapped");
+  const Call whole = WriteCall(folder);
+  const Call snapped = WriteCall(folder, 60);
+  CaptureScan all;
+  CaptureScan headers;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(whole.path, &all, &error)) << error;
+  ASSERT_TRUE(ScanCapture(snapped.path, &headers, &error)) << error;
+  EXPECT_EQ(3u, headers.streams.size()) << "IPv6's UDP header lies past 60 bytes";
+  EXPECT_EQ(all.malformed + 100, headers.malformed);
+  for (const std::uint32_t ssrc : {0x1A2B3C4Du, 0x55667788u, 0x0BADF00Du}) {
+    const CaptureStream* a = Find(all, ssrc);
+    const CaptureStream* h = Find(headers, ssrc);
+    ASSERT_NE(nullptr, h) << std::hex << ssrc;
+    EXPECT_EQ(a->statistics.packets(), h->statistics.packets()) << std::hex << ssrc;
+    EXPECT_EQ(a->statistics.lost(), h->statistics.lost()) << std::hex << ssrc;
+    EXPECT_EQ(a->statistics.duplicated(), h->statistics.duplicated()) << std::hex << ssrc;
+    EXPECT_EQ(a->statistics.reordered(), h->statistics.reordered()) << std::hex << ssrc;
+    EXPECT_DOUBLE_EQ(a->statistics.jitterMs(), h->statistics.jitterMs()) << std::hex << ssrc;
+    EXPECT_EQ(a->payloadTypes, h->payloadTypes) << std::hex << ssrc;
+    EXPECT_EQ(0u, a->cut);
+    EXPECT_EQ(h->statistics.packets(), h->cut) << std::hex << ssrc;
+  }
+  const RunResult run = RunRender("-o '" + folder + "/out' '" + snapped.path + "'");
+  EXPECT_EQ(1, run.status) << "nothing to render, as in a capture of no G.711: " << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("ssrc55667788: the capture kept only the headers of 260 of its packets, not their audio; "
+                            "skipped; RTP 260 packets, 28 lost, 0 late, 3 duplicated, 3 reordered"))
+      << run.output;
+  EXPECT_TRUE(!fs::exists(folder + "/out") || fs::is_empty(folder + "/out")) << "no pictures";
 }
 
 TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {

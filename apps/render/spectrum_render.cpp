@@ -154,6 +154,11 @@ bool AddInput(const std::string& path, const RenderOptions& options, std::vector
                " not G.711; skipped" + RtpSummary(stream));
       continue;
     }
+    if (!stream.audioCaptured()) {
+      Complain(path + ": stream " + std::to_string(i + 1) + " " + name + ": the capture kept only the headers of " +
+               std::to_string(stream.cut) + " of its packets, not their audio; skipped" + RtpSummary(stream));
+      continue;
+    }
     Input streamInput = input;
     streamInput.capture = true;
     streamInput.stream = stream;

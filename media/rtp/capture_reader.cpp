@@ -63,7 +63,8 @@ class Capture {
 
   // The next frame; false at the end, with truncated() when the file
   // broke off inside a frame.
-  bool Next(const std::uint8_t** bytes, std::size_t* size, double* seconds) {
+  // *wire: the frame's length before the capture's snap length cut it.
+  bool Next(const std::uint8_t** bytes, std::size_t* size, double* seconds, std::size_t* wire) {
     pcap_pkthdr* header = nullptr;
     const std::uint8_t* data = nullptr;
     const int got = pcap_next_ex(handle_, &header, &data);
@@ -75,6 +76,7 @@ class Capture {
     }
     *bytes = data;
     *size = header->caplen;
+    *wire = header->len;
     *seconds = static_cast<double>(header->ts.tv_sec) + header->ts.tv_usec / 1e6;
     return true;
   }
@@ -89,13 +91,13 @@ class Capture {
 };
 
 // The RTP packet a frame carries, or why there is none.
-PacketFault RtpOfFrame(const Capture& capture, const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram,
-                       RtpPacket* packet) {
-  const PacketFault frame = ParseFrame(capture.link(), bytes, size, datagram);
+PacketFault RtpOfFrame(const Capture& capture, const std::uint8_t* bytes, std::size_t size, std::size_t wire,
+                       UdpDatagram* datagram, RtpPacket* packet) {
+  const PacketFault frame = ParseFrame(capture.link(), bytes, size, datagram, wire);
   if (frame != PacketFault::None) {
     return frame;
   }
-  const PacketFault rtp = ParseRtp(datagram->payload, datagram->size, packet);
+  const PacketFault rtp = ParseRtp(datagram->payload, datagram->size, packet, datagram->wireSize);
   // RTCP shares the version bits; its packet types fill the second byte.
   if (rtp == PacketFault::None && datagram->size >= 2 && datagram->payload[1] >= 192 && datagram->payload[1] <= 223) {
     return PacketFault::NotRtp;
@@ -128,7 +130,8 @@ class CaptureAudio : public AudioStream {
       const std::uint8_t* frame = nullptr;
       std::size_t size = 0;
       double seconds = 0.0;
-      if (!capture_.Next(&frame, &size, &seconds)) {
+      std::size_t wire = 0;
+      if (!capture_.Next(&frame, &size, &seconds, &wire)) {
         // A capture that breaks off ends its streams there; the scan has
         // warned of it once for all of them.
         ended_ = true;
@@ -136,12 +139,12 @@ class CaptureAudio : public AudioStream {
       }
       UdpDatagram datagram;
       RtpPacket packet;
-      if (RtpOfFrame(capture_, frame, size, &datagram, &packet) != PacketFault::None || packet.ssrc != key_.ssrc ||
+      if (RtpOfFrame(capture_, frame, size, wire, &datagram, &packet) != PacketFault::None || packet.ssrc != key_.ssrc ||
           !(datagram.source == key_.source) || !(datagram.destination == key_.destination)) {
         continue;
       }
       const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, seconds);
-      playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, seconds);
+      playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, seconds);
       playout_.Release(false, &audio_, 0.0, -1.0, want);
     }
     const std::size_t take = std::min(samples * playout_.bytesPerSample(), audio_.size());
@@ -215,11 +218,12 @@ bool Scan(Capture& capture, CaptureScan* scan) {
   const std::uint8_t* frame = nullptr;
   std::size_t size = 0;
   double seconds = 0.0;
-  while (capture.Next(&frame, &size, &seconds)) {
+  std::size_t wire = 0;
+  while (capture.Next(&frame, &size, &seconds, &wire)) {
     ++scan->frames;
     UdpDatagram datagram;
     RtpPacket packet;
-    const PacketFault fault = RtpOfFrame(capture, frame, size, &datagram, &packet);
+    const PacketFault fault = RtpOfFrame(capture, frame, size, wire, &datagram, &packet);
     if (fault == PacketFault::NotUdp || fault == PacketFault::Fragment) {
       ++scan->notUdp;
       continue;
@@ -243,12 +247,13 @@ bool Scan(Capture& capture, CaptureScan* scan) {
     }
     CaptureStream& stream = all[at->second];
     ++stream.payloadTypes[packet.payloadType];
+    stream.cut += packet.captured < packet.size ? 1 : 0;
     const RtpArrival place = stream.statistics.Arrived(packet.sequence, packet.timestamp, seconds);
     if (packet.payloadType >= kFirstDynamicPayload && !place.duplicate) {
       events[at->second][packet.payloadType].Add(packet.timestamp, packet.payload, packet.size, seconds);
     }
     RtpPlayout& playout = playouts[at->second];
-    playout.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, seconds);
+    playout.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, seconds);
     playout.Release(false, nullptr);
     stream.late = playout.late();
   }

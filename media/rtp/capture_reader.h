@@ -21,9 +21,12 @@ struct CaptureStream {
   std::vector<DtmfEvent> dtmf;  // its events, in the order they began
   RtpStatistics statistics;
   std::uint64_t late = 0;  // taken, but after their place was played out
+  std::uint64_t cut = 0;   // packets the capture kept only the start of (its snap length)
 
   // Packets of payload types 0 (PCMU, mu-law) or 8 (PCMA, A-law).
   bool g711() const { return payloadTypes.count(0) != 0 || payloadTypes.count(8) != 0; }
+  // Whether its audio is there to be played: every packet captured whole.
+  bool audioCaptured() const { return cut == 0; }
   // The form its audio is played out in.
   RtpOutput output() const;
   // "18 (G729)", or "0 (PCMU), 13 (CN), 101 (telephone-event)".

@@ -131,9 +131,11 @@ struct CapturedFrame {
 };
 
 // Writes the frames as a pcap file of the link type (DLT_EN10MB or
-// DLT_LINUX_SLL); false when it cannot be written.
-inline bool WriteCapture(const std::string& path, int linkType, const std::vector<CapturedFrame>& frames) {
-  pcap_t* dead = pcap_open_dead(linkType, 65535);
+// DLT_LINUX_SLL), each cut to `snap` bytes when a snap length is given;
+// false when it cannot be written.
+inline bool WriteCapture(const std::string& path, int linkType, const std::vector<CapturedFrame>& frames,
+                         std::size_t snap = 0) {
+  pcap_t* dead = pcap_open_dead(linkType, snap != 0 ? static_cast<int>(snap) : 65535);
   if (dead == nullptr) {
     return false;
   }
@@ -146,8 +148,8 @@ inline bool WriteCapture(const std::string& path, int linkType, const std::vecto
     pcap_pkthdr header{};
     header.ts.tv_sec = static_cast<long>(frame.time);
     header.ts.tv_usec = static_cast<long>((frame.time - static_cast<double>(header.ts.tv_sec)) * 1e6 + 0.5);
-    header.caplen = static_cast<bpf_u_int32>(frame.bytes.size());
-    header.len = header.caplen;
+    header.len = static_cast<bpf_u_int32>(frame.bytes.size());
+    header.caplen = snap != 0 && snap < frame.bytes.size() ? static_cast<bpf_u_int32>(snap) : header.len;
     pcap_dump(reinterpret_cast<u_char*>(dumper), &header, frame.bytes.data());
   }
   pcap_dump_close(dumper);
