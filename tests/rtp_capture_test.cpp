@@ -866,4 +866,78 @@ TEST(SpectrumRenderCapture, PcapngAsPcap) {
   }
 }
 
+
+// A pcapng of two interfaces of different link types (Ethernet, and Linux
+// cooked with nanosecond timestamps), in either byte order, read block by
+// block: each stream as the pcap of its own link type gives it. A file
+// that breaks off says it is truncated; a damaged one says so, and
+// nothing of truncation.
+TEST(Capture, PcapngOfTwoLinkTypesInEitherByteOrder) {
+  const std::string folder = Folder("pcapng_links");
+  const StreamPlan ethernet = Plan(Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), 0x1A2B3C4D, 0, Framing::Ethernet, SpeechMuLaw());
+  StreamPlan cooked = Plan(Ipv4(10, 0, 0, 2, 5006), Ipv4(10, 0, 0, 1, 5004), 0x55667788, 8, Framing::LinuxCooked, SpeechALaw());
+  cooked.lost = {7, 8, 100};
+  cooked.delayed = {50};
+  cooked.start = 0.0071234;
+  std::vector<CapturedFrame> first;
+  std::vector<CapturedFrame> second;
+  AddStream(ethernet, &first);
+  AddStream(cooked, &second);
+  ASSERT_TRUE(WriteCapture(folder + "/ethernet.pcap", DLT_EN10MB, first));
+  ASSERT_TRUE(WriteCapture(folder + "/cooked.pcap", DLT_LINUX_SLL, second));
+  for (const bool big : {false, true}) {
+    PcapngWriter ng(big);
+    ng.Interface(DLT_EN10MB, false);
+    ng.Interface(DLT_LINUX_SLL, true);
+    ng.Simple(std::vector<std::uint8_t>(60, 0));  // not IP
+    for (std::size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
+      if (i < first.size()) {
+        ng.Enhanced(0, first[i].time, first[i].bytes);
+      }
+      if (i < second.size()) {
+        ng.Enhanced(1, second[i].time, second[i].bytes);
+      }
+    }
+    const std::string path = folder + (big ? "/big.pcapng" : "/little.pcapng");
+    WriteBytes(path, ng.bytes());
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+    EXPECT_EQ("", scan.warning) << big;
+    EXPECT_EQ(1u, scan.notUdp) << big;
+    ASSERT_EQ(2u, scan.streams.size()) << big;
+    for (const char* pcap : {"/ethernet.pcap", "/cooked.pcap"}) {
+      CaptureScan alone;
+      ASSERT_TRUE(ScanCapture(folder + pcap, &alone, &error)) << error;
+      ASSERT_EQ(1u, alone.streams.size());
+      const CaptureStream& expected = alone.streams[0];
+      const CaptureStream* got = Find(scan, expected.key.ssrc);
+      ASSERT_NE(nullptr, got) << pcap << big;
+      EXPECT_EQ(expected.statistics.packets(), got->statistics.packets()) << pcap << big;
+      EXPECT_EQ(expected.statistics.lost(), got->statistics.lost()) << pcap << big;
+      EXPECT_EQ(expected.statistics.reordered(), got->statistics.reordered()) << pcap << big;
+      EXPECT_NEAR(expected.statistics.jitterMs(), got->statistics.jitterMs(), 1e-6) << pcap << big;
+      EXPECT_NEAR(expected.statistics.seconds(), got->statistics.seconds(), 1e-6) << pcap << big;
+      const std::unique_ptr<AudioStream> a = CaptureAudioStream(folder + pcap, expected, &error);
+      const std::unique_ptr<AudioStream> b = CaptureAudioStream(path, *got, &error);
+      ASSERT_TRUE(a != nullptr && b != nullptr) << error;
+      EXPECT_TRUE(ReadAll(*a) == ReadAll(*b)) << pcap << big;
+    }
+    // Cut inside a block, and a block whose trailing length is wrong.
+    std::vector<std::uint8_t> cut = ng.bytes();
+    cut.resize(cut.size() / 2 + 5);
+    WriteBytes(folder + "/cut.pcapng", cut);
+    ASSERT_TRUE(ScanCapture(folder + "/cut.pcapng", &scan, &error)) << error;
+    EXPECT_NE(std::string::npos, scan.warning.find("breaks off (truncated pcapng file")) << scan.warning;
+    EXPECT_EQ(2u, scan.streams.size()) << "the packets before the break are read";
+    std::vector<std::uint8_t> damaged = ng.bytes();
+    damaged[28 + 20 + 1] ^= 0x01;  // after the section header, the first interface's trailing length
+    WriteBytes(folder + "/damaged.pcapng", damaged);
+    ASSERT_TRUE(ScanCapture(folder + "/damaged.pcapng", &scan, &error)) << error;
+    EXPECT_NE(std::string::npos, scan.warning.find("is damaged (a pcapng block whose two lengths differ)"))
+        << scan.warning;
+    EXPECT_EQ(std::string::npos, scan.warning.find("truncated")) << scan.warning;
+  }
+}
+
 }  // namespace

@@ -1,101 +1,25 @@
 #include "media/rtp/capture_reader.h"
 
-#include <pcap/pcap.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "media/rtp/capture_file.h"
 
 namespace {
 
 constexpr std::uint8_t kFirstDynamicPayload = 96;
 
-// A link layer's name, or its number where libpcap has no name for it.
-std::string LinkName(int link) {
-  const char* name = pcap_datalink_val_to_name(link);
-  return name != nullptr ? name : "number " + std::to_string(link);
-}
-
-// An open capture, closed with its owner.
-class Capture {
- public:
-  bool Open(const std::string& path, std::string* error) {
-    char reason[PCAP_ERRBUF_SIZE] = "";
-    handle_ = pcap_open_offline(path.c_str(), reason);
-    return Opened(reason, error);
-  }
-  // A capture in an open file, which the capture then owns.
-  bool Open(std::FILE* file, std::string* error) {
-    char reason[PCAP_ERRBUF_SIZE] = "";
-    handle_ = pcap_fopen_offline(file, reason);
-    if (handle_ == nullptr) {
-      std::fclose(file);
-    }
-    return Opened(reason, error);
-  }
-  bool Opened(const char* reason, std::string* error) {
-    if (handle_ == nullptr) {
-      *error = reason;
-      return false;
-    }
-    switch (pcap_datalink(handle_)) {
-      case DLT_EN10MB: link_ = LinkLayer::Ethernet; break;
-      case DLT_RAW:
-      case 101:  // raw IP as the capture file stores it
-      case DLT_IPV4:
-      case DLT_IPV6: link_ = LinkLayer::RawIp; break;
-      case DLT_LINUX_SLL: link_ = LinkLayer::LinuxCooked; break;
-      case 276: link_ = LinkLayer::LinuxCooked2; break;
-      default:
-        *error = "a capture of link layer " + LinkName(pcap_datalink(handle_)) +
-                 ", which is not read (Ethernet, Linux cooked and raw IP are)";
-        return false;
-    }
-    return true;
-  }
-  ~Capture() {
-    if (handle_ != nullptr) {
-      pcap_close(handle_);
-    }
-  }
-
-  // The next frame; false at the end, with truncated() when the file
-  // broke off inside a frame.
-  // *wire: the frame's length before the capture's snap length cut it.
-  bool Next(const std::uint8_t** bytes, std::size_t* size, double* seconds, std::size_t* wire) {
-    pcap_pkthdr* header = nullptr;
-    const std::uint8_t* data = nullptr;
-    const int got = pcap_next_ex(handle_, &header, &data);
-    if (got == -1) {
-      error_ = pcap_geterr(handle_);
-    }
-    if (got != 1) {
-      return false;
-    }
-    *bytes = data;
-    *size = header->caplen;
-    *wire = header->len;
-    *seconds = static_cast<double>(header->ts.tv_sec) + header->ts.tv_usec / 1e6;
-    return true;
-  }
-
-  LinkLayer link() const { return link_; }
-  const std::string& error() const { return error_; }
-
- private:
-  pcap_t* handle_ = nullptr;
-  LinkLayer link_ = LinkLayer::Ethernet;
-  std::string error_;
-};
-
 // The RTP packet a frame carries, or why there is none.
-PacketFault RtpOfFrame(const Capture& capture, const std::uint8_t* bytes, std::size_t size, std::size_t wire,
-                       UdpDatagram* datagram, RtpPacket* packet) {
-  const PacketFault frame = ParseFrame(capture.link(), bytes, size, datagram, wire);
-  if (frame != PacketFault::None) {
-    return frame;
+PacketFault RtpOfFrame(const CapturedFrameView& frame, UdpDatagram* datagram, RtpPacket* packet) {
+  if (!frame.known) {
+    return PacketFault::NotUdp;  // of a link layer that is not read
+  }
+  const PacketFault fault = ParseFrame(frame.link, frame.bytes, frame.size, datagram, frame.wire);
+  if (fault != PacketFault::None) {
+    return fault;
   }
   const PacketFault rtp = ParseRtp(datagram->payload, datagram->size, packet, datagram->wireSize);
   // RTCP shares the version bits; its packet types fill the second byte.
@@ -127,11 +51,8 @@ class CaptureAudio : public AudioStream {
       if (ended_) {
         break;
       }
-      const std::uint8_t* frame = nullptr;
-      std::size_t size = 0;
-      double seconds = 0.0;
-      std::size_t wire = 0;
-      if (!capture_.Next(&frame, &size, &seconds, &wire)) {
+      CapturedFrameView frame;
+      if (!capture_.Next(&frame)) {
         // A capture that breaks off ends its streams there; the scan has
         // warned of it once for all of them.
         ended_ = true;
@@ -139,12 +60,12 @@ class CaptureAudio : public AudioStream {
       }
       UdpDatagram datagram;
       RtpPacket packet;
-      if (RtpOfFrame(capture_, frame, size, wire, &datagram, &packet) != PacketFault::None || packet.ssrc != key_.ssrc ||
+      if (RtpOfFrame(frame, &datagram, &packet) != PacketFault::None || packet.ssrc != key_.ssrc ||
           !(datagram.source == key_.source) || !(datagram.destination == key_.destination)) {
         continue;
       }
-      const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, seconds);
-      playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, seconds);
+      const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, frame.seconds);
+      playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, frame.seconds);
       playout_.Release(false, &audio_, 0.0, -1.0, want);
     }
     const std::size_t take = std::min(samples * playout_.bytesPerSample(), audio_.size());
@@ -154,7 +75,7 @@ class CaptureAudio : public AudioStream {
   }
 
  private:
-  Capture capture_;
+  CaptureFile capture_;
   RtpStreamKey key_;
   RtpStatistics statistics_;
   RtpPlayout playout_;
@@ -206,7 +127,7 @@ bool IsCaptureFile(const std::string& path) {
 
 namespace {
 
-bool Scan(Capture& capture, CaptureScan* scan) {
+bool Scan(CaptureFile& capture, CaptureScan* scan) {
   std::map<RtpStreamKey, std::size_t> found;
   std::vector<CaptureStream> all;
   // The playout each stream's audio will have, counted through for the
@@ -215,15 +136,13 @@ bool Scan(Capture& capture, CaptureScan* scan) {
   // Each stream's dynamic payload types, decoded as telephone-events in
   // case they are.
   std::vector<std::map<std::uint8_t, TelephoneEventDecoder>> events;
-  const std::uint8_t* frame = nullptr;
-  std::size_t size = 0;
-  double seconds = 0.0;
-  std::size_t wire = 0;
-  while (capture.Next(&frame, &size, &seconds, &wire)) {
+  CapturedFrameView frame;
+  while (capture.Next(&frame)) {
+    const double seconds = frame.seconds;
     ++scan->frames;
     UdpDatagram datagram;
     RtpPacket packet;
-    const PacketFault fault = RtpOfFrame(capture, frame, size, wire, &datagram, &packet);
+    const PacketFault fault = RtpOfFrame(frame, &datagram, &packet);
     if (fault == PacketFault::NotUdp || fault == PacketFault::Fragment) {
       ++scan->notUdp;
       continue;
@@ -258,7 +177,8 @@ bool Scan(Capture& capture, CaptureScan* scan) {
     stream.late = playout.late();
   }
   if (!capture.error().empty()) {
-    scan->warning = "the capture breaks off (" + capture.error() + "); the packets before were read";
+    scan->warning = std::string(capture.truncated() ? "the capture breaks off (" : "the capture is damaged (") +
+                    capture.error() + "); the packets before were read";
   }
   for (std::size_t i = 0; i < all.size(); ++i) {
     CaptureStream& stream = all[i];
@@ -281,13 +201,13 @@ bool Scan(Capture& capture, CaptureScan* scan) {
 
 bool ScanCapture(const std::string& path, CaptureScan* scan, std::string* error) {
   *scan = CaptureScan{};
-  Capture capture;
+  CaptureFile capture;
   return capture.Open(path, error) && Scan(capture, scan);
 }
 
 bool ScanCaptureFile(std::FILE* file, CaptureScan* scan, std::string* error) {
   *scan = CaptureScan{};
-  Capture capture;
+  CaptureFile capture;
   return capture.Open(file, error) && Scan(capture, scan);
 }
 

@@ -1,9 +1,10 @@
-// A fuzz target for calls as they travel. The first byte picks what the
+// A fuzz target for calls as they travel. The last byte picks what the
 // rest is: one captured frame, taken apart under every link layer down to
 // its RTP packet; a run of length-prefixed RTP packets, through the
-// receive statistics and the playout; or the bytes of a capture file,
-// through the capture reader. Nothing may read out of bounds, and what is
-// played out must stay within what the packets can ask for.
+// receive statistics and the playout; the bytes of a capture file,
+// through the capture reader; or a pcapng file, through its block reader
+// alone. Nothing may read out of bounds, and what is played out must stay
+// within what the packets can ask for.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "media/rtp/capture_reader.h"
 #include "media/rtp/packet_parser.h"
+#include "media/rtp/pcapng_reader.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_stream.h"
 
@@ -93,19 +95,45 @@ void CaptureBytes(const std::vector<std::uint8_t>& bytes) {
   }
 }
 
+// The pcapng reader alone: every packet it gives lies within the file's
+// bytes, and after a fault it gives no more.
+void PcapngBlocks(const std::vector<std::uint8_t>& bytes) {
+  std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+  if (file == nullptr) {
+    return;
+  }
+  PcapngReader reader(file);
+  PcapngPacket packet;
+  std::uint64_t total = 0;
+  while (reader.Next(&packet)) {
+    Require(packet.size <= bytes.size(), "a packet larger than the file");
+    total += packet.size;
+    Require(total <= bytes.size(), "more packet bytes than the file holds");
+    if (packet.size > 0) {
+      volatile std::uint8_t last = packet.bytes[packet.size - 1];  // within what was read
+      (void)last;
+    }
+  }
+  Require(!reader.truncated() || !reader.error().empty(), "truncated without a reason");
+  Require(!reader.Next(&packet), "a packet after the end");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange(0, 2)) {
+  switch (in.ConsumeIntegralInRange(0, 3)) {
     case 0:
       Frame(in.ConsumeRemainingBytes<std::uint8_t>());
       break;
     case 1:
       Packets(in);
       break;
-    default:
+    case 2:
       CaptureBytes(in.ConsumeRemainingBytes<std::uint8_t>());
+      break;
+    default:
+      PcapngBlocks(in.ConsumeRemainingBytes<std::uint8_t>());
       break;
   }
   return 0;
