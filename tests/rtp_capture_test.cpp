@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "media/audio/companding.h"
 #include "apps/common/png_image.h"
 #include "media/rtp/rtcp_packet.h"
+#include "spectrum_analyzer.h"
 
 namespace {
 
@@ -152,6 +154,11 @@ TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
 
 // --- captures ---------------------------------------------------------------
 
+RunResult RunRender(const std::string& arguments) {
+  return RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
+}
+
+
 // The speech fixture as mu-law bytes, and as A-law bytes.
 std::vector<std::uint8_t> SpeechMuLaw() {
   std::vector<std::uint8_t> bytes;
@@ -259,7 +266,7 @@ struct Call {
   std::string path;
 };
 
-Call WriteCall(const std::string& folder) {
+Call WriteCall(const std::string& folder, std::size_t snap = 0) {
   Call call;
   call.clean = Plan(Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), 0x1A2B3C4D, 0, Framing::Ethernet, SpeechMuLaw());
   call.faulty = Plan(Ipv4(10, 0, 0, 2, 5006), Ipv4(10, 0, 0, 1, 5004), 0x55667788, 8, Framing::EthernetVlan, SpeechALaw());
@@ -295,8 +302,8 @@ Call WriteCall(const std::string& folder) {
     frames.push_back({0.3 * i, UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 9, 53), Ipv4(10, 0, 0, 1, 4000), junk)});
   }
   frames.push_back({0.01, std::vector<std::uint8_t>(60, 0x00)});
-  call.path = folder + "/call.pcap";
-  EXPECT_TRUE(WriteCapture(call.path, DLT_EN10MB, Sorted(frames)));
+  call.path = folder + (snap != 0 ? "/snapped.pcap" : "/call.pcap");
+  EXPECT_TRUE(WriteCapture(call.path, DLT_EN10MB, Sorted(frames), snap));
   return call;
 }
 
@@ -342,9 +349,62 @@ TEST(Capture, CountsEachStreamExactly) {
   EXPECT_EQ("2001:db8::1-6000_to_2001:db8::2-6002_ssrccafe0001", RtpStreamName(Find(scan, 0xCAFE0001)->key));
 }
 
+// A capture of the headers alone (snap length 60): the IP and UDP lengths
+// say how long each packet was, so every IPv4 stream has the figures the
+// whole capture gives; the audio is not there, so nothing is rendered.
+TEST(Capture, HeadersAloneGiveTheFiguresButNoAudio) {
+  const std::string folder = Folder("snapped");
+  const Call whole = WriteCall(folder);
+  const Call snapped = WriteCall(folder, 60);
+  CaptureScan all;
+  CaptureScan headers;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(whole.path, &all, &error)) << error;
+  ASSERT_TRUE(ScanCapture(snapped.path, &headers, &error)) << error;
+  EXPECT_EQ(3u, headers.streams.size()) << "IPv6's UDP header lies past 60 bytes";
+  EXPECT_EQ(all.malformed + 100, headers.malformed);
+  for (const std::uint32_t ssrc : {0x1A2B3C4Du, 0x55667788u, 0x0BADF00Du}) {
+    const CaptureStream* a = Find(all, ssrc);
+    const CaptureStream* h = Find(headers, ssrc);
+    ASSERT_NE(nullptr, h) << std::hex << ssrc;
+    EXPECT_EQ(a->statistics.packets(), h->statistics.packets()) << std::hex << ssrc;
+    EXPECT_EQ(a->statistics.lost(), h->statistics.lost()) << std::hex << ssrc;
+    EXPECT_EQ(a->statistics.duplicated(), h->statistics.duplicated()) << std::hex << ssrc;
+    EXPECT_EQ(a->statistics.reordered(), h->statistics.reordered()) << std::hex << ssrc;
+    EXPECT_DOUBLE_EQ(a->statistics.jitterMs(), h->statistics.jitterMs()) << std::hex << ssrc;
+    EXPECT_EQ(a->payloadTypes, h->payloadTypes) << std::hex << ssrc;
+    EXPECT_EQ(0u, a->cut);
+    EXPECT_EQ(h->statistics.packets(), h->cut) << std::hex << ssrc;
+  }
+  const RunResult run = RunRender("-o '" + folder + "/out' '" + snapped.path + "'");
+  EXPECT_EQ(1, run.status) << "nothing to render, as in a capture of no G.711: " << run.output;
+  EXPECT_NE(std::string::npos,
+            run.output.find("ssrc55667788: the capture kept only the headers of 260 of its packets, not their audio; "
+                            "skipped; RTP 260 packets, 28 lost, 0 late, 3 duplicated, 3 reordered"))
+      << run.output;
+  EXPECT_TRUE(!fs::exists(folder + "/out") || fs::is_empty(folder + "/out")) << "no pictures";
+}
+
 TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {
-  // Arrivals alternately on time and 2 ms late: every transit differs from
-  // the last by 16 timestamp units, so the estimate rises towards 2 ms.
+  // One packet 16 ms late among packets on time: its transit differs from
+  // the one before by 128 timestamp units, and the next one's again; each
+  // difference moves the estimate by 1/16 of its distance from it.
+  RtpStatistics step;
+  const auto arrive = [&step](int i, double late) {
+    step.Arrived(static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0.02 * i + late);
+  };
+  for (int i = 0; i < 5; ++i) {
+    arrive(i, 0.0);
+  }
+  EXPECT_DOUBLE_EQ(0.0, step.jitterMs());
+  arrive(5, 0.016);
+  EXPECT_DOUBLE_EQ(128.0 / 16 / 8, step.jitterMs());
+  arrive(6, 0.0);
+  EXPECT_DOUBLE_EQ((8.0 + (128.0 - 8.0) / 16) / 8, step.jitterMs());
+  arrive(7, 0.0);
+  EXPECT_DOUBLE_EQ(15.5 * 15 / 16 / 8, step.jitterMs());
+  // Arrivals alternately on time and 2 ms late: the estimate rises
+  // towards 2 ms.
   RtpStatistics statistics;
   for (int i = 0; i < 400; ++i) {
     statistics.Arrived(static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0.02 * i + (i % 2) * 0.002);
@@ -361,6 +421,269 @@ std::vector<std::uint8_t> ReadAll(AudioStream& stream) {
     all.insert(all.end(), bytes.begin(), bytes.end());
   }
   return all;
+}
+
+// One packet as the network delivers it: its header, and which 160
+// samples of the audio it carries.
+struct Sent {
+  std::uint16_t sequence;
+  std::uint32_t timestamp;
+  std::size_t chunk;
+};
+
+// Packets `first` to `last` (excluded) of a stream, their sequence numbers
+// from `sequence`, their timestamps from `timestamp`.
+std::vector<Sent> Packets(std::size_t first, std::size_t last, std::uint16_t sequence, std::uint32_t timestamp) {
+  std::vector<Sent> sent;
+  for (std::size_t i = first; i < last; ++i) {
+    sent.push_back({static_cast<std::uint16_t>(sequence + (i - first)),
+                    static_cast<std::uint32_t>(timestamp + kPacketSamples * (i - first)), i});
+  }
+  return sent;
+}
+
+std::vector<Sent> Joined(std::vector<Sent> a, const std::vector<Sent>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Moves the packet at `from` in the sending order to `to`.
+std::vector<Sent> Moved(std::vector<Sent> sent, std::size_t from, std::size_t to) {
+  const Sent packet = sent[from];
+  sent.erase(sent.begin() + static_cast<long>(from));
+  sent.insert(sent.begin() + static_cast<long>(to), packet);
+  return sent;
+}
+
+// A capture of one stream's RTP packets, each at its time.
+struct Timed {
+  double time;
+  std::vector<std::uint8_t> rtp;
+};
+
+std::string WritePackets(const std::string& path, const std::vector<Timed>& packets) {
+  std::vector<CapturedFrame> frames;
+  for (const Timed& packet : packets) {
+    frames.push_back({packet.time, UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), packet.rtp)});
+  }
+  EXPECT_TRUE(WriteCapture(path, DLT_EN10MB, frames));
+  return path;
+}
+
+// A mu-law stream of the packets, one every 20 ms, in a capture of its own.
+std::string WriteStream(const std::string& path, const std::vector<std::uint8_t>& audio, const std::vector<Sent>& sent) {
+  std::vector<Timed> packets;
+  for (std::size_t slot = 0; slot < sent.size(); ++slot) {
+    const auto at = audio.begin() + static_cast<long>(sent[slot].chunk * kPacketSamples);
+    const std::vector<std::uint8_t> payload(at, at + static_cast<long>(kPacketSamples));
+    packets.push_back({0.02 * static_cast<double>(slot),
+                       RtpPacketBytes(0, sent[slot].sequence, sent[slot].timestamp, 0x77, payload)});
+  }
+  return WritePackets(path, packets);
+}
+
+// 1 kHz at 8000 Hz: eight samples a period, twenty periods a packet.
+std::vector<std::uint8_t> ToneMuLaw(std::size_t packets) {
+  std::vector<std::uint8_t> bytes;
+  for (const std::int16_t sample : Tone(static_cast<int>(packets * kPacketSamples), 1000, 8000, 8000)) {
+    bytes.push_back(CompandSample(sample));
+  }
+  return bytes;
+}
+
+// The audio the chunks make, -1 a packet's length of silence.
+std::vector<std::uint8_t> Chunks(const std::vector<std::uint8_t>& audio, const std::vector<int>& chunks) {
+  std::vector<std::uint8_t> bytes;
+  for (const int chunk : chunks) {
+    const auto at = audio.begin() + chunk * static_cast<long>(kPacketSamples);
+    if (chunk < 0) {
+      bytes.insert(bytes.end(), kPacketSamples, 0xFF);
+    } else {
+      bytes.insert(bytes.end(), at, at + static_cast<long>(kPacketSamples));
+    }
+  }
+  return bytes;
+}
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> chunks;
+  for (int i = first; i < last; ++i) {
+    chunks.push_back(i);
+  }
+  return chunks;
+}
+
+std::vector<int> Concatenated(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// How the validation takes a stream through jumps, restarts and
+// reordering: its figures, its audio, and its summary line.
+TEST(Capture, RunsOfOneStreamThroughJumpsRestartsAndReordering) {
+  const std::string folder = Folder("runs");
+  const std::vector<std::uint8_t> speech = SpeechMuLaw();
+  const std::vector<std::uint8_t> tone = ToneMuLaw(60);
+  struct RunCase {
+    const char* name;
+    const std::vector<std::uint8_t>& audio;
+    std::vector<Sent> sent;
+    std::uint64_t received, lost, late, reordered, restarts, stray;
+    std::vector<int> chunks;  // the audio expected, -1 for a packet of silence
+    const char* summary;
+  };
+  const std::vector<Sent> straight = Packets(0, 60, 100, 1000);
+  std::vector<Sent> restartLosing = Joined(Packets(0, 30, 50000, 7777), Packets(30, 60, 0, 0));
+  restartLosing.erase(restartLosing.begin() + 40);
+  const std::vector<RunCase> cases{
+      {"sequence jump forward", speech, Joined(Packets(0, 30, 100, 1000), Packets(30, 60, 20130, 1000 + 30 * 160)),
+       60, 0, 0, 0, 1, 0, Range(0, 60), "; RTP 60 packets, 0 lost, 0 late, 0 duplicated, 0 reordered"},
+      {"sequence jump back", speech, Joined(Packets(0, 30, 30000, 1000), Packets(30, 60, 10000, 1000 + 30 * 160)),
+       60, 0, 0, 0, 1, 0, Range(0, 60), ", 1 sequence restart"},
+      // Sequence and timestamps start again: a segment of its own, a
+      // packet lost in it silent in its place.
+      {"sender restart", tone, restartLosing, 59, 1, 0, 0, 1, 0,
+       Concatenated(Range(0, 40), Concatenated({-1}, Range(41, 60))), "; RTP 59 packets, 1 lost, 0 late"},
+      {"reordered by one", speech, Moved(straight, 10, 11), 60, 0, 0, 1, 0, 0, Range(0, 60), "0 late, 0 duplicated, 1 reordered"},
+      // Played before it came: silence in its place, counted late, not lost.
+      {"reordered past the window", speech, Moved(straight, 10, 30), 60, 0, 1, 1, 0, 0,
+       Concatenated(Range(0, 10), Concatenated({-1}, Range(11, 60))), "; RTP 60 packets, 0 lost, 1 late, 0 duplicated, 1 reordered"},
+      // A stray datagram of the same source before it: not taken.
+      {"stray packet first", speech, Joined({{9999, 5, 59}}, Packets(0, 59, 100, 1000)), 59, 0, 0, 0, 0, 1,
+       Range(0, 59), "; RTP 60 packets, 0 lost, 0 late"},
+  };
+  for (const RunCase& c : cases) {
+    const std::string path = WriteStream(folder + "/" + std::string(c.name) + ".pcap", c.audio, c.sent);
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << c.name << error;
+    ASSERT_EQ(1u, scan.streams.size()) << c.name;
+    const CaptureStream& stream = scan.streams[0];
+    EXPECT_EQ(c.sent.size(), stream.statistics.packets()) << c.name;
+    EXPECT_EQ(c.received, stream.statistics.received()) << c.name;
+    EXPECT_EQ(c.lost, stream.statistics.lost()) << c.name;
+    EXPECT_EQ(c.late, stream.late) << c.name;
+    EXPECT_EQ(c.reordered, stream.statistics.reordered()) << c.name;
+    EXPECT_EQ(c.restarts, stream.statistics.restarts()) << c.name;
+    EXPECT_EQ(c.stray, stream.statistics.stray()) << c.name;
+    const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, stream, &error);
+    ASSERT_NE(nullptr, audio) << c.name << error;
+    EXPECT_TRUE(ReadAll(*audio) == Chunks(c.audio, c.chunks)) << c.name;
+    const RunResult run = RunRender("-o '" + folder + "/out' '" + path + "'");
+    EXPECT_EQ(0, run.status) << c.name << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(c.summary)) << c.name << ": " << run.output;
+  }
+}
+
+// A stream as calls send it: mu-law, comfort noise and a pause, A-law,
+// and two DTMF digits as RFC 4733 events (their end packets sent three
+// times) in the same sequence of packets.
+TEST(Capture, OneReceiverForEveryPayloadOfAStream) {
+  const std::string folder = Folder("payloads");
+  const std::vector<std::uint8_t> mu = SpeechMuLaw();
+  const std::vector<std::uint8_t> a = SpeechALaw();
+  std::vector<Timed> packets;
+  std::uint16_t sequence = 7;
+  const auto send = [&](std::uint8_t payloadType, std::uint32_t timestamp, std::vector<std::uint8_t> payload) {
+    packets.push_back({0.02 * static_cast<double>(packets.size()),
+                       RtpPacketBytes(payloadType, sequence++, timestamp, 0x77, payload)});
+  };
+  const auto audio = [&](std::uint8_t payloadType, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const auto at = (payloadType == 8 ? a : mu).begin() + i * static_cast<long>(kPacketSamples);
+      send(payloadType, static_cast<std::uint32_t>(i * kPacketSamples), std::vector<std::uint8_t>(at, at + kPacketSamples));
+    }
+  };
+  // An event's packets: its start timestamp each time, its duration so far.
+  const auto event = [&](std::uint8_t digit, int at, int updates) {
+    for (int k = 1; k <= updates + 3; ++k) {
+      const bool end = k > updates;
+      const auto duration = static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(std::min(k, updates + 1)));
+      send(101, static_cast<std::uint32_t>(at * static_cast<int>(kPacketSamples)),
+           {digit, static_cast<std::uint8_t>((end ? 0x80 : 0) | 10), static_cast<std::uint8_t>(duration >> 8),
+            static_cast<std::uint8_t>(duration)});
+    }
+  };
+  audio(0, 0, 20);
+  send(13, 20 * kPacketSamples, {0x40});  // comfort noise at -64 dBov until packet 30
+  audio(8, 30, 40);
+  event(5, 40, 3);  // '5' for four packets' time, no audio meanwhile
+  audio(8, 44, 60);
+  event(11, 60, 1);  // '#'
+  audio(8, 62, 70);
+  const std::string path = WritePackets(folder + "/payloads.pcap", packets);
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+  ASSERT_EQ(1u, scan.streams.size());
+  const CaptureStream& stream = scan.streams[0];
+  EXPECT_EQ(packets.size(), stream.statistics.packets());
+  EXPECT_EQ(0u, stream.statistics.lost()) << "events and comfort noise fill the sequence";
+  EXPECT_EQ(101, stream.telephoneEvents);
+  const std::map<std::uint8_t, std::uint64_t> types{{0, 20}, {8, 34}, {13, 1}, {101, 10}};
+  EXPECT_EQ(types, stream.payloadTypes);
+  ASSERT_EQ(2u, stream.dtmf.size()) << "each event once, however often its end is sent";
+  EXPECT_EQ('5', stream.dtmf[0].digit);
+  EXPECT_EQ(4 * kPacketSamples, stream.dtmf[0].duration);
+  EXPECT_EQ(40 * kPacketSamples, stream.dtmf[0].timestamp);
+  EXPECT_DOUBLE_EQ(0.02 * 31, stream.dtmf[0].start);
+  EXPECT_EQ(10, stream.dtmf[0].volume);
+  EXPECT_TRUE(stream.dtmf[0].ended);
+  EXPECT_EQ('#', stream.dtmf[1].digit);
+  EXPECT_EQ(2 * kPacketSamples, stream.dtmf[1].duration);
+  // Both laws as 16-bit samples, silence (0) for the comfort noise and
+  // the events' time.
+  std::vector<std::uint8_t> expected;
+  for (std::size_t i = 0; i < 70 * kPacketSamples; ++i) {
+    const std::size_t chunk = i / kPacketSamples;
+    const bool silent = (chunk >= 20 && chunk < 30) || (chunk >= 40 && chunk < 44) || (chunk >= 60 && chunk < 62);
+    const std::int16_t value = silent ? 0 : chunk < 20 ? SpectrumAnalyzerExpandCompanded(mu[i]) : ExpandALaw(a[i]);
+    expected.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF));
+    expected.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8));
+  }
+  const std::unique_ptr<AudioStream> decoded = CaptureAudioStream(path, stream, &error);
+  ASSERT_NE(nullptr, decoded) << error;
+  EXPECT_FALSE(decoded->companded());
+  EXPECT_TRUE(ReadAll(*decoded) == expected);
+  const RunResult run = RunRender("-o '" + folder + "/out' '" + path + "'");
+  EXPECT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("; RTP 65 packets, 0 lost, 0 late, 0 duplicated, 0 reordered")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("; DTMF 5#")) << run.output;
+}
+
+// A 20 s call whose sender pauses for 12 s (DTX, or hold): the pause, which
+// the arrival times bear out, is 12 s of silence, however long it is.
+TEST(Capture, APauseTheArrivalsBearOutIsSilenceOfItsLength) {
+  const std::string folder = Folder("pause");
+  const std::vector<std::uint8_t> tone = ToneMuLaw(1);
+  std::vector<Timed> packets;
+  for (int i = 0; i < 1000; ++i) {
+    if (i >= 100 && i < 700) {
+      continue;  // 2 s in, 12 s without a packet
+    }
+    packets.push_back({0.02 * i, RtpPacketBytes(0, static_cast<std::uint16_t>(packets.size()),
+                                                static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(i)), 0x77, tone)});
+  }
+  const std::string path = WritePackets(folder + "/pause.pcap", packets);
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+  ASSERT_EQ(1u, scan.streams.size());
+  EXPECT_EQ(0u, scan.streams[0].statistics.lost());
+  EXPECT_NEAR(0.0, scan.streams[0].statistics.jitterMs(), 1e-9);
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 1000; ++i) {
+    if (i >= 100 && i < 700) {
+      expected.insert(expected.end(), kPacketSamples, 0xFF);
+    } else {
+      expected.insert(expected.end(), tone.begin(), tone.end());
+    }
+  }
+  const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, scan.streams[0], &error);
+  ASSERT_NE(nullptr, audio) << error;
+  const std::vector<std::uint8_t> got = ReadAll(*audio);
+  EXPECT_EQ(expected.size(), got.size()) << "20 s of audio";
+  EXPECT_TRUE(got == expected);
 }
 
 TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {
@@ -390,10 +713,6 @@ TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {
 }
 
 // --- spectrum-render --------------------------------------------------------
-
-RunResult RunRender(const std::string& arguments) {
-  return RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
-}
 
 bool SamePicture(const std::string& a, const std::string& b) {
   std::vector<std::uint32_t> first;
@@ -432,12 +751,12 @@ TEST(SpectrumRenderCapture, StreamsRenderAsTheSameAudioFromAFile) {
   EXPECT_TRUE(fs::exists(clean + "_report.png"));
   // One summary line per stream with its RTP figures; the other payload
   // type is named and skipped.
-  EXPECT_NE(std::string::npos, run.output.find("; RTP 285 packets, 0 lost, 0 duplicated, 0 reordered, jitter 0.00 ms"))
+  EXPECT_NE(std::string::npos, run.output.find("; RTP 285 packets, 0 lost, 0 late, 0 duplicated, 0 reordered, jitter 0.00 ms"))
       << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("28 lost, 3 duplicated, 3 reordered")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("28 lost, 0 late, 3 duplicated, 3 reordered")) << run.output;
   EXPECT_NE(std::string::npos,
             run.output.find("stream 3 10.0.0.3-7000_to_10.0.0.1-7002_ssrc0badf00d: payload type 18 (G729) is not "
-                            "G.711; skipped"))
+                            "G.711; skipped; RTP 20 packets, 0 lost, 0 late"))
       << run.output;
   EXPECT_TRUE(fs::exists(folder + "/out/call_2001:db8::1-6000_to_2001:db8::2-6002_ssrccafe0001_level.png"));
 }
@@ -544,6 +863,80 @@ TEST(SpectrumRenderCapture, PcapngAsPcap) {
   for (const char* view : {"_spectrum.png", "_level.png"}) {
     const std::string name = "/call_10.0.0.1-5004_to_10.0.0.2-5006_ssrc1a2b3c4d";
     EXPECT_TRUE(SamePicture(folder + "/a" + name + view, folder + "/b" + name + view)) << view;
+  }
+}
+
+
+// A pcapng of two interfaces of different link types (Ethernet, and Linux
+// cooked with nanosecond timestamps), in either byte order, read block by
+// block: each stream as the pcap of its own link type gives it. A file
+// that breaks off says it is truncated; a damaged one says so, and
+// nothing of truncation.
+TEST(Capture, PcapngOfTwoLinkTypesInEitherByteOrder) {
+  const std::string folder = Folder("pcapng_links");
+  const StreamPlan ethernet = Plan(Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), 0x1A2B3C4D, 0, Framing::Ethernet, SpeechMuLaw());
+  StreamPlan cooked = Plan(Ipv4(10, 0, 0, 2, 5006), Ipv4(10, 0, 0, 1, 5004), 0x55667788, 8, Framing::LinuxCooked, SpeechALaw());
+  cooked.lost = {7, 8, 100};
+  cooked.delayed = {50};
+  cooked.start = 0.0071234;
+  std::vector<CapturedFrame> first;
+  std::vector<CapturedFrame> second;
+  AddStream(ethernet, &first);
+  AddStream(cooked, &second);
+  ASSERT_TRUE(WriteCapture(folder + "/ethernet.pcap", DLT_EN10MB, first));
+  ASSERT_TRUE(WriteCapture(folder + "/cooked.pcap", DLT_LINUX_SLL, second));
+  for (const bool big : {false, true}) {
+    PcapngWriter ng(big);
+    ng.Interface(DLT_EN10MB, false);
+    ng.Interface(DLT_LINUX_SLL, true);
+    ng.Simple(std::vector<std::uint8_t>(60, 0));  // not IP
+    for (std::size_t i = 0; i < std::max(first.size(), second.size()); ++i) {
+      if (i < first.size()) {
+        ng.Enhanced(0, first[i].time, first[i].bytes);
+      }
+      if (i < second.size()) {
+        ng.Enhanced(1, second[i].time, second[i].bytes);
+      }
+    }
+    const std::string path = folder + (big ? "/big.pcapng" : "/little.pcapng");
+    WriteBytes(path, ng.bytes());
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+    EXPECT_EQ("", scan.warning) << big;
+    EXPECT_EQ(1u, scan.notUdp) << big;
+    ASSERT_EQ(2u, scan.streams.size()) << big;
+    for (const char* pcap : {"/ethernet.pcap", "/cooked.pcap"}) {
+      CaptureScan alone;
+      ASSERT_TRUE(ScanCapture(folder + pcap, &alone, &error)) << error;
+      ASSERT_EQ(1u, alone.streams.size());
+      const CaptureStream& expected = alone.streams[0];
+      const CaptureStream* got = Find(scan, expected.key.ssrc);
+      ASSERT_NE(nullptr, got) << pcap << big;
+      EXPECT_EQ(expected.statistics.packets(), got->statistics.packets()) << pcap << big;
+      EXPECT_EQ(expected.statistics.lost(), got->statistics.lost()) << pcap << big;
+      EXPECT_EQ(expected.statistics.reordered(), got->statistics.reordered()) << pcap << big;
+      EXPECT_NEAR(expected.statistics.jitterMs(), got->statistics.jitterMs(), 1e-6) << pcap << big;
+      EXPECT_NEAR(expected.statistics.seconds(), got->statistics.seconds(), 1e-6) << pcap << big;
+      const std::unique_ptr<AudioStream> a = CaptureAudioStream(folder + pcap, expected, &error);
+      const std::unique_ptr<AudioStream> b = CaptureAudioStream(path, *got, &error);
+      ASSERT_TRUE(a != nullptr && b != nullptr) << error;
+      EXPECT_TRUE(ReadAll(*a) == ReadAll(*b)) << pcap << big;
+    }
+    // Cut inside a block, and a block whose trailing length is wrong.
+    std::vector<std::uint8_t> cut = ng.bytes();
+    cut.resize(cut.size() / 2 + 5);
+    WriteBytes(folder + "/cut.pcapng", cut);
+    ASSERT_TRUE(ScanCapture(folder + "/cut.pcapng", &scan, &error)) << error;
+    EXPECT_NE(std::string::npos, scan.warning.find("breaks off (truncated pcapng file")) << scan.warning;
+    EXPECT_EQ(2u, scan.streams.size()) << "the packets before the break are read";
+    std::vector<std::uint8_t> damaged = ng.bytes();
+    damaged[28 + 20 + 1] ^= 0x01;  // after the section header, the first interface's trailing length
+    WriteBytes(folder + "/damaged.pcapng", damaged);
+    ASSERT_TRUE(ScanCapture(folder + "/damaged.pcapng", &scan, &error)) << error;
+    EXPECT_NE(std::string::npos, scan.warning.find("is damaged (a pcapng block whose two lengths differ)"))
+        << scan.warning;
+    EXPECT_EQ(std::string::npos, scan.warning.find("truncated")) << scan.warning;
   }
 }
 

@@ -97,13 +97,23 @@ struct Input {
 
 std::string RtpSummary(const CaptureStream& stream) {
   const RtpStatistics& s = stream.statistics;
-  char text[160];
+  char text[200];
   std::snprintf(text, sizeof text,
-                "; RTP %llu packets, %llu lost, %llu duplicated, %llu reordered, jitter %.2f ms, %.1f s",
+                "; RTP %llu packets, %llu lost, %llu late, %llu duplicated, %llu reordered, jitter %.2f ms, %.1f s",
                 static_cast<unsigned long long>(s.packets()), static_cast<unsigned long long>(s.lost()),
-                static_cast<unsigned long long>(s.duplicated()), static_cast<unsigned long long>(s.reordered()),
-                s.jitterMs(), s.seconds());
-  return text;
+                static_cast<unsigned long long>(stream.late), static_cast<unsigned long long>(s.duplicated()),
+                static_cast<unsigned long long>(s.reordered()), s.jitterMs(), s.seconds());
+  std::string summary = text;
+  if (s.restarts() != 0) {
+    summary += ", " + std::to_string(s.restarts()) + " sequence restart" + (s.restarts() == 1 ? "" : "s");
+  }
+  if (!stream.dtmf.empty()) {
+    summary += "; DTMF ";
+    for (const DtmfEvent& event : stream.dtmf) {
+      summary += event.digit;
+    }
+  }
+  return summary;
 }
 
 // Adds the input, or a capture's streams that are chosen, to *inputs;
@@ -140,9 +150,13 @@ bool AddInput(const std::string& path, const RenderOptions& options, std::vector
     }
     if (!stream.g711()) {
       Complain(path + ": stream " + std::to_string(i + 1) + " " + name + ": payload type " +
-               (stream.mixedPayloadTypes ? std::string("mixed") : std::to_string(stream.payloadType) + " (" +
-                                                                     PayloadTypeName(stream.payloadType) + ")") +
-               " is not G.711; skipped");
+               stream.payloadTypeNames() + (stream.payloadTypes.size() == 1 ? " is" : " are") +
+               " not G.711; skipped" + RtpSummary(stream));
+      continue;
+    }
+    if (!stream.audioCaptured()) {
+      Complain(path + ": stream " + std::to_string(i + 1) + " " + name + ": the capture kept only the headers of " +
+               std::to_string(stream.cut) + " of its packets, not their audio; skipped" + RtpSummary(stream));
       continue;
     }
     Input streamInput = input;

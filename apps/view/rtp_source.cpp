@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
-#include "media/audio/alaw.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_stream.h"
 
@@ -25,6 +25,8 @@ constexpr std::size_t kQueueBlocks = 256;
 // Packets held at most, whatever their age.
 constexpr std::size_t kPlayoutWindow = 64;
 constexpr int kPollMs = 10;
+// Sources on probation at most.
+constexpr std::size_t kCandidates = 64;
 
 // The socket address of "PORT", "ADDR:PORT" or "[ADDR]:PORT".
 bool ParseListen(const std::string& where, sockaddr_storage* address, socklen_t* length, std::string* error) {
@@ -63,6 +65,16 @@ bool ParseListen(const std::string& where, sockaddr_storage* address, socklen_t*
   *error = "--rtp must be PORT or ADDRESS:PORT with a numeric address, not '" + where + "'";
   return false;
 }
+
+}  // namespace
+
+bool CheckRtpListen(const std::string& where, std::string* error) {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  return ParseListen(where, &address, &length, error);
+}
+
+namespace {
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -144,25 +156,49 @@ class RtpViewSource : public ViewSource {
 
   void TakeRtp(const std::uint8_t* bytes, std::size_t size) {
     RtpPacket packet;
-    if (ParseRtp(bytes, size, &packet) != PacketFault::None || (packet.payloadType != 0 && packet.payloadType != 8)) {
-      return;
-    }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (!locked_) {
-      if (listen_.ssrcGiven && packet.ssrc != listen_.ssrc) {
-        return;
-      }
-      locked_ = true;
-      stream_.ssrc = packet.ssrc;
-      payloadType_ = packet.payloadType;
-      playout_ = std::make_unique<RtpPlayout>(payloadType_ == 8 ? 0xD5 : 0xFF, kPlayoutWindow);
-    }
-    if (packet.ssrc != stream_.ssrc || packet.payloadType != payloadType_) {
+    if (ParseRtp(bytes, size, &packet) != PacketFault::None) {
       return;
     }
     const double now = Now();
-    statistics_.Arrived(packet.sequence, packet.timestamp, now);
-    playout_->Add(packet.sequence, packet.timestamp, packet.payload, packet.size, now);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!locked_ && !Validate(packet, now)) {
+      return;
+    }
+    if (packet.ssrc != stream_.ssrc) {
+      return;
+    }
+    const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, now);
+    playout_->Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, now);
+  }
+
+  // Before a stream is shown: each G.711 source on probation; the first
+  // whose packet follows its last one in sequence is taken, its held
+  // packet with it. True when this packet's source was taken.
+  bool Validate(const RtpPacket& packet, double now) {
+    if ((packet.payloadType != 0 && packet.payloadType != 8) || (listen_.ssrcGiven && packet.ssrc != listen_.ssrc)) {
+      return false;
+    }
+    Candidate& candidate = candidates_[packet.ssrc];
+    const bool follows = candidate.seen && packet.sequence == static_cast<std::uint16_t>(candidate.sequence + 1);
+    if (!follows) {
+      if (candidates_.size() > kCandidates) {
+        candidates_.clear();  // a flood of strays: start afresh
+        candidates_[packet.ssrc] = Candidate{};
+      }
+      Candidate& fresh = candidates_[packet.ssrc];
+      fresh = Candidate{true, packet.sequence, packet.timestamp, now, packet.payloadType,
+                        std::vector<std::uint8_t>(packet.payload, packet.payload + packet.size)};
+      return false;
+    }
+    locked_ = true;
+    stream_.ssrc = packet.ssrc;
+    payloadType_ = packet.payloadType;
+    playout_ = std::make_unique<RtpPlayout>(payloadType_ == 8 ? RtpOutput::ALaw : RtpOutput::MuLaw, kPlayoutWindow);
+    const RtpArrival held = statistics_.Arrived(candidate.sequence, candidate.timestamp, candidate.arrival);
+    playout_->Add(held, candidate.payloadType, candidate.timestamp, candidate.payload.data(), candidate.payload.size(),
+                  candidate.arrival);
+    candidates_.clear();
+    return true;
   }
 
   // Played-out audio to the feeder: mu-law as it is, A-law expanded.
@@ -172,11 +208,7 @@ class RtpViewSource : public ViewSource {
     }
     AudioBlock block;
     block.companded = payloadType_ == 0;
-    if (block.companded) {
-      block.bytes = audio;
-    } else {
-      AppendALawAsLinear(audio.data(), audio.size(), &block.bytes);
-    }
+    block.bytes = audio;
     queue_->Push(std::move(block), false);
   }
 
@@ -186,6 +218,15 @@ class RtpViewSource : public ViewSource {
   std::atomic<bool> stop_{false};
   std::atomic<bool> paused_{false};
   mutable std::mutex mutex_;
+  struct Candidate {
+    bool seen = false;
+    std::uint16_t sequence = 0;
+    std::uint32_t timestamp = 0;
+    double arrival = 0.0;
+    std::uint8_t payloadType = 0;
+    std::vector<std::uint8_t> payload;
+  };
+  std::map<std::uint32_t, Candidate> candidates_;  // sources on probation, by SSRC
   bool locked_ = false;  // a stream was chosen
   RtpStreamKey stream_;
   std::uint8_t payloadType_ = 0;

@@ -1,7 +1,7 @@
 // A call as it arrives: RTP over UDP received on a socket, one stream
-// (the first SSRC seen, or the one asked for) put back in order through a
-// short jitter buffer, with silence where packets never came, as
-// spectrum-view's live source.
+// (the first SSRC whose packets pass the source validation, or the one
+// asked for) put back in order through a short jitter buffer, with
+// silence where packets never came, as spectrum-view's live source.
 #pragma once
 
 #include <memory>
@@ -15,6 +15,10 @@ struct RtpListen {
   bool ssrcGiven = false;
   std::uint32_t ssrc = 0;
 };
+
+// Whether `where` is PORT, ADDR:PORT or [ADDR]:PORT with a numeric
+// address and a port from 1 to 65535; false with the reason.
+bool CheckRtpListen(const std::string& where, std::string* error);
 
 // Binds the socket; null with the reason when the address is bad or taken.
 std::unique_ptr<ViewSource> RtpSource(const RtpListen& listen, std::string* error);

@@ -1,5 +1,7 @@
 #include "apps/view/view_options.h"
 
+#include "apps/view/rtp_source.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -82,7 +84,9 @@ bool ParseViewOptions(int argc, char** argv, ViewOptions* options, std::string* 
   table.valued["--frames-out"] = [options](const std::string& v) {
     return !v.empty() && (options->framesOut = v, true);
   };
-  table.valued["--rtp"] = [options](const std::string& v) { return !v.empty() && (options->rtp = v, true); };
+  table.valued["--rtp"] = [options, error](const std::string& v) {
+    return CheckRtpListen(v, error) && (options->rtp = v, true);
+  };
   table.valued["--jitter-ms"] = [options, error](const std::string& v) {
     long ms = 0;
     return ParseInteger("--jitter-ms", v, 0, 2000, &ms, error) && (options->jitterMs = static_cast<int>(ms), true);

@@ -5,21 +5,32 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/audio/audio_stream.h"
 #include "media/rtp/rtp_stream.h"
+#include "media/rtp/telephone_event.h"
 
 struct CaptureStream {
   RtpStreamKey key;
-  std::uint8_t payloadType = 0;
-  bool mixedPayloadTypes = false;  // more than one payload type was seen
+  std::map<std::uint8_t, std::uint64_t> payloadTypes;  // the packets of each payload type
+  int telephoneEvents = -1;  // the dynamic payload type found to carry RFC 4733 events, if any
+  std::vector<DtmfEvent> dtmf;  // its events, in the order they began
   RtpStatistics statistics;
+  std::uint64_t late = 0;  // taken, but after their place was played out
+  std::uint64_t cut = 0;   // packets the capture kept only the start of (its snap length)
 
-  // Payload types 0 (PCMU, mu-law) and 8 (PCMA, A-law).
-  bool g711() const { return !mixedPayloadTypes && (payloadType == 0 || payloadType == 8); }
+  // Packets of payload types 0 (PCMU, mu-law) or 8 (PCMA, A-law).
+  bool g711() const { return payloadTypes.count(0) != 0 || payloadTypes.count(8) != 0; }
+  // Whether its audio is there to be played: every packet captured whole.
+  bool audioCaptured() const { return cut == 0; }
+  // The form its audio is played out in.
+  RtpOutput output() const;
+  // "18 (G729)", or "0 (PCMU), 13 (CN), 101 (telephone-event)".
+  std::string payloadTypeNames() const;
 };
 
 struct CaptureScan {
@@ -41,9 +52,9 @@ bool ScanCapture(const std::string& path, CaptureScan* scan, std::string* error)
 // The same of a capture in an open file, which is closed after.
 bool ScanCaptureFile(std::FILE* file, CaptureScan* scan, std::string* error);
 
-// The audio of one G.711 stream of the capture: mu-law as companded bytes,
-// A-law expanded to 16-bit, at 8000 Hz, placed by RTP time (silence for
-// missing packets), read from the file as it is consumed.
+// The audio of one G.711 stream of the capture in the stream's output
+// form, at 8000 Hz, placed by RTP time (silence for missing packets and
+// comfort noise), read from the file as it is consumed.
 std::unique_ptr<AudioStream> CaptureAudioStream(const std::string& path, const CaptureStream& stream,
                                                 std::string* error);
 

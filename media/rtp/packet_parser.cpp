@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -19,28 +20,31 @@ std::uint32_t Read32(const std::uint8_t* at) {
          (static_cast<std::uint32_t>(at[2]) << 8) | at[3];
 }
 
-PacketFault ParseUdp(const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram) {
+// `missing`: the bytes the capture cut off the end, which the length
+// fields may count.
+PacketFault ParseUdp(const std::uint8_t* bytes, std::size_t size, std::size_t missing, UdpDatagram* datagram) {
   if (size < 8) {
     return PacketFault::Truncated;
   }
   const std::size_t length = Read16(bytes + 4);
-  if (length < 8 || length > size) {
+  if (length < 8 || length > size + missing) {
     return PacketFault::Truncated;
   }
   datagram->source.port = Read16(bytes);
   datagram->destination.port = Read16(bytes + 2);
   datagram->payload = bytes + 8;
-  datagram->size = length - 8;
+  datagram->size = std::min(length, size) - 8;
+  datagram->wireSize = length - 8;
   return PacketFault::None;
 }
 
-PacketFault ParseIpv4(const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram) {
+PacketFault ParseIpv4(const std::uint8_t* bytes, std::size_t size, std::size_t missing, UdpDatagram* datagram) {
   if (size < 20 || (bytes[0] >> 4) != 4) {
     return size < 20 ? PacketFault::Truncated : PacketFault::NotUdp;
   }
   const std::size_t header = static_cast<std::size_t>(bytes[0] & 0x0F) * 4;
   const std::size_t total = Read16(bytes + 2);
-  if (header < 20 || total < header || total > size) {
+  if (header < 20 || total < header || header > size || total > size + missing) {
     return PacketFault::Truncated;
   }
   if ((Read16(bytes + 6) & 0x3FFF) != 0) {
@@ -53,10 +57,11 @@ PacketFault ParseIpv4(const std::uint8_t* bytes, std::size_t size, UdpDatagram* 
   datagram->destination = Endpoint{};
   std::memcpy(datagram->source.address, bytes + 12, 4);
   std::memcpy(datagram->destination.address, bytes + 16, 4);
-  return ParseUdp(bytes + header, total - header, datagram);
+  const std::size_t captured = std::min(total, size);
+  return ParseUdp(bytes + header, captured - header, total - captured, datagram);
 }
 
-PacketFault ParseIpv6(const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram) {
+PacketFault ParseIpv6(const std::uint8_t* bytes, std::size_t size, std::size_t missing, UdpDatagram* datagram) {
   if (size < 40) {
     return PacketFault::Truncated;
   }
@@ -64,19 +69,20 @@ PacketFault ParseIpv6(const std::uint8_t* bytes, std::size_t size, UdpDatagram* 
     return PacketFault::NotUdp;
   }
   const std::size_t payload = Read16(bytes + 4);
-  if (40 + payload > size) {
+  if (40 + payload > size + missing) {
     return PacketFault::Truncated;
   }
   std::uint8_t next = bytes[6];
   std::size_t at = 40;
   const std::size_t end = 40 + payload;
+  const std::size_t captured = std::min(end, size);
   // Hop-by-hop, routing and destination options are stepped over; a
   // fragment header means a fragment.
   while (next == 0 || next == 43 || next == 60 || next == 44) {
     if (next == 44) {
       return PacketFault::Fragment;
     }
-    if (at + 8 > end) {
+    if (at + 8 > captured) {
       return PacketFault::Truncated;
     }
     const std::size_t length = (static_cast<std::size_t>(bytes[at + 1]) + 1) * 8;
@@ -89,21 +95,25 @@ PacketFault ParseIpv6(const std::uint8_t* bytes, std::size_t size, UdpDatagram* 
   if (next != kUdp) {
     return PacketFault::NotUdp;
   }
+  if (at > captured) {
+    return PacketFault::Truncated;
+  }
   datagram->source = Endpoint{};
   datagram->destination = Endpoint{};
   datagram->source.ipv6 = true;
   datagram->destination.ipv6 = true;
   std::memcpy(datagram->source.address, bytes + 8, 16);
   std::memcpy(datagram->destination.address, bytes + 24, 16);
-  return ParseUdp(bytes + at, end - at, datagram);
+  return ParseUdp(bytes + at, captured - at, end - captured, datagram);
 }
 
-PacketFault ParseIp(std::uint16_t etherType, const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram) {
+PacketFault ParseIp(std::uint16_t etherType, const std::uint8_t* bytes, std::size_t size, std::size_t missing,
+                    UdpDatagram* datagram) {
   if (etherType == kIpv4) {
-    return ParseIpv4(bytes, size, datagram);
+    return ParseIpv4(bytes, size, missing, datagram);
   }
   if (etherType == kIpv6) {
-    return ParseIpv6(bytes, size, datagram);
+    return ParseIpv6(bytes, size, missing, datagram);
   }
   return PacketFault::NotUdp;
 }
@@ -143,7 +153,9 @@ const char* PacketFaultName(PacketFault fault) {
   return "unknown";
 }
 
-PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram) {
+PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram,
+                       std::size_t wire) {
+  const std::size_t missing = wire > size ? wire - size : 0;
   switch (link) {
     case LinkLayer::Ethernet: {
       std::size_t at = 12;
@@ -159,28 +171,32 @@ PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t si
         }
         type = Read16(bytes + at);
       }
-      return ParseIp(type, bytes + at + 2, size - at - 2, datagram);
+      return ParseIp(type, bytes + at + 2, size - at - 2, missing, datagram);
     }
     case LinkLayer::LinuxCooked:
       if (size < 16) {
         return PacketFault::Truncated;
       }
-      return ParseIp(Read16(bytes + 14), bytes + 16, size - 16, datagram);
+      return ParseIp(Read16(bytes + 14), bytes + 16, size - 16, missing, datagram);
     case LinkLayer::LinuxCooked2:
       if (size < 20) {
         return PacketFault::Truncated;
       }
-      return ParseIp(Read16(bytes), bytes + 20, size - 20, datagram);
+      return ParseIp(Read16(bytes), bytes + 20, size - 20, missing, datagram);
     case LinkLayer::RawIp:
       if (size < 1) {
         return PacketFault::Truncated;
       }
-      return ParseIp((bytes[0] >> 4) == 6 ? kIpv6 : kIpv4, bytes, size, datagram);
+      return ParseIp((bytes[0] >> 4) == 6 ? kIpv6 : kIpv4, bytes, size, missing, datagram);
   }
   return PacketFault::NotUdp;
 }
 
-PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* packet) {
+PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* packet, std::size_t wireSize) {
+  // Cut by the capture: the header must be there; the padding, in the
+  // last byte, is not known.
+  const bool cut = wireSize > size;
+  const PacketFault headerFault = cut ? PacketFault::Truncated : PacketFault::None;
   if (size < 12) {
     return size >= 1 && (bytes[0] >> 6) != 2 ? PacketFault::NotRtp : PacketFault::Truncated;
   }
@@ -197,19 +213,19 @@ PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* pac
   packet->ssrc = Read32(bytes + 8);
   std::size_t at = 12 + csrcs * 4;
   if (at > size) {
-    return PacketFault::BadCsrc;
+    return cut ? headerFault : PacketFault::BadCsrc;
   }
   if (extension) {
     if (at + 4 > size) {
-      return PacketFault::BadExtension;
+      return cut ? headerFault : PacketFault::BadExtension;
     }
     at += 4 + static_cast<std::size_t>(Read16(bytes + at + 2)) * 4;
     if (at > size) {
-      return PacketFault::BadExtension;
+      return cut ? headerFault : PacketFault::BadExtension;
     }
   }
-  std::size_t end = size;
-  if (padding) {
+  std::size_t end = cut ? wireSize : size;
+  if (padding && !cut) {
     const std::size_t pad = bytes[size - 1];
     if (pad == 0 || pad > end - at) {
       return PacketFault::BadPadding;
@@ -221,6 +237,7 @@ PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* pac
   }
   packet->payload = bytes + at;
   packet->size = end - at;
+  packet->captured = std::min(end, size) - at;
   return PacketFault::None;
 }
 

@@ -27,7 +27,8 @@ struct UdpDatagram {
   Endpoint source;
   Endpoint destination;
   const std::uint8_t* payload = nullptr;
-  std::size_t size = 0;
+  std::size_t size = 0;      // the payload bytes there are
+  std::size_t wireSize = 0;  // its length on the wire: more than size when the capture kept only the start
 };
 
 // Why a frame or packet was not taken.
@@ -45,8 +46,11 @@ enum class PacketFault {
 
 const char* PacketFaultName(PacketFault fault);
 
-// The UDP datagram inside a captured frame.
-PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram);
+// The UDP datagram inside a captured frame; `wire`, when more than size,
+// is the frame's length before the capture cut it (its snap length), up
+// to which the IP and UDP lengths may reach.
+PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram,
+                       std::size_t wire = 0);
 
 struct RtpPacket {
   bool marker = false;
@@ -55,12 +59,15 @@ struct RtpPacket {
   std::uint32_t timestamp = 0;
   std::uint32_t ssrc = 0;
   const std::uint8_t* payload = nullptr;
-  std::size_t size = 0;
+  std::size_t size = 0;      // the payload's length
+  std::size_t captured = 0;  // its bytes there are: fewer than size when the capture cut the packet
 };
 
 // An RTP packet: version 2, its CSRCs, header extension and padding
-// stepped over.
-PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* packet);
+// stepped over. `wireSize`, when more than size, is the packet's length
+// before the capture cut it: the header must be whole, the padding is
+// taken to be none.
+PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* packet, std::size_t wireSize = 0);
 
 // The name of a static payload type ("PCMU", "GSM", ...), or "dynamic".
 std::string PayloadTypeName(std::uint8_t payloadType);

@@ -1,12 +1,20 @@
 #include "media/rtp/rtp_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "media/audio/alaw.h"
+#include "media/audio/companding.h"
+#include "spectrum_analyzer.h"
 
 namespace {
 
 // How far back sequence numbers are remembered to recognise duplicates.
 constexpr std::int64_t kRecentSequences = 1024;
+
+constexpr std::uint8_t kMuLawSilence = 0xFF;
+constexpr std::uint8_t kALawSilence = 0xD5;
 
 }  // namespace
 
@@ -30,95 +38,249 @@ std::string RtpStreamName(const RtpStreamKey& key) {
   return EndpointName(key.source) + "_to_" + EndpointName(key.destination) + "_ssrc" + ssrc;
 }
 
-std::int64_t ExtendSequence(std::uint16_t sequence, std::int64_t highest) {
-  const auto delta = static_cast<std::int16_t>(static_cast<std::uint16_t>(sequence - static_cast<std::uint16_t>(highest)));
-  return highest + delta;
-}
-
-void RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestamp, double arrival) {
+RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestamp, double arrival) {
   ++packets_;
-  const std::int64_t extended = packets_ == 1 ? sequence : ExtendSequence(sequence, highestSequence_);
   if (packets_ == 1) {
-    firstSequence_ = highestSequence_ = extended;
     first_ = arrival;
   }
   last_ = arrival;
+  const double transit = arrival * kRtpClockRate - static_cast<double>(timestamp);
+  RtpArrival result;
+  const bool followsHeld = holding_ && sequence == static_cast<std::uint16_t>(heldSequence_ + 1);
+  if (received_ == 0) {
+    // On probation: two in sequence take the source.
+    if (followsHeld) {
+      return StartRun(sequence, transit);
+    }
+    Hold(sequence, transit, &result);
+    return result;
+  }
+  const auto ahead = static_cast<std::uint16_t>(sequence - maxSequence_);
+  std::int64_t extended = 0;
+  if (ahead < kRtpMaxDropout) {
+    extended = highest_ + ahead;
+  } else if (ahead <= 65536 - kRtpMaxMisorder) {
+    // A jump: refused, unless the next packet follows it.
+    if (followsHeld) {
+      ++restarts_;
+      return StartRun(sequence, transit);
+    }
+    Hold(sequence, transit, &result);
+    return result;
+  } else {
+    extended = highest_ - (65536 - ahead);  // late, or a duplicate
+  }
+  result.extended = extended;
   if (!recent_.insert(extended).second) {
     ++duplicated_;
-    return;
+    result.duplicate = true;
+    return result;
   }
-  ++unique_;
-  if (extended < highestSequence_) {
+  result.taken = true;
+  ++received_;
+  if (extended < highest_) {
     ++reordered_;
+  } else {
+    highest_ = extended;
+    maxSequence_ = sequence;
   }
-  if (extended < firstSequence_) {
-    firstSequence_ = extended;
-  }
-  if (extended > highestSequence_) {
-    highestSequence_ = extended;
-  }
-  while (!recent_.empty() && *recent_.begin() < highestSequence_ - kRecentSequences) {
+  while (!recent_.empty() && *recent_.begin() < highest_ - kRecentSequences) {
     recent_.erase(recent_.begin());
   }
-  // The interarrival jitter: the mean deviation of the transit time,
-  // smoothed by 1/16, in timestamp units.
-  const double transit = arrival * kRtpClockRate - static_cast<double>(timestamp);
+  Jitter(transit);
+  return result;
+}
+
+void RtpStatistics::Hold(std::uint16_t sequence, double transit, RtpArrival* result) {
+  if (holding_) {
+    ++stray_;  // the packet held before was followed by none
+  }
+  holding_ = true;
+  heldSequence_ = sequence;
+  heldTransit_ = transit;
+  result->held = true;
+}
+
+// The held packet and this one, which follows it, begin a run, placed
+// after everything before.
+RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, double transit) {
+  const std::int64_t heldPlace = received_ == 0 ? heldSequence_ : highest_ + 1;
+  if (received_ == 0) {
+    base_ = heldPlace;
+  }
+  holding_ = false;
+  highest_ = heldPlace + 1;
+  maxSequence_ = sequence;
+  received_ += 2;
+  recent_.clear();
+  recent_.insert(heldPlace);
+  recent_.insert(highest_);
+  // A new run's timestamps start afresh: its transit is no jitter.
+  haveTransit_ = false;
+  Jitter(heldTransit_);
+  Jitter(transit);
+  RtpArrival result;
+  result.taken = true;
+  result.newRun = true;
+  result.takesHeld = true;
+  result.extended = highest_;
+  return result;
+}
+
+// The interarrival jitter: the mean deviation of the transit time,
+// smoothed by 1/16, in timestamp units.
+void RtpStatistics::Jitter(double transit) {
   // A jump of the timestamps (a new segment) is no jitter.
   const double change = std::fabs(transit - transit_);
-  if (unique_ > 1 && change <= kRtpMaxGap) {
+  if (haveTransit_ && change <= kRtpMaxGap) {
     jitter_ += (change - jitter_) / 16.0;
   }
+  haveTransit_ = true;
   transit_ = transit;
 }
 
-std::uint64_t RtpStatistics::lost() const {
-  const std::int64_t expected = highestSequence_ - firstSequence_ + 1;
-  return packets_ == 0 || expected <= static_cast<std::int64_t>(unique_) ? 0
-                                                                         : static_cast<std::uint64_t>(expected) - unique_;
-}
-
-void RtpPlayout::Add(std::uint16_t sequence, std::uint32_t timestamp, const std::uint8_t* payload, std::size_t size,
-                     double arrival) {
-  const std::int64_t extended = started_ ? ExtendSequence(sequence, highest_) : sequence;
-  if (!started_ || extended > highest_) {
-    highest_ = extended;
-    started_ = true;
-  }
-  if ((playedAny_ && extended <= played_) || held_.count(extended) != 0) {
+void RtpPlayout::Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp,
+                     const std::uint8_t* payload, std::size_t size, double arrival) {
+  Held packet{payloadType, timestamp, arrival, false, std::vector<std::uint8_t>(payload, payload + size)};
+  if (place.held) {
+    waiting_ = std::move(packet);
     return;
   }
-  held_.emplace(extended, Held{timestamp, arrival, std::vector<std::uint8_t>(payload, payload + size)});
+  if (!place.taken) {
+    return;
+  }
+  if (place.takesHeld) {
+    waiting_.segmentStart = place.newRun;
+    Hold(place.extended - 1, std::move(waiting_));
+    waiting_ = Held{0, 0, 0.0, false, {}};
+  }
+  Hold(place.extended, std::move(packet));
 }
 
-void RtpPlayout::Release(bool everything, std::vector<std::uint8_t>* out, double now, double holdSeconds) {
+void RtpPlayout::Hold(std::int64_t place, Held packet) {
+  if (playedAny_ && place <= played_) {
+    ++late_;
+    return;
+  }
+  held_.emplace(place, std::move(packet));
+}
+
+void RtpPlayout::Release(bool everything, std::vector<std::uint8_t>* out, double now, double holdSeconds,
+                         std::size_t limit) {
+  if (out != nullptr && !Pay(out, limit)) {
+    return;
+  }
   while (!held_.empty()) {
     const auto first = held_.begin();
     const bool waited = holdSeconds >= 0.0 && now - first->second.arrival >= holdSeconds;
     if (!everything && held_.size() <= window_ && !waited) {
       break;
     }
-    Play(first->second, out);
     played_ = first->first;
     playedAny_ = true;
+    if (out == nullptr) {
+      held_.erase(first);
+      continue;
+    }
+    Play(std::move(first->second));
     held_.erase(first);
+    if (!Pay(out, limit)) {
+      return;
+    }
   }
 }
 
-void RtpPlayout::Play(const Held& packet, std::vector<std::uint8_t>* out) {
-  const std::uint32_t size = static_cast<std::uint32_t>(packet.payload.size());
-  if (!playedAny_) {
+void RtpPlayout::Play(Held packet) {
+  if (packet.segmentStart) {
+    timed_ = false;
+  }
+  const bool audio = packet.payloadType == kPayloadPcmu || packet.payloadType == kPayloadPcma;
+  if (!audio && packet.payloadType != kPayloadComfortNoise) {
+    return;
+  }
+  // Comfort noise marks its time; the silence up to the next packet fills it.
+  const std::uint32_t size = audio ? static_cast<std::uint32_t>(packet.payload.size()) : 0;
+  if (!timed_) {
     next_ = packet.timestamp;
+    lastArrival_ = packet.arrival;
+    timed_ = true;
   }
   const auto gap = static_cast<std::int32_t>(packet.timestamp - next_);
   std::size_t skip = 0;
-  if (gap > 0 && static_cast<std::uint32_t>(gap) <= kRtpMaxGap) {
-    // Missing packets: silence of their length, where they belonged.
-    out->insert(out->end(), static_cast<std::size_t>(gap), silence_);
+  if (gap > 0 && (static_cast<std::uint32_t>(gap) <= kRtpMaxGap || Confirmed(gap, packet.arrival))) {
+    // Missing packets, or a pause of the sender: silence of their length,
+    // where they belonged.
+    owed_ = static_cast<std::uint32_t>(gap);
   } else if (gap < 0 && static_cast<std::uint32_t>(-static_cast<std::int64_t>(gap)) < size) {
     skip = static_cast<std::size_t>(-static_cast<std::int64_t>(gap));  // overlaps what was played
   }
   // Otherwise a jump, forwards or back: a new segment, the audio going on
   // from here.
-  out->insert(out->end(), packet.payload.begin() + static_cast<long>(skip), packet.payload.end());
   next_ = packet.timestamp + size;
+  lastArrival_ = packet.arrival;
+  packet.payload.erase(packet.payload.begin(), packet.payload.begin() + static_cast<long>(skip));
+  packet.payload.resize(size - skip);
+  resume_ = std::move(packet);
+  resuming_ = true;
+}
+
+// A timestamp gap the arrival times bear out: between half and twice its
+// length passed since the packet before.
+bool RtpPlayout::Confirmed(std::int32_t gap, double arrival) const {
+  const double elapsed = (arrival - lastArrival_) * kRtpClockRate;
+  return elapsed >= gap / 2.0 && elapsed <= gap * 2.0;
+}
+
+// The silence owed, then the audio of the packet after it, as far as
+// `limit` bytes of *out allow; false while some silence is owed still.
+bool RtpPlayout::Pay(std::vector<std::uint8_t>* out, std::size_t limit) {
+  if (owed_ > 0) {
+    const std::size_t room = out->size() >= limit ? 0 : (limit - out->size()) / bytesPerSample();
+    const std::size_t samples = std::min<std::size_t>(owed_, std::max<std::size_t>(room, 1));
+    Silence(samples, out);
+    owed_ -= static_cast<std::uint32_t>(samples);
+    if (owed_ > 0) {
+      return false;
+    }
+  }
+  if (resuming_) {
+    Decode(resume_.payloadType, resume_.payload.data(), resume_.payload.size(), out);
+    resuming_ = false;
+  }
+  return true;
+}
+
+void RtpPlayout::Silence(std::size_t samples, std::vector<std::uint8_t>* out) const {
+  if (output_ == RtpOutput::MuLaw) {
+    out->insert(out->end(), samples, kMuLawSilence);
+    return;
+  }
+  const std::int16_t value = output_ == RtpOutput::ALaw ? ExpandALaw(kALawSilence) : 0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    out->push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF));
+    out->push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8));
+  }
+}
+
+void RtpPlayout::Decode(std::uint8_t payloadType, const std::uint8_t* bytes, std::size_t count,
+                        std::vector<std::uint8_t>* out) const {
+  if (payloadType == kPayloadPcma) {
+    if (output_ == RtpOutput::MuLaw) {
+      for (std::size_t i = 0; i < count; ++i) {
+        out->push_back(CompandSample(ExpandALaw(bytes[i])));
+      }
+    } else {
+      AppendALawAsLinear(bytes, count, out);
+    }
+    return;
+  }
+  if (output_ == RtpOutput::MuLaw) {
+    out->insert(out->end(), bytes, bytes + count);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto value = static_cast<std::uint16_t>(SpectrumAnalyzerExpandCompanded(bytes[i]));
+    out->push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out->push_back(static_cast<std::uint8_t>(value >> 8));
+  }
 }

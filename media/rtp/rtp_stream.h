@@ -27,69 +27,132 @@ std::string RtpStreamName(const RtpStreamKey& key);
 // The G.711 rate every stream here is clocked at.
 constexpr int kRtpClockRate = 8000;
 // A timestamp jump beyond this many samples starts a new segment rather
-// than being filled with silence.
+// than being filled with silence, unless the arrival times bear it out.
 constexpr std::uint32_t kRtpMaxGap = 10 * kRtpClockRate;
+
+// RFC 3550's source validation: a stream is taken after two packets in
+// sequence; a jump of kRtpMaxDropout or more ahead, or of more than
+// kRtpMaxMisorder back, is refused unless the packet after it follows it,
+// which starts a new run of the same stream (a sender that restarted).
+constexpr int kRtpMinSequential = 2;
+constexpr std::uint32_t kRtpMaxDropout = 3000;
+constexpr std::uint32_t kRtpMaxMisorder = 100;
+
+// What the validation made of one packet.
+struct RtpArrival {
+  bool taken = false;      // in a run: its place is `extended`
+  bool held = false;       // on probation, or after a jump: taken only if the next packet follows it
+  bool duplicate = false;  // its place was taken already
+  bool newRun = false;     // the first packet of a run is at `extended`, its audio a segment of its own
+  bool takesHeld = false;  // the packet held before this one is taken too, at extended - 1
+  std::int64_t extended = 0;  // the place, counted across runs so that later runs come after earlier ones
+};
 
 class RtpStatistics {
  public:
   // Counts a packet in the order it arrived, `arrival` in seconds.
-  void Arrived(std::uint16_t sequence, std::uint32_t timestamp, double arrival);
+  RtpArrival Arrived(std::uint16_t sequence, std::uint32_t timestamp, double arrival);
 
-  std::uint64_t packets() const { return packets_; }  // every packet, duplicates too
-  std::uint64_t lost() const;                         // expected and never seen
+  std::uint64_t packets() const { return packets_; }  // every packet, duplicates and strays too
+  std::uint64_t expected() const { return received_ == 0 ? 0 : static_cast<std::uint64_t>(highest_ - base_ + 1); }
+  std::uint64_t received() const { return received_; }  // taken, each place once
+  std::uint64_t lost() const { return expected() > received_ ? expected() - received_ : 0; }
   std::uint64_t duplicated() const { return duplicated_; }
-  std::uint64_t reordered() const { return reordered_; }
+  std::uint64_t reordered() const { return reordered_; }  // taken after a later one
+  std::uint64_t restarts() const { return restarts_; }    // runs after the first
+  std::uint64_t stray() const { return stray_ + (holding_ ? 1 : 0); }  // never taken
+  bool validated() const { return received_ != 0; }
   double jitterMs() const { return jitter_ * 1000.0 / kRtpClockRate; }
   double seconds() const { return packets_ == 0 ? 0.0 : last_ - first_; }  // first to last arrival
 
  private:
+  RtpArrival StartRun(std::uint16_t sequence, double transit);
+  void Hold(std::uint16_t sequence, double transit, RtpArrival* result);
+  void Jitter(double transit);
+
   std::uint64_t packets_ = 0;
-  std::uint64_t unique_ = 0;
+  std::uint64_t received_ = 0;
   std::uint64_t duplicated_ = 0;
   std::uint64_t reordered_ = 0;
-  std::int64_t firstSequence_ = 0;
-  std::int64_t highestSequence_ = 0;
-  std::set<std::int64_t> recent_;  // sequence numbers seen lately, for duplicates
+  std::uint64_t restarts_ = 0;
+  std::uint64_t stray_ = 0;
+  std::int64_t base_ = 0;     // the place of the first packet taken
+  std::int64_t highest_ = 0;  // the highest place taken
+  std::uint16_t maxSequence_ = 0;
+  bool holding_ = false;  // a packet is held: on probation, or after a jump
+  std::uint16_t heldSequence_ = 0;
+  double heldTransit_ = 0.0;
+  std::set<std::int64_t> recent_;  // places taken lately, for duplicates
+  bool haveTransit_ = false;
   double transit_ = 0.0;
   double jitter_ = 0.0;
   double first_ = 0.0;
   double last_ = 0.0;
 };
 
-// The sequence number extended past its 16 bits, next to the highest so far.
-std::int64_t ExtendSequence(std::uint16_t sequence, std::int64_t highest);
+// Payload types the playout decodes.
+constexpr std::uint8_t kPayloadPcmu = 0;
+constexpr std::uint8_t kPayloadPcma = 8;
+constexpr std::uint8_t kPayloadComfortNoise = 13;
+
+// The form of the audio played out: a stream of mu-law alone as its
+// companded bytes, with 0xFF for silence; A-law alone as 16-bit
+// little-endian samples, silence the expansion of the A-law byte 0xD5; a
+// stream of both laws as 16-bit samples, silence 0.
+enum class RtpOutput { MuLaw, ALaw, Mixed };
 
 class RtpPlayout {
  public:
-  // `silence` is the payload byte of silence (0xFF for mu-law, 0xD5 for
-  // A-law); `window` packets are held to put reordered ones back in place.
-  RtpPlayout(std::uint8_t silence, std::size_t window) : silence_(silence), window_(window) {}
+  // `window` packets are held to put reordered ones back in place.
+  RtpPlayout(RtpOutput output, std::size_t window) : output_(output), window_(window) {}
 
-  // Holds a packet; a duplicate, or one that comes after its place was
-  // played, is dropped.
-  void Add(std::uint16_t sequence, std::uint32_t timestamp, const std::uint8_t* payload, std::size_t size,
-           double arrival);
+  // Holds a packet as the validation placed it; a duplicate, a stray, or
+  // one that comes after its place was played (late) is dropped.
+  void Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp, const std::uint8_t* payload,
+           std::size_t size, double arrival);
   // Plays out, onto *out, the packets beyond the window; with `everything`,
   // all that are held; with holdSeconds >= 0, also every packet that has
-  // waited that long since it arrived at `now`.
-  void Release(bool everything, std::vector<std::uint8_t>* out, double now = 0.0, double holdSeconds = -1.0);
+  // waited that long since it arrived at `now`. With no *out, the packets
+  // are only counted through. PCMU and PCMA are decoded; comfort noise
+  // is silence up to the next packet; other payloads (telephone-events,
+  // codecs not decoded) give no audio and take no time. A long silence is
+  // paid out as far as *out may grow to `limit` bytes, the rest (and the
+  // packets after it) on the next calls.
+  void Release(bool everything, std::vector<std::uint8_t>* out, double now = 0.0, double holdSeconds = -1.0,
+               std::size_t limit = static_cast<std::size_t>(-1));
 
   std::size_t held() const { return held_.size(); }
+  std::uint64_t late() const { return late_; }  // came after their place was played
+  bool owing() const { return owed_ > 0 || resuming_; }  // silence or audio is still to be played out
+  std::size_t bytesPerSample() const { return output_ == RtpOutput::MuLaw ? 1 : 2; }
 
  private:
   struct Held {
+    std::uint8_t payloadType;
     std::uint32_t timestamp;
     double arrival;
+    bool segmentStart;
     std::vector<std::uint8_t> payload;
   };
-  void Play(const Held& packet, std::vector<std::uint8_t>* out);
+  void Hold(std::int64_t place, Held packet);
+  void Play(Held packet);
+  bool Confirmed(std::int32_t gap, double arrival) const;
+  bool Pay(std::vector<std::uint8_t>* out, std::size_t limit);
+  void Silence(std::size_t samples, std::vector<std::uint8_t>* out) const;
+  void Decode(std::uint8_t payloadType, const std::uint8_t* bytes, std::size_t count,
+              std::vector<std::uint8_t>* out) const;
 
-  const std::uint8_t silence_;
+  const RtpOutput output_;
   const std::size_t window_;
   std::map<std::int64_t, Held> held_;
-  bool started_ = false;
-  std::int64_t highest_ = 0;
-  std::int64_t played_ = -1;  // the last sequence played
+  Held waiting_{0, 0, 0.0, false, {}};  // the packet the validation holds
+  std::int64_t played_ = -1;  // the last place played
   bool playedAny_ = false;
+  bool timed_ = false;        // next_ holds; false until a packet of audio or comfort noise, and at a segment
+  std::uint64_t late_ = 0;
   std::uint32_t next_ = 0;    // the timestamp the audio has reached
+  double lastArrival_ = 0.0;  // of the packet that reached it
+  std::uint32_t owed_ = 0;    // samples of silence still to play out
+  bool resuming_ = false;     // resume_'s audio is to follow them
+  Held resume_{0, 0, 0.0, false, {}};
 };

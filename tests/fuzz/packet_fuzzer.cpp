@@ -1,9 +1,10 @@
-// A fuzz target for calls as they travel. The first byte picks what the
+// A fuzz target for calls as they travel. The last byte picks what the
 // rest is: one captured frame, taken apart under every link layer down to
 // its RTP packet; a run of length-prefixed RTP packets, through the
-// receive statistics and the playout; or the bytes of a capture file,
-// through the capture reader. Nothing may read out of bounds, and what is
-// played out must stay within what the packets can ask for.
+// receive statistics and the playout; the bytes of a capture file,
+// through the capture reader; or a pcapng file, through its block reader
+// alone. Nothing may read out of bounds, and what is played out must stay
+// within what the packets can ask for.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "media/rtp/capture_reader.h"
 #include "media/rtp/packet_parser.h"
+#include "media/rtp/pcapng_reader.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_stream.h"
 
@@ -48,7 +50,7 @@ void Frame(const std::vector<std::uint8_t>& bytes) {
 
 void Packets(FuzzedDataProvider& in) {
   RtpStatistics statistics;
-  RtpPlayout playout(0xFF, in.ConsumeIntegralInRange<std::size_t>(0, 20));
+  RtpPlayout playout(RtpOutput::MuLaw, in.ConsumeIntegralInRange<std::size_t>(0, 20));
   std::vector<std::uint8_t> out;
   std::uint64_t payloadBytes = 0;
   std::uint64_t packets = 0;
@@ -62,13 +64,16 @@ void Packets(FuzzedDataProvider& in) {
     }
     ++packets;
     payloadBytes += packet.size;
-    statistics.Arrived(packet.sequence, packet.timestamp, arrival);
-    playout.Add(packet.sequence, packet.timestamp, packet.payload, packet.size, arrival);
+    const RtpArrival place = statistics.Arrived(packet.sequence, packet.timestamp, arrival);
+    playout.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, arrival);
     playout.Release(in.ConsumeBool(), &out, arrival, in.ConsumeBool() ? 0.06 : -1.0);
   }
   playout.Release(true, &out);
   Require(statistics.packets() == packets, "a packet not counted");
   Require(statistics.duplicated() + statistics.reordered() <= packets, "more faults than packets");
+  Require(statistics.received() + statistics.duplicated() + statistics.stray() == packets,
+          "a packet neither taken, nor a duplicate, nor a stray");
+  Require(playout.late() <= statistics.reordered(), "a late packet that was not reordered");
   Require(playout.held() == 0, "packets held after everything was played");
   // Each packet may at most bring its payload and one gap's silence.
   Require(out.size() <= payloadBytes + packets * static_cast<std::uint64_t>(kRtpMaxGap), "more audio than asked");
@@ -90,19 +95,45 @@ void CaptureBytes(const std::vector<std::uint8_t>& bytes) {
   }
 }
 
+// The pcapng reader alone: every packet it gives lies within the file's
+// bytes, and after a fault it gives no more.
+void PcapngBlocks(const std::vector<std::uint8_t>& bytes) {
+  std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+  if (file == nullptr) {
+    return;
+  }
+  PcapngReader reader(file);
+  PcapngPacket packet;
+  std::uint64_t total = 0;
+  while (reader.Next(&packet)) {
+    Require(packet.size <= bytes.size(), "a packet larger than the file");
+    total += packet.size;
+    Require(total <= bytes.size(), "more packet bytes than the file holds");
+    if (packet.size > 0) {
+      volatile std::uint8_t last = packet.bytes[packet.size - 1];  // within what was read
+      (void)last;
+    }
+  }
+  Require(!reader.truncated() || !reader.error().empty(), "truncated without a reason");
+  Require(!reader.Next(&packet), "a packet after the end");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange(0, 2)) {
+  switch (in.ConsumeIntegralInRange(0, 3)) {
     case 0:
       Frame(in.ConsumeRemainingBytes<std::uint8_t>());
       break;
     case 1:
       Packets(in);
       break;
-    default:
+    case 2:
       CaptureBytes(in.ConsumeRemainingBytes<std::uint8_t>());
+      break;
+    default:
+      PcapngBlocks(in.ConsumeRemainingBytes<std::uint8_t>());
       break;
   }
   return 0;

@@ -5,6 +5,7 @@
 
 #include <pcap/pcap.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -131,9 +132,11 @@ struct CapturedFrame {
 };
 
 // Writes the frames as a pcap file of the link type (DLT_EN10MB or
-// DLT_LINUX_SLL); false when it cannot be written.
-inline bool WriteCapture(const std::string& path, int linkType, const std::vector<CapturedFrame>& frames) {
-  pcap_t* dead = pcap_open_dead(linkType, 65535);
+// DLT_LINUX_SLL), each cut to `snap` bytes when a snap length is given;
+// false when it cannot be written.
+inline bool WriteCapture(const std::string& path, int linkType, const std::vector<CapturedFrame>& frames,
+                         std::size_t snap = 0) {
+  pcap_t* dead = pcap_open_dead(linkType, snap != 0 ? static_cast<int>(snap) : 65535);
   if (dead == nullptr) {
     return false;
   }
@@ -146,13 +149,98 @@ inline bool WriteCapture(const std::string& path, int linkType, const std::vecto
     pcap_pkthdr header{};
     header.ts.tv_sec = static_cast<long>(frame.time);
     header.ts.tv_usec = static_cast<long>((frame.time - static_cast<double>(header.ts.tv_sec)) * 1e6 + 0.5);
-    header.caplen = static_cast<bpf_u_int32>(frame.bytes.size());
-    header.len = header.caplen;
+    header.len = static_cast<bpf_u_int32>(frame.bytes.size());
+    header.caplen = snap != 0 && snap < frame.bytes.size() ? static_cast<bpf_u_int32>(snap) : header.len;
     pcap_dump(reinterpret_cast<u_char*>(dumper), &header, frame.bytes.data());
   }
   pcap_dump_close(dumper);
   pcap_close(dead);
   return true;
 }
+
+// A pcapng file written block by block, in either byte order: a section
+// header, interface descriptions, enhanced and simple packet blocks.
+class PcapngWriter {
+ public:
+  explicit PcapngWriter(bool bigEndian) : big_(bigEndian) {
+    Block(0x0A0D0D0A, [this] {
+      Put32(0x1A2B3C4D);
+      Put16(1);
+      Put16(0);
+      Put32(0xFFFFFFFF);  // section length unknown
+      Put32(0xFFFFFFFF);
+    });
+  }
+  // An interface of the link type; nanoseconds when asked, else microseconds.
+  void Interface(std::uint16_t linkType, bool nanoseconds) {
+    Block(1, [this, linkType, nanoseconds] {
+      Put16(linkType);
+      Put16(0);
+      Put32(65535);
+      if (nanoseconds) {
+        Put16(9);  // if_tsresol
+        Put16(1);
+        bytes_.insert(bytes_.end(), {9, 0, 0, 0});
+      }
+      Put32(0);  // end of options
+    });
+    nanoseconds_.push_back(nanoseconds);
+  }
+  void Enhanced(std::uint32_t interface, double time, const std::vector<std::uint8_t>& frame) {
+    Block(6, [&] {
+      const auto stamp = static_cast<std::uint64_t>(time * (nanoseconds_.at(interface) ? 1e9 : 1e6) + 0.5);
+      Put32(interface);
+      Put32(static_cast<std::uint32_t>(stamp >> 32));
+      Put32(static_cast<std::uint32_t>(stamp));
+      Put32(static_cast<std::uint32_t>(frame.size()));
+      Put32(static_cast<std::uint32_t>(frame.size()));
+      Data(frame);
+    });
+  }
+  void Simple(const std::vector<std::uint8_t>& frame) {
+    Block(3, [&] {
+      Put32(static_cast<std::uint32_t>(frame.size()));
+      Data(frame);
+    });
+  }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  template <typename Body>
+  void Block(std::uint32_t type, Body body) {
+    Put32(type);
+    const std::size_t lengthAt = bytes_.size();
+    Put32(0);
+    body();
+    const auto length = static_cast<std::uint32_t>(bytes_.size() - lengthAt + 8);
+    Put32(length);
+    std::vector<std::uint8_t> field;
+    for (int i = 0; i < 4; ++i) {
+      field.push_back(static_cast<std::uint8_t>(big_ ? length >> (24 - 8 * i) : length >> (8 * i)));
+    }
+    std::copy(field.begin(), field.end(), bytes_.begin() + static_cast<long>(lengthAt));
+  }
+  void Data(const std::vector<std::uint8_t>& frame) {
+    bytes_.insert(bytes_.end(), frame.begin(), frame.end());
+    bytes_.insert(bytes_.end(), (4 - frame.size() % 4) % 4, 0);
+  }
+  void Put16(std::uint32_t value) {
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    big_ ? bytes_.insert(bytes_.end(), {b[1], b[0]}) : bytes_.insert(bytes_.end(), {b[0], b[1]});
+  }
+  void Put32(std::uint32_t value) {
+    if (big_) {
+      Put16(value >> 16);
+      Put16(value & 0xFFFF);
+    } else {
+      Put16(value & 0xFFFF);
+      Put16(value >> 16);
+    }
+  }
+
+  const bool big_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<bool> nanoseconds_;
+};
 
 }  // namespace testing_support
