@@ -51,9 +51,36 @@
 #define SPECTRUM_ANALYZER_API
 #endif
 
+/* ---- Version ------------------------------------------------------------ */
+
+/* The version of this header. The library is built only when these match
+ * its project's version, so they are also the version of the library built
+ * with them; GetSpectrumAnalyzerVersion tells the version of the library a
+ * host actually runs with. */
+#define SPECTRUM_ANALYZER_VERSION_MAJOR 0
+#define SPECTRUM_ANALYZER_VERSION_MINOR 1
+#define SPECTRUM_ANALYZER_VERSION_PATCH 0
+/* The three as one number that orders versions: major x 1000000 +
+ * minor x 1000 + patch (0.1.0 is 1000). */
+#define SPECTRUM_ANALYZER_VERSION_NUMBER \
+  (SPECTRUM_ANALYZER_VERSION_MAJOR * 1000000 + SPECTRUM_ANALYZER_VERSION_MINOR * 1000 + \
+   SPECTRUM_ANALYZER_VERSION_PATCH)
+/* The three as "major.minor.patch". */
+#define SPECTRUM_ANALYZER_VERSION_TEXT_(number) #number
+#define SPECTRUM_ANALYZER_VERSION_TEXT(number) SPECTRUM_ANALYZER_VERSION_TEXT_(number)
+#define SPECTRUM_ANALYZER_VERSION_STRING \
+  SPECTRUM_ANALYZER_VERSION_TEXT(SPECTRUM_ANALYZER_VERSION_MAJOR) "." \
+  SPECTRUM_ANALYZER_VERSION_TEXT(SPECTRUM_ANALYZER_VERSION_MINOR) "." \
+  SPECTRUM_ANALYZER_VERSION_TEXT(SPECTRUM_ANALYZER_VERSION_PATCH)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version of the library itself, as SPECTRUM_ANALYZER_VERSION_NUMBER
+ * counts it: a host built against one header and run with another library
+ * can compare the two. */
+SPECTRUM_ANALYZER_API int32_t SPECTRUM_ANALYZER_CALL GetSpectrumAnalyzerVersion(void);
 
 /* An analyzer, opaque to the host. */
 typedef struct SpectrumAnalyzer SpectrumAnalyzer;

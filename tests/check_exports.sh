@@ -1,7 +1,7 @@
 #!/bin/sh
-# The shared library exports the four analyzer functions, the settings and
-# observation calls and the software window system's host functions, and
-# nothing else of ours.
+# The shared library exports the four analyzer functions, the version call,
+# the settings and observation calls and the software window system's host
+# functions, and nothing else of ours.
 set -eu
 library="$1"
 expected="CountLiveSurfaceObjects
@@ -11,6 +11,7 @@ CreateSurfaceWindow
 DestroySpectrumAnalyzer
 DestroySurfaceWindow
 FillSurfaceWindow
+GetSpectrumAnalyzerVersion
 RefreshCreateSpectrumAnalyzer
 ResizeSurfaceWindow
 SetTickCountSource

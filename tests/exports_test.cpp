@@ -180,3 +180,20 @@ TEST_F(Exports, WindowsThatGrewAfterCreationGetOnlyWhatTheImageHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library a host runs with tells its version, and the header's three
+// macros, its number and its text all say the same.
+TEST(Version, TheLibrarysNumberAndTheHeadersMacrosAgree) {
+  EXPECT_EQ(SPECTRUM_ANALYZER_VERSION_NUMBER, GetSpectrumAnalyzerVersion());
+  const std::int32_t number = GetSpectrumAnalyzerVersion();
+  EXPECT_EQ(SPECTRUM_ANALYZER_VERSION_MAJOR, number / 1000000);
+  EXPECT_EQ(SPECTRUM_ANALYZER_VERSION_MINOR, number / 1000 % 1000);
+  EXPECT_EQ(SPECTRUM_ANALYZER_VERSION_PATCH, number % 1000);
+  EXPECT_EQ(std::to_string(number / 1000000) + "." + std::to_string(number / 1000 % 1000) + "." +
+                std::to_string(number % 1000),
+            SPECTRUM_ANALYZER_VERSION_STRING);
+}
+
+}  // namespace
