@@ -3,6 +3,7 @@
 // returns at once; no exception leaves any.
 #include <new>
 
+#include "analyzer/exports.h"
 #include "analyzer/settings.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "platform/heap_request.h"
@@ -39,6 +40,30 @@ void Report(SpectrumAnalyzerError* error, SpectrumAnalyzerError value) {
 
 }  // namespace
 
+SpectrumAnalyzer* CreateAnalyzerWithSettings(const void* settings, std::size_t size, HWND spectrumWindow,
+                                             HWND levelWindow, SpectrumAnalyzerError* error) noexcept {
+  SpectrumAnalyzerSettings read;
+  const SpectrumAnalyzerError settingsError = ReadSettings(settings, size, &read);
+  if (settingsError != SPECTRUM_ANALYZER_OK) {
+    Report(error, settingsError);
+    return nullptr;
+  }
+  try {
+    SpectrumAnalyzer* analyzer = NewAnalyzer(read, spectrumWindow, levelWindow);
+    const SpectrumAnalyzerError shortcoming =
+        analyzer == nullptr ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : ShortcomingOf(*analyzer);
+    Report(error, shortcoming);
+    if (shortcoming != SPECTRUM_ANALYZER_OK) {
+      DestroySpectrumAnalyzer(analyzer);
+      return nullptr;
+    }
+    return analyzer;
+  } catch (...) {
+    Report(error, SPECTRUM_ANALYZER_ERROR_NO_MEMORY);
+    return nullptr;
+  }
+}
+
 extern "C" {
 
 SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzer(int32_t enable, HWND spectrumWindow,
@@ -53,28 +78,11 @@ SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzer(int32_t enable, 
   }
 }
 
-SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzerWithSettings(const SpectrumAnalyzerSettings* settings,
-                                                                            HWND spectrumWindow, HWND levelWindow,
-                                                                            SpectrumAnalyzerError* error) {
-  const SpectrumAnalyzerError settingsError = SpectrumAnalyzerCheckSettings(settings);
-  if (settingsError != SPECTRUM_ANALYZER_OK) {
-    Report(error, settingsError);
-    return nullptr;
-  }
-  try {
-    SpectrumAnalyzer* analyzer = NewAnalyzer(*settings, spectrumWindow, levelWindow);
-    const SpectrumAnalyzerError shortcoming =
-        analyzer == nullptr ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : ShortcomingOf(*analyzer);
-    Report(error, shortcoming);
-    if (shortcoming != SPECTRUM_ANALYZER_OK) {
-      DestroySpectrumAnalyzer(analyzer);
-      return nullptr;
-    }
-    return analyzer;
-  } catch (...) {
-    Report(error, SPECTRUM_ANALYZER_ERROR_NO_MEMORY);
-    return nullptr;
-  }
+SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzerWithSettingsSized(const SpectrumAnalyzerSettings* settings,
+                                                                                 size_t settingsSize,
+                                                                                 HWND spectrumWindow, HWND levelWindow,
+                                                                                 SpectrumAnalyzerError* error) {
+  return CreateAnalyzerWithSettings(settings, settingsSize, spectrumWindow, levelWindow, error);
 }
 
 void SPECTRUM_ANALYZER_CALL DestroySpectrumAnalyzer(SpectrumAnalyzer* analyzer) {

@@ -29,6 +29,7 @@
 #ifndef SPECTRUM_ANALYZER_H
 #define SPECTRUM_ANALYZER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -125,6 +126,29 @@ SPECTRUM_ANALYZER_API void SPECTRUM_ANALYZER_CALL
 UpdateSpectrumAnalyzer(SpectrumAnalyzer* analyzer, const void* data,
                        int32_t length, int32_t companded);
 
+/* ---- Structs that grow ------------------------------------------------- */
+
+/* SpectrumAnalyzerSettings and SpectrumAnalyzerStatus gain fields at their
+ * end only, each beyond the struct's last size, and a field added has zero
+ * (or null) as the value that keeps what the library did without it. The
+ * calls that take either struct take its size too (the ...Sized calls
+ * below); the names a host calls for them are macros that pass sizeof of
+ * the struct as this header declares it. A host built against an older
+ * header therefore passes a smaller size, and the library
+ *  - reads and writes only the fields the size covers whole, and takes the
+ *    default of every setting beyond them;
+ *  - refuses a size below the structs' first layout (the settings up to
+ *    levelShowsPeak, the status up to samplesBuffered) with
+ *    SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE;
+ *  - given more than it knows (a host built against a newer header),
+ *    writes zeros past its own fields, and refuses settings whose bytes
+ *    past them are not all zero with SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING.
+ * The library also keeps the symbols the first header's calls were linked
+ * to (SpectrumAnalyzerDefaultSettings, SpectrumAnalyzerCheckSettings,
+ * CreateSpectrumAnalyzerWithSettings, SpectrumAnalyzerGetStatus): they take
+ * the first layout, so that hosts built against that header keep working
+ * as they are. */
+
 /* ---- Settings ---------------------------------------------------------- */
 
 /* The limits of the settings. */
@@ -168,19 +192,29 @@ typedef enum SpectrumAnalyzerError {
   SPECTRUM_ANALYZER_ERROR_NO_SETTINGS,        /* a null settings pointer */
   SPECTRUM_ANALYZER_ERROR_BAD_FRAME_LENGTH,   /* frameLength out of range */
   SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT,     /* bandCount out of range */
-  SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR     /* levelFloor out of range */
+  SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR,    /* levelFloor out of range */
+  SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE,    /* a struct size below the first layout's */
+  SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING     /* settings set past the fields this
+                                                 library knows */
 } SpectrumAnalyzerError;
 
-/* Fills settings with those of CreateSpectrumAnalyzer: frames of 512
+/* Fills the settings with those of CreateSpectrumAnalyzer: frames of 512
  * samples, 50 bands, level floor 0, the bar graph on the logarithmic scale,
- * linear rows, the peak level on the linear scale. */
-SPECTRUM_ANALYZER_API void SPECTRUM_ANALYZER_CALL
-SpectrumAnalyzerDefaultSettings(SpectrumAnalyzerSettings* settings);
+ * linear rows, the peak level on the linear scale. Returns
+ * SPECTRUM_ANALYZER_OK, or why nothing was written: a null pointer or a
+ * size below the first layout's. */
+#define GetDefaultSpectrumAnalyzerSettings(settings) \
+  GetDefaultSpectrumAnalyzerSettingsSized((settings), sizeof(SpectrumAnalyzerSettings))
+SPECTRUM_ANALYZER_API SpectrumAnalyzerError SPECTRUM_ANALYZER_CALL
+GetDefaultSpectrumAnalyzerSettingsSized(SpectrumAnalyzerSettings* settings, size_t settingsSize);
 
 /* SPECTRUM_ANALYZER_OK when an analyzer can be made with the settings,
- * otherwise the error naming the first setting out of range. */
+ * otherwise the error naming the first setting out of range (or the null
+ * pointer, or the size). */
+#define CheckSpectrumAnalyzerSettings(settings) \
+  CheckSpectrumAnalyzerSettingsSized((settings), sizeof(SpectrumAnalyzerSettings))
 SPECTRUM_ANALYZER_API SpectrumAnalyzerError SPECTRUM_ANALYZER_CALL
-SpectrumAnalyzerCheckSettings(const SpectrumAnalyzerSettings* settings);
+CheckSpectrumAnalyzerSettingsSized(const SpectrumAnalyzerSettings* settings, size_t settingsSize);
 
 /* The largest band count that a frame length allows, with or without
  * logarithmic rows; 0 for a frame length out of range. */
@@ -192,11 +226,14 @@ SpectrumAnalyzerBandCountLimit(int32_t frameLength, int32_t logFrequencyRows);
  * not null, stores why: a setting out of range (nothing is then touched),
  * no memory for the analyzer or its buffers, or no image for a window given.
  * On success stores SPECTRUM_ANALYZER_OK. */
+#define CreateSpectrumAnalyzerWithSettings(settings, spectrumWindow, levelWindow, error)                  \
+  CreateSpectrumAnalyzerWithSettingsSized((settings), sizeof(SpectrumAnalyzerSettings), (spectrumWindow), \
+                                          (levelWindow), (error))
 SPECTRUM_ANALYZER_API SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL
-CreateSpectrumAnalyzerWithSettings(const SpectrumAnalyzerSettings* settings,
-                                   SpectrumAnalyzerWindow spectrumWindow,
-                                   SpectrumAnalyzerWindow levelWindow,
-                                   SpectrumAnalyzerError* error);
+CreateSpectrumAnalyzerWithSettingsSized(const SpectrumAnalyzerSettings* settings, size_t settingsSize,
+                                        SpectrumAnalyzerWindow spectrumWindow,
+                                        SpectrumAnalyzerWindow levelWindow,
+                                        SpectrumAnalyzerError* error);
 
 /* A one-line English description of an error (any value, so that a number
  * stored or passed around as an int can be told), never null. */
@@ -217,10 +254,13 @@ typedef struct SpectrumAnalyzerStatus {
   int32_t samplesBuffered;  /* samples waiting for the next frame */
 } SpectrumAnalyzerStatus;
 
-/* Fills status; returns 0 and leaves it alone for a null analyzer or a null
- * status, 1 otherwise. */
+/* Fills the status; returns 0 and leaves it alone for a null analyzer, a
+ * null status or a size below the first layout's, 1 otherwise. */
+#define GetSpectrumAnalyzerStatus(analyzer, status) \
+  GetSpectrumAnalyzerStatusSized((analyzer), (status), sizeof(SpectrumAnalyzerStatus))
 SPECTRUM_ANALYZER_API int32_t SPECTRUM_ANALYZER_CALL
-SpectrumAnalyzerGetStatus(const SpectrumAnalyzer* analyzer, SpectrumAnalyzerStatus* status);
+GetSpectrumAnalyzerStatusSized(const SpectrumAnalyzer* analyzer, SpectrumAnalyzerStatus* status,
+                               size_t statusSize);
 
 /* Copies the last frame's band magnitudes as analysed, |X[k]| / N in sample
  * units for bins 1, 2, ..., before any regrouping for the spectrogram's
@@ -234,6 +274,13 @@ SpectrumAnalyzerGetBands(const SpectrumAnalyzer* analyzer, double* bands, int32_
 /* The 16-bit sample that the analyzer takes a companded byte for. */
 SPECTRUM_ANALYZER_API int16_t SPECTRUM_ANALYZER_CALL
 SpectrumAnalyzerExpandCompanded(uint8_t byte);
+
+/* ---- Older names --------------------------------------------------------- */
+
+/* The names the calls above had first; each is the call of its new name. */
+#define SpectrumAnalyzerDefaultSettings GetDefaultSpectrumAnalyzerSettings
+#define SpectrumAnalyzerCheckSettings CheckSpectrumAnalyzerSettings
+#define SpectrumAnalyzerGetStatus GetSpectrumAnalyzerStatus
 
 #ifdef __cplusplus
 }

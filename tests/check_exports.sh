@@ -4,13 +4,17 @@
 # functions, and nothing else of ours.
 set -eu
 library="$1"
-expected="CountLiveSurfaceObjects
+expected="CheckSpectrumAnalyzerSettingsSized
+CountLiveSurfaceObjects
 CreateSpectrumAnalyzer
 CreateSpectrumAnalyzerWithSettings
+CreateSpectrumAnalyzerWithSettingsSized
 CreateSurfaceWindow
 DestroySpectrumAnalyzer
 DestroySurfaceWindow
 FillSurfaceWindow
+GetDefaultSpectrumAnalyzerSettingsSized
+GetSpectrumAnalyzerStatusSized
 GetSpectrumAnalyzerVersion
 RefreshCreateSpectrumAnalyzer
 ResizeSurfaceWindow

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <vector>
 
+#include "analyzer/struct_layouts.h"
 #include "platform/surface_faults.h"
 #include "support/analyzer_fixture.h"
 
@@ -144,13 +146,87 @@ TEST_F(SettingsApi, EveryErrorHasItsOwnWords) {
   for (SpectrumAnalyzerError error :
        {SPECTRUM_ANALYZER_OK, SPECTRUM_ANALYZER_ERROR_NO_MEMORY, SPECTRUM_ANALYZER_ERROR_NO_IMAGE,
         SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, SPECTRUM_ANALYZER_ERROR_BAD_FRAME_LENGTH,
-        SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT, SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR}) {
+        SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT, SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR,
+        SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING}) {
     const char* text = SpectrumAnalyzerErrorString(error);
     ASSERT_NE(nullptr, text);
     EXPECT_TRUE(texts.insert(text).second) << text;
   }
   EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(99));
   EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(-1));
+}
+
+// A struct in front of guard bytes, handed over with a size of its own.
+template <typename Struct>
+struct Guarded {
+  static constexpr unsigned char kGuard = 0xA5;
+  Guarded() { std::memset(bytes, kGuard, sizeof bytes); }
+  Struct* get() { return reinterpret_cast<Struct*>(bytes); }
+  // Whether bytes from .. to - 1 are all `byte`.
+  bool All(std::size_t from, std::size_t to, unsigned char byte) const {
+    return std::all_of(bytes + from, bytes + to, [byte](unsigned char b) { return b == byte; });
+  }
+  alignas(Struct) unsigned char bytes[sizeof(Struct) + 64];
+};
+
+TEST_F(SettingsApi, SizesBelowTheFirstLayoutAreRefusedByEverySizedCallAndTouchNothing) {
+  ASSERT_NE(nullptr, CreateWith(Defaults()));
+  const long requests = HeapRequestsMade();
+  // No bytes, one, and one short of the first layout.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, sizeof(FirstSettingsLayout) - 1}) {
+    SCOPED_TRACE("settings of " + std::to_string(size) + " bytes");
+    Guarded<SpectrumAnalyzerSettings> settings;
+    EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, GetDefaultSpectrumAnalyzerSettingsSized(settings.get(), size));
+    EXPECT_TRUE(settings.All(0, sizeof settings.bytes, settings.kGuard));
+    *settings.get() = Defaults();
+    EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, CheckSpectrumAnalyzerSettingsSized(settings.get(), size));
+    error_ = SPECTRUM_ANALYZER_OK;
+    EXPECT_EQ(nullptr, CreateSpectrumAnalyzerWithSettingsSized(settings.get(), size, spectrumWindow_, levelWindow_, &error_));
+    EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, error_);
+  }
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, sizeof(FirstStatusLayout) - 1}) {
+    SCOPED_TRACE("status of " + std::to_string(size) + " bytes");
+    Guarded<SpectrumAnalyzerStatus> status;
+    EXPECT_EQ(0, GetSpectrumAnalyzerStatusSized(analyzer_, status.get(), size));
+    EXPECT_TRUE(status.All(0, sizeof status.bytes, status.kGuard));
+  }
+  EXPECT_EQ(requests, HeapRequestsMade());
+}
+
+// A host built against a newer header hands over larger structs: the
+// library writes zeros past its own fields, and takes settings past them
+// only when they are zero, the value that changes nothing.
+TEST_F(SettingsApi, ALargerStructGetsZerosPastTheLibrarysFieldsAndMustLeaveThemZero) {
+  constexpr std::size_t kOwn = sizeof(SpectrumAnalyzerSettings);
+  constexpr std::size_t kLarger = kOwn + 16;
+  Guarded<SpectrumAnalyzerSettings> settings;
+  ASSERT_EQ(SPECTRUM_ANALYZER_OK, GetDefaultSpectrumAnalyzerSettingsSized(settings.get(), kLarger));
+  const SpectrumAnalyzerSettings defaults = Defaults();
+  EXPECT_EQ(0, std::memcmp(settings.bytes, &defaults, kOwn));
+  EXPECT_TRUE(settings.All(kOwn, kLarger, 0));
+  EXPECT_TRUE(settings.All(kLarger, sizeof settings.bytes, settings.kGuard)) << "nothing past the size given";
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, CheckSpectrumAnalyzerSettingsSized(settings.get(), kLarger));
+  analyzer_ = CreateSpectrumAnalyzerWithSettingsSized(settings.get(), kLarger, spectrumWindow_, levelWindow_, &error_);
+  ASSERT_NE(nullptr, analyzer_);
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
+
+  settings.bytes[kLarger - 1] = 1;  // a setting this library does not know
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING, CheckSpectrumAnalyzerSettingsSized(settings.get(), kLarger));
+  EXPECT_EQ(nullptr, CreateSpectrumAnalyzerWithSettingsSized(settings.get(), kLarger, spectrumWindow_, levelWindow_, &error_));
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING, error_);
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, CheckSpectrumAnalyzerSettingsSized(settings.get(), kLarger - 1))
+      << "a byte past the size given is not the caller's";
+
+  FeedFrames(analyzer_, ToneFrame(12, 20000), 12);
+  Guarded<SpectrumAnalyzerStatus> status;
+  constexpr std::size_t kOwnStatus = sizeof(SpectrumAnalyzerStatus);
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatusSized(analyzer_, status.get(), kOwnStatus + 16));
+  SpectrumAnalyzerStatus expected{};
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatus(analyzer_, &expected));
+  EXPECT_EQ(3u, expected.framesPainted);
+  EXPECT_EQ(0, std::memcmp(status.bytes, &expected, kOwnStatus));
+  EXPECT_TRUE(status.All(kOwnStatus, kOwnStatus + 16, 0));
+  EXPECT_TRUE(status.All(kOwnStatus + 16, sizeof status.bytes, status.kGuard));
 }
 
 TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {
