@@ -18,7 +18,7 @@ SpectrumAnalyzerError SettingsError(const SpectrumAnalyzerSettings& settings) no
     return SPECTRUM_ANALYZER_ERROR_BAD_FRAME_LENGTH;
   }
   if (settings.bandCount < 1 ||
-      settings.bandCount > SpectrumAnalyzerBandCountLimit(settings.frameLength, settings.logFrequencyRows)) {
+      settings.bandCount > GetSpectrumAnalyzerBandCountLimit(settings.frameLength, settings.logFrequencyRows)) {
     return SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT;
   }
   if (settings.levelFloor < SPECTRUM_ANALYZER_MIN_LEVEL_FLOOR ||
@@ -79,7 +79,7 @@ SpectrumAnalyzerError SPECTRUM_ANALYZER_CALL CheckSpectrumAnalyzerSettingsSized(
   return ReadSettings(settings, settingsSize, &read);
 }
 
-int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerBandCountLimit(int32_t frameLength, int32_t logFrequencyRows) {
+int32_t SPECTRUM_ANALYZER_CALL GetSpectrumAnalyzerBandCountLimit(int32_t frameLength, int32_t logFrequencyRows) {
   if (frameLength < 1 || frameLength > SPECTRUM_ANALYZER_MAX_FRAME_LENGTH) {
     return 0;
   }
@@ -88,7 +88,7 @@ int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerBandCountLimit(int32_t frameLengt
   return logRows && fftSize > SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS ? SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS : fftSize;
 }
 
-const char* SPECTRUM_ANALYZER_CALL SpectrumAnalyzerErrorString(int error) {
+const char* SPECTRUM_ANALYZER_CALL GetSpectrumAnalyzerErrorString(int error) {
   switch (error) {
     case SPECTRUM_ANALYZER_OK:
       return "no error";

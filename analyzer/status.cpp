@@ -38,7 +38,7 @@ int32_t SPECTRUM_ANALYZER_CALL GetSpectrumAnalyzerStatusSized(const SpectrumAnal
   return WriteStatus(analyzer, status, statusSize);
 }
 
-int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerGetBands(const SpectrumAnalyzer* analyzer, double* bands,
+int32_t SPECTRUM_ANALYZER_CALL GetSpectrumAnalyzerBands(const SpectrumAnalyzer* analyzer, double* bands,
                                                         int32_t capacity) {
   if (analyzer == nullptr || analyzer->bandMagnitudes == nullptr) {
     return 0;

@@ -23,7 +23,7 @@ set(SPECTRUM_ANALYZER_SOURCES
   render/view_drawing.cpp
   analyzer/analysis.cpp
   analyzer/exports.cpp
-  analyzer/first_layout_calls.cpp
+  analyzer/first_names.cpp
   analyzer/frame_cycle.cpp
   analyzer/mu_law_table.cpp
   analyzer/sample_intake.cpp

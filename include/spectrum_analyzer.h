@@ -219,7 +219,7 @@ CheckSpectrumAnalyzerSettingsSized(const SpectrumAnalyzerSettings* settings, siz
 /* The largest band count that a frame length allows, with or without
  * logarithmic rows; 0 for a frame length out of range. */
 SPECTRUM_ANALYZER_API int32_t SPECTRUM_ANALYZER_CALL
-SpectrumAnalyzerBandCountLimit(int32_t frameLength, int32_t logFrequencyRows);
+GetSpectrumAnalyzerBandCountLimit(int32_t frameLength, int32_t logFrequencyRows);
 
 /* Makes an analyzer with the settings, for the two windows as
  * CreateSpectrumAnalyzer does. On failure returns null and, when error is
@@ -238,7 +238,7 @@ CreateSpectrumAnalyzerWithSettingsSized(const SpectrumAnalyzerSettings* settings
 /* A one-line English description of an error (any value, so that a number
  * stored or passed around as an int can be told), never null. */
 SPECTRUM_ANALYZER_API const char* SPECTRUM_ANALYZER_CALL
-SpectrumAnalyzerErrorString(int error);
+GetSpectrumAnalyzerErrorString(int error);
 
 /* ---- What a host can observe -------------------------------------------- */
 
@@ -269,18 +269,31 @@ GetSpectrumAnalyzerStatusSized(const SpectrumAnalyzer* analyzer, SpectrumAnalyze
  * 0 for a null analyzer or one without buffers. All zero before the first
  * frame. */
 SPECTRUM_ANALYZER_API int32_t SPECTRUM_ANALYZER_CALL
-SpectrumAnalyzerGetBands(const SpectrumAnalyzer* analyzer, double* bands, int32_t capacity);
+GetSpectrumAnalyzerBands(const SpectrumAnalyzer* analyzer, double* bands, int32_t capacity);
 
 /* The 16-bit sample that the analyzer takes a companded byte for. */
 SPECTRUM_ANALYZER_API int16_t SPECTRUM_ANALYZER_CALL
-SpectrumAnalyzerExpandCompanded(uint8_t byte);
+ExpandCompandedSpectrumAnalyzerSample(uint8_t byte);
 
-/* ---- Older names --------------------------------------------------------- */
+/* ---- Names ----------------------------------------------------------------
+ *
+ * Every call is named verb first, in UpperCamelCase, on the name of the
+ * object it works on: CreateSpectrumAnalyzer, GetSpectrumAnalyzerStatus,
+ * GetDefaultSpectrumAnalyzerSettings, CopySurfaceWindowPixels. The calls
+ * had other names first; those still work, each as the call of its new
+ * name. The ones that take a struct are macros (their symbols take the
+ * first layout, see above); the others are exported functions of their
+ * own that do what the new name does. */
 
-/* The names the calls above had first; each is the call of its new name. */
 #define SpectrumAnalyzerDefaultSettings GetDefaultSpectrumAnalyzerSettings
 #define SpectrumAnalyzerCheckSettings CheckSpectrumAnalyzerSettings
 #define SpectrumAnalyzerGetStatus GetSpectrumAnalyzerStatus
+SPECTRUM_ANALYZER_API int32_t SPECTRUM_ANALYZER_CALL
+SpectrumAnalyzerBandCountLimit(int32_t frameLength, int32_t logFrequencyRows);
+SPECTRUM_ANALYZER_API const char* SPECTRUM_ANALYZER_CALL SpectrumAnalyzerErrorString(int error);
+SPECTRUM_ANALYZER_API int32_t SPECTRUM_ANALYZER_CALL
+SpectrumAnalyzerGetBands(const SpectrumAnalyzer* analyzer, double* bands, int32_t capacity);
+SPECTRUM_ANALYZER_API int16_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerExpandCompanded(uint8_t byte);
 
 #ifdef __cplusplus
 }

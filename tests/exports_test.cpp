@@ -90,7 +90,7 @@ TEST_F(Exports, ImageHasTheClientSizeAndOnlyItsInnerRectangleReachesTheWindow) {
 
   int width = 0;
   int height = 0;
-  const std::uint32_t* pixels = SurfaceWindowPixels(spectrumWindow_, &width, &height);
+  const std::uint32_t* pixels = GetSurfaceWindowPixels(spectrumWindow_, &width, &height);
   ASSERT_EQ(100, width);
   ASSERT_EQ(40, height);
   int copied = 0;

@@ -16,7 +16,7 @@ int main(void) {
   int width = 0;
   int height = 0;
   RefreshCreateSpectrumAnalyzer(analyzer);
-  grey = SurfaceWindowPixels(window, &width, &height)[width + 1];
+  grey = GetSurfaceWindowPixels(window, &width, &height)[width + 1];
   DestroySpectrumAnalyzer(analyzer);
   DestroySurfaceWindow(window);
   (void)unrelated;

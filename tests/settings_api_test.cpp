@@ -24,7 +24,7 @@ using testing_support::WindowPicture;
 
 SpectrumAnalyzerSettings Defaults() {
   SpectrumAnalyzerSettings settings;
-  SpectrumAnalyzerDefaultSettings(&settings);
+  GetDefaultSpectrumAnalyzerSettings(&settings);
   return settings;
 }
 
@@ -64,7 +64,7 @@ TEST_F(SettingsApi, TheDefaultsAreThoseOfTheFixedCreateCall) {
   EXPECT_EQ(0, settings.logFrequencyRows);
   EXPECT_EQ(0, settings.levelLogScale);
   EXPECT_EQ(1, settings.levelShowsPeak);
-  EXPECT_EQ(SPECTRUM_ANALYZER_OK, SpectrumAnalyzerCheckSettings(&settings));
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, CheckSpectrumAnalyzerSettings(&settings));
   ASSERT_NE(nullptr, CreateWith(settings));
   EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
   SpectrumAnalyzer* fixed = CreateSpectrumAnalyzer(1, spectrumWindow_, levelWindow_);
@@ -96,7 +96,7 @@ TEST_P(RefusedSetting, IsNamedAndTouchesNothing) {
   GetParam().change(settings);
   const long blocks = HeapBlocksHeld();
   const long requests = HeapRequestsMade();
-  EXPECT_EQ(GetParam().error, SpectrumAnalyzerCheckSettings(&settings));
+  EXPECT_EQ(GetParam().error, CheckSpectrumAnalyzerSettings(&settings));
   EXPECT_EQ(nullptr, CreateWith(settings));
   EXPECT_EQ(GetParam().error, error_);
   EXPECT_EQ(requests, HeapRequestsMade()) << "nothing is allocated for refused settings";
@@ -134,11 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsApi, NullSettingsAndNullErrorPointers) {
   EXPECT_EQ(nullptr, CreateSpectrumAnalyzerWithSettings(nullptr, spectrumWindow_, levelWindow_, &error_));
   EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, error_);
-  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, SpectrumAnalyzerCheckSettings(nullptr));
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, CheckSpectrumAnalyzerSettings(nullptr));
   const SpectrumAnalyzerSettings settings = Defaults();
   analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, spectrumWindow_, levelWindow_, nullptr);
   EXPECT_NE(nullptr, analyzer_);
-  SpectrumAnalyzerDefaultSettings(nullptr);  // ignored
+  GetDefaultSpectrumAnalyzerSettings(nullptr);  // ignored
 }
 
 TEST_F(SettingsApi, EveryErrorHasItsOwnWords) {
@@ -148,12 +148,12 @@ TEST_F(SettingsApi, EveryErrorHasItsOwnWords) {
         SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, SPECTRUM_ANALYZER_ERROR_BAD_FRAME_LENGTH,
         SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT, SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR,
         SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING}) {
-    const char* text = SpectrumAnalyzerErrorString(error);
+    const char* text = GetSpectrumAnalyzerErrorString(error);
     ASSERT_NE(nullptr, text);
     EXPECT_TRUE(texts.insert(text).second) << text;
   }
-  EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(99));
-  EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(-1));
+  EXPECT_STREQ("unknown error", GetSpectrumAnalyzerErrorString(99));
+  EXPECT_STREQ("unknown error", GetSpectrumAnalyzerErrorString(-1));
 }
 
 // A struct in front of guard bytes, handed over with a size of its own.
@@ -238,7 +238,7 @@ TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {
   for (const Limit& c : {Limit{512, 0, 512}, Limit{500, 0, 512}, Limit{513, 0, 1024}, Limit{1, 0, 1},
                          Limit{2, 0, 2}, Limit{8192, 0, 8192}, Limit{512, 1, 256}, Limit{200, 1, 256},
                          Limit{100, 1, 128}, Limit{0, 0, 0}, Limit{8193, 0, 0}, Limit{-5, 1, 0}}) {
-    EXPECT_EQ(c.limit, SpectrumAnalyzerBandCountLimit(c.frameLength, c.logRows))
+    EXPECT_EQ(c.limit, GetSpectrumAnalyzerBandCountLimit(c.frameLength, c.logRows))
         << c.frameLength << (c.logRows ? " with log rows" : "");
   }
 }
@@ -262,7 +262,7 @@ TEST_F(SettingsApi, EveryFailureOfCreationIsReportedAndCleanedUp) {
     }
     EXPECT_EQ(nullptr, made) << "request " << skip;
     EXPECT_TRUE(error_ == SPECTRUM_ANALYZER_ERROR_NO_MEMORY || error_ == SPECTRUM_ANALYZER_ERROR_NO_IMAGE)
-        << "request " << skip << ": " << SpectrumAnalyzerErrorString(error_);
+        << "request " << skip << ": " << GetSpectrumAnalyzerErrorString(error_);
     EXPECT_EQ(blocks, HeapBlocksHeld()) << "request " << skip;
     EXPECT_EQ(0, CountLiveSurfaceObjects()) << "request " << skip;
     ++heapFailures;
@@ -315,9 +315,9 @@ TEST_F(SettingsApi, StatusCountsFramesAndPaintsAndKeepsTheLastLevels) {
   settings.frameLength = 500;
   ASSERT_NE(nullptr, CreateWith(settings));
   SpectrumAnalyzerStatus status{};
-  EXPECT_EQ(0, SpectrumAnalyzerGetStatus(nullptr, &status));
-  EXPECT_EQ(0, SpectrumAnalyzerGetStatus(analyzer_, nullptr));
-  ASSERT_EQ(1, SpectrumAnalyzerGetStatus(analyzer_, &status));
+  EXPECT_EQ(0, GetSpectrumAnalyzerStatus(nullptr, &status));
+  EXPECT_EQ(0, GetSpectrumAnalyzerStatus(analyzer_, nullptr));
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatus(analyzer_, &status));
   EXPECT_EQ(0u, status.framesAnalysed);
   EXPECT_EQ(512, status.fftSize);
   EXPECT_EQ(50, status.bandCount);
@@ -328,7 +328,7 @@ TEST_F(SettingsApi, StatusCountsFramesAndPaintsAndKeepsTheLastLevels) {
   FeedFrames(analyzer_, loud, 12);
   const std::vector<std::int16_t> two = Noise(1000 + 250, 4);
   FeedSamples16(analyzer_, two);
-  ASSERT_EQ(1, SpectrumAnalyzerGetStatus(analyzer_, &status));
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatus(analyzer_, &status));
   EXPECT_EQ(14u, status.framesAnalysed);
   EXPECT_EQ(12u - 9u, status.framesPainted) << "frames 10 to 12; the two of one tick are not drawn";
   EXPECT_EQ(250, status.samplesBuffered);
@@ -350,7 +350,7 @@ TEST_F(SettingsApi, BandsAreReadAsAnalysedBeforeAnyRegrouping) {
   ASSERT_NE(nullptr, bars);
 
   std::vector<double> bands(50, -1.0);
-  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, bands.data(), 50));
+  EXPECT_EQ(50, GetSpectrumAnalyzerBands(analyzer_, bands.data(), 50));
   EXPECT_EQ(std::vector<double>(50, 0.0), bands) << "all zero before the first frame";
 
   // A tone at bin 32, band 31: a band the logarithmic rows leave out.
@@ -358,19 +358,19 @@ TEST_F(SettingsApi, BandsAreReadAsAnalysedBeforeAnyRegrouping) {
   FeedFrames(analyzer_, frame, 12);
   FeedFrames(bars, frame, 12);
   ASSERT_EQ(3u, analyzer_->framesPainted);
-  ASSERT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, bands.data(), 50));
+  ASSERT_EQ(50, GetSpectrumAnalyzerBands(analyzer_, bands.data(), 50));
   std::vector<double> expected(50, -1.0);
-  ASSERT_EQ(50, SpectrumAnalyzerGetBands(bars, expected.data(), 50));
+  ASSERT_EQ(50, GetSpectrumAnalyzerBands(bars, expected.data(), 50));
   EXPECT_EQ(expected, bands);
   EXPECT_EQ(31, std::max_element(bands.begin(), bands.end()) - bands.begin());
   EXPECT_NE(analyzer_->bandMagnitudes[31], bands[31]) << "the drawing regrouped its own copy";
 
   // A short buffer takes what fits; the count is always the band count.
   std::vector<double> first(3, -1.0);
-  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, first.data(), 3));
+  EXPECT_EQ(50, GetSpectrumAnalyzerBands(analyzer_, first.data(), 3));
   EXPECT_EQ(std::vector<double>(bands.begin(), bands.begin() + 3), first);
-  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, nullptr, 0));
-  EXPECT_EQ(0, SpectrumAnalyzerGetBands(nullptr, bands.data(), 50));
+  EXPECT_EQ(50, GetSpectrumAnalyzerBands(analyzer_, nullptr, 0));
+  EXPECT_EQ(0, GetSpectrumAnalyzerBands(nullptr, bands.data(), 50));
   DestroySpectrumAnalyzer(bars);
 }
 
@@ -404,7 +404,7 @@ TEST(SizeLimit, ViewsOfWindowsAtTheLimitPaintWithoutOverflow) {
       FeedSamples16(analyzer, frame % 2 == 0 ? Noise(kFrame, static_cast<unsigned>(frame)) : ToneFrame(3, 32767));
     }
     SpectrumAnalyzerStatus status{};
-    SpectrumAnalyzerGetStatus(analyzer, &status);
+    GetSpectrumAnalyzerStatus(analyzer, &status);
     EXPECT_EQ(5u, status.framesPainted);  // from the tenth frame on
     DestroySpectrumAnalyzer(analyzer);
     DestroySurfaceWindow(spectrum);
@@ -415,7 +415,7 @@ TEST(SizeLimit, ViewsOfWindowsAtTheLimitPaintWithoutOverflow) {
 
 TEST(CompandedExpansion, IsTheAnalyzersOwnTable) {
   for (int byte = 0; byte < 256; ++byte) {
-    ASSERT_EQ(MuLawTable[byte], SpectrumAnalyzerExpandCompanded(static_cast<std::uint8_t>(byte))) << byte;
+    ASSERT_EQ(MuLawTable[byte], ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte))) << byte;
   }
 }
 

@@ -31,11 +31,11 @@ AnalysisColumn Merge(const AnalysisColumn& a, const AnalysisColumn& b) {
 FileAnalysis::FileAnalysis(std::int32_t frameLength, int rate, bool companded)
     : frameLength_(frameLength), rate_(rate), companded_(companded),
       frameBytes_(static_cast<std::size_t>(frameLength) * (companded ? 1 : 2)) {
-  fftSize_ = SpectrumAnalyzerBandCountLimit(frameLength, 0);
+  fftSize_ = GetSpectrumAnalyzerBandCountLimit(frameLength, 0);
   bins_ = std::max(1, fftSize_ / 2);
   rows_ = std::min(bins_, kMostRows);
   SpectrumAnalyzerSettings settings;
-  SpectrumAnalyzerDefaultSettings(&settings);
+  GetDefaultSpectrumAnalyzerSettings(&settings);
   settings.frameLength = frameLength;
   settings.bandCount = bins_;
   analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, nullptr, nullptr, nullptr);
@@ -73,8 +73,8 @@ void FileAnalysis::AnalyseFrame(const std::uint8_t* frame) {
   }
   UpdateSpectrumAnalyzer(analyzer_, frame, static_cast<std::int32_t>(frameBytes_), companded_ ? 1 : 0);
   SpectrumAnalyzerStatus status;
-  SpectrumAnalyzerGetStatus(analyzer_, &status);
-  SpectrumAnalyzerGetBands(analyzer_, bands_.data(), bins_);
+  GetSpectrumAnalyzerStatus(analyzer_, &status);
+  GetSpectrumAnalyzerBands(analyzer_, bands_.data(), bins_);
   Gather(bands_, status);
 }
 

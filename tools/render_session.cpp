@@ -28,7 +28,7 @@ constexpr std::size_t kReadSamples = 4096;
 // A window's pixels in place, read on the thread that feeds the analyzer.
 ViewPixels PixelsOf(const OwnedWindow& window) {
   ViewPixels view;
-  view.pixels = SurfaceWindowPixels(window.handle, &view.width, &view.height);
+  view.pixels = GetSurfaceWindowPixels(window.handle, &view.width, &view.height);
   return view;
 }
 
@@ -216,7 +216,7 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
       [](SpectrumAnalyzer* made) { DestroySpectrumAnalyzer(made); });
   FileAnalysis analysis(options.analyzer.frameLength, stream.analysedRate(), companded);
   if (!analyzer || !analysis.ok()) {
-    *error = SpectrumAnalyzerErrorString(analyzer ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : failure);
+    *error = GetSpectrumAnalyzerErrorString(analyzer ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : failure);
     return RenderFailure::Input;
   }
 
@@ -260,7 +260,7 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
     clock.frozen = false;
     fed += size;
     bytesFed += size;
-    SpectrumAnalyzerGetStatus(analyzer.get(), &status);
+    GetSpectrumAnalyzerStatus(analyzer.get(), &status);
     if (status.framesPainted > before.framesPainted && !options.framesDirectory.empty()) {
       char suffix[32];
       std::snprintf(suffix, sizeof suffix, "_frame%06llu", static_cast<unsigned long long>(status.framesPainted));

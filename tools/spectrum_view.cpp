@@ -360,7 +360,7 @@ int Run(int argc, char** argv) {
   const std::unique_ptr<SpectrumAnalyzer, AnalyzerDeleter> analyzer(
       CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure));
   if (!analyzer) {
-    Complain(SpectrumAnalyzerErrorString(failure));
+    Complain(GetSpectrumAnalyzerErrorString(failure));
     return kBadInput;
   }
   const std::unique_ptr<ViewWindow> window =

@@ -15,7 +15,7 @@ void Feeder::Run() {
     UpdateSpectrumAnalyzer(analyzer_, block.bytes.data(), static_cast<std::int32_t>(block.bytes.size()),
                            block.companded ? 1 : 0);
     SpectrumAnalyzerStatus seen{};
-    SpectrumAnalyzerGetStatus(analyzer_, &seen);
+    GetSpectrumAnalyzerStatus(analyzer_, &seen);
     const std::lock_guard<std::mutex> lock(mutex_);
     status_.framesAnalysed = seen.framesAnalysed;
     status_.framesPainted = seen.framesPainted;

@@ -124,6 +124,12 @@ int main(void) {
   CHECK(SpectrumAnalyzerBandCountLimit(512, 1) == 256);
   CHECK(SpectrumAnalyzerExpandCompanded(0x00) == -32256);
   CHECK(strcmp(SpectrumAnalyzerErrorString(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS), "no settings given") == 0);
+  {
+    int width = 0;
+    int height = 0;
+    const uint32_t* pixels = SurfaceWindowPixels(spectrum, &width, &height);
+    CHECK(pixels != NULL && width == 120 && height == 60 && pixels[width + 1] == 0x808080);
+  }
 
   DestroySpectrumAnalyzer(analyzer);
   DestroySpectrumAnalyzer(fixed);

@@ -32,7 +32,7 @@ static void NextTick(FeedHost* host) {
 static int DumpWindow(HWND window, const char* checkpoint, const char* view) {
   int width = 0;
   int height = 0;
-  const uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
+  const uint32_t* pixels = GetSurfaceWindowPixels(window, &width, &height);
   char path[1024];
   snprintf(path, sizeof path, "%s/%s_%s.dump", g_directory, checkpoint, view);
   return pixels != NULL && WriteDump(path, pixels, width, height);

@@ -1,7 +1,8 @@
-// The symbols that hosts built against the first header call for the
-// settings and the status: the names that header gave them, taking the
-// structs' first layout. The header of today maps those names onto the
-// sized calls, so they are declared here as that header declared them.
+// The symbols of the calls' first names, which hosts built against the
+// first header call. Those of the settings and the status take the structs'
+// first layout; the header maps their names onto the sized calls, so they
+// are declared here as the first header declared them. The others do what
+// their new names do.
 #include "analyzer/exports.h"
 #include "analyzer/settings.h"
 #include "analyzer/status.h"
@@ -40,6 +41,21 @@ SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzerWithSettings(cons
 
 int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerGetStatus(const SpectrumAnalyzer* analyzer, FirstStatusLayout* status) {
   return WriteStatus(analyzer, status, sizeof(FirstStatusLayout));
+}
+
+int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerBandCountLimit(int32_t frameLength, int32_t logFrequencyRows) {
+  return GetSpectrumAnalyzerBandCountLimit(frameLength, logFrequencyRows);
+}
+
+const char* SPECTRUM_ANALYZER_CALL SpectrumAnalyzerErrorString(int error) { return GetSpectrumAnalyzerErrorString(error); }
+
+int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerGetBands(const SpectrumAnalyzer* analyzer, double* bands,
+                                                        int32_t capacity) {
+  return GetSpectrumAnalyzerBands(analyzer, bands, capacity);
+}
+
+int16_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerExpandCompanded(uint8_t byte) {
+  return ExpandCompandedSpectrumAnalyzerSample(byte);
 }
 
 }  // extern "C"
