@@ -18,6 +18,8 @@ constexpr SpectrumAnalyzerSettings kDefaultSettings = {
     /* logFrequencyRows */ 0,
     /* levelLogScale */ 0,
     /* levelShowsPeak */ 1,
+    /* tickSource */ nullptr,
+    /* tickContext */ nullptr,
 };
 
 // SPECTRUM_ANALYZER_OK, or the error of the first setting out of range.

@@ -97,6 +97,8 @@ void SpectrumAnalyzer::InitDefaults() noexcept {
   framesAnalysed = 0;
   framesPainted = 0;
   analysedBands = nullptr;
+  tickSource = nullptr;
+  tickContext = nullptr;
 }
 
 void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames, std::int32_t floor,
@@ -177,6 +179,12 @@ void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, const SpectrumAnalyz
   Configure(spectrum, level, settings.frameLength, settings.levelFloor, settings.spectrogram,
             settings.spectrumLogScale, settings.logFrequencyRows, settings.levelLogScale, settings.bandCount,
             settings.levelShowsPeak);
+  tickSource = settings.tickSource;
+  tickContext = settings.tickSource != nullptr ? settings.tickContext : nullptr;
+}
+
+std::uint32_t SpectrumAnalyzer::ReadTick() const {
+  return tickSource != nullptr ? tickSource(tickContext) : GetTickCount();
 }
 
 void SpectrumAnalyzer::FreeBuffers() {

@@ -66,6 +66,8 @@ struct SpectrumAnalyzer {
   std::uint64_t framesPainted;   // of those, frames drawn
   double* analysedBands;         // the bands before the spectrogram regroups
                                  // them: present only when it can
+  std::uint32_t (*tickSource)(void*);  // the analyzer's own tick counter;
+  void* tickContext;                   // null: the system's
 
   SpectrumAnalyzer() noexcept { InitDefaults(); }
   ~SpectrumAnalyzer();
@@ -82,8 +84,11 @@ struct SpectrumAnalyzer {
   void Configure(HWND spectrum, HWND level, std::int32_t frames, std::int32_t floor,
                  std::int32_t modeFlag, std::int32_t spectrumLog, std::int32_t logRows,
                  std::int32_t levelLog, std::int32_t bands, std::int32_t showsPeak);
-  // The same from a settings struct.
+  // The same from a settings struct, with its tick counter.
   void Configure(HWND spectrum, HWND level, const SpectrumAnalyzerSettings& settings);
+
+  // The tick counter's value: the analyzer's own source's, or the system's.
+  std::uint32_t ReadTick() const;
 
   // Releases the frame buffer, the band magnitudes, the markers, the
   // twiddle table and the analysed bands, those that are present.

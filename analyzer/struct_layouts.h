@@ -58,7 +58,12 @@ SPECTRUM_ANALYZER_SAME_PLACE(SpectrumAnalyzerStatus, FirstStatusLayout, samplesB
 // starts at or past the first layout's size (its padding included), so
 // that a caller of the first layout never has padding of its read as one.
 #define SPECTRUM_ANALYZER_FIELD_END(Struct, field) (offsetof(Struct, field) + sizeof(Struct::field))
-constexpr std::initializer_list<std::size_t> kAddedSettingsFieldEnds = {};
+static_assert(offsetof(SpectrumAnalyzerSettings, tickSource) >= sizeof(FirstSettingsLayout),
+              "tickSource lies in the first layout");
+constexpr std::initializer_list<std::size_t> kAddedSettingsFieldEnds = {
+    SPECTRUM_ANALYZER_FIELD_END(SpectrumAnalyzerSettings, tickSource),
+    SPECTRUM_ANALYZER_FIELD_END(SpectrumAnalyzerSettings, tickContext),
+};
 constexpr std::initializer_list<std::size_t> kAddedStatusFieldEnds = {};
 #undef SPECTRUM_ANALYZER_FIELD_END
 

@@ -181,6 +181,19 @@ typedef struct SpectrumAnalyzerSettings {
   int32_t levelLogScale;
   /* The level trace follows the peak level; zero: the RMS level. */
   int32_t levelShowsPeak;
+
+  /* Fields past the first layout. */
+
+  /* The analyzer's own tick counter: with a source, the analyzer calls
+   * tickSource(tickContext) once per frame, on the thread that feeds it,
+   * where it would read the system's millisecond counter, so that a host
+   * feeding faster than real time paints on its own time without touching
+   * the counter of the whole process. Null: the system's counter
+   * (GetTickCount; SetTickCountSource in surface_window.h replaces it for
+   * the whole process), as for CreateSpectrumAnalyzer. tickContext is
+   * ignored without a source. */
+  uint32_t (*tickSource)(void* context);
+  void* tickContext;
 } SpectrumAnalyzerSettings;
 
 /* Why a call below failed. */
@@ -200,7 +213,8 @@ typedef enum SpectrumAnalyzerError {
 
 /* Fills the settings with those of CreateSpectrumAnalyzer: frames of 512
  * samples, 50 bands, level floor 0, the bar graph on the logarithmic scale,
- * linear rows, the peak level on the linear scale. Returns
+ * linear rows, the peak level on the linear scale, the system's tick
+ * counter. Returns
  * SPECTRUM_ANALYZER_OK, or why nothing was written: a null pointer or a
  * size below the first layout's. */
 #define GetDefaultSpectrumAnalyzerSettings(settings) \

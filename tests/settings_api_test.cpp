@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -64,7 +65,14 @@ TEST_F(SettingsApi, TheDefaultsAreThoseOfTheFixedCreateCall) {
   EXPECT_EQ(0, settings.logFrequencyRows);
   EXPECT_EQ(0, settings.levelLogScale);
   EXPECT_EQ(1, settings.levelShowsPeak);
+  EXPECT_EQ(nullptr, settings.tickSource);
+  EXPECT_EQ(nullptr, settings.tickContext);
   EXPECT_EQ(SPECTRUM_ANALYZER_OK, CheckSpectrumAnalyzerSettings(&settings));
+  // The first name fills the whole struct of this header too.
+  SpectrumAnalyzerSettings firstName;
+  std::memset(&firstName, 0xA5, sizeof firstName);
+  SpectrumAnalyzerDefaultSettings(&firstName);
+  EXPECT_EQ(0, std::memcmp(&settings, &firstName, sizeof settings));
   ASSERT_NE(nullptr, CreateWith(settings));
   EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
   SpectrumAnalyzer* fixed = CreateSpectrumAnalyzer(1, spectrumWindow_, levelWindow_);
@@ -227,6 +235,97 @@ TEST_F(SettingsApi, ALargerStructGetsZerosPastTheLibrarysFieldsAndMustLeaveThemZ
   EXPECT_EQ(0, std::memcmp(status.bytes, &expected, kOwnStatus));
   EXPECT_TRUE(status.All(kOwnStatus, kOwnStatus + 16, 0));
   EXPECT_TRUE(status.All(kOwnStatus + 16, sizeof status.bytes, status.kGuard));
+}
+
+// A tick source of the test's own: the ticks it gives, its calls and the
+// context of the last one.
+struct TickLog {
+  std::uint32_t now = 7000;
+  int calls = 0;
+  void* context = nullptr;
+};
+TickLog g_tickLog;
+
+std::uint32_t LoggedTicks(void* context) {
+  ++g_tickLog.calls;
+  g_tickLog.context = context;
+  return g_tickLog.now;
+}
+
+// An analyzer with a tick source of its own paints on its ticks alone; one
+// without follows the process-wide counter, which the first never reads.
+TEST_F(SettingsApi, AnAnalyzersOwnTickSourceGatesItsPaintingAndNoOtherAnalyzers) {
+  g_tickLog = TickLog{};
+  int context = 0;
+  SpectrumAnalyzerSettings settings = Defaults();
+  settings.tickSource = LoggedTicks;
+  settings.tickContext = &context;
+  ASSERT_NE(nullptr, CreateWith(settings));
+  SpectrumAnalyzer* shared = CreateSpectrumAnalyzer(1, nullptr, nullptr);
+  const std::vector<std::int16_t> frame = ToneFrame(12, 20000);
+  SpectrumAnalyzerStatus own{};
+  SpectrumAnalyzerStatus other{};
+
+  // The analyzer's own ticks move, the process's stand still.
+  for (int i = 0; i < 12; ++i) {
+    ++g_tickLog.now;
+    FeedSamples16(analyzer_, frame);
+    FeedSamples16(shared, frame);
+  }
+  GetSpectrumAnalyzerStatus(analyzer_, &own);
+  GetSpectrumAnalyzerStatus(shared, &other);
+  EXPECT_EQ(12, g_tickLog.calls) << "one call a frame";
+  EXPECT_EQ(&context, g_tickLog.context);
+  EXPECT_EQ(3u, own.framesPainted) << "frames 10 to 12";
+  EXPECT_EQ(0u, other.framesPainted) << "one process tick for all twelve";
+
+  // And the other way round.
+  for (int i = 0; i < 12; ++i) {
+    ++clock_.now;
+    FeedSamples16(analyzer_, frame);
+    FeedSamples16(shared, frame);
+  }
+  GetSpectrumAnalyzerStatus(analyzer_, &own);
+  GetSpectrumAnalyzerStatus(shared, &other);
+  EXPECT_EQ(24, g_tickLog.calls);
+  EXPECT_EQ(3u, own.framesPainted);
+  EXPECT_EQ(4u, other.framesPainted) << "its counted frames 11 to 14";
+  DestroySpectrumAnalyzer(shared);
+}
+
+// A caller's size covers the tick fields, one of them, or neither: the
+// library writes and reads only the fields it covers whole, and the
+// defaults stand in for the others.
+TEST_F(SettingsApi, TickFieldsASizeDoesNotCoverWholeAreNeitherWrittenNorRead) {
+  constexpr std::size_t kSource = offsetof(SpectrumAnalyzerSettings, tickSource);
+  constexpr std::size_t kContext = offsetof(SpectrumAnalyzerSettings, tickContext);
+  struct Case {
+    std::size_t size;
+    bool sourceRead;
+    bool contextRead;
+  };
+  int context = 0;
+  for (const Case& c : {Case{sizeof(FirstSettingsLayout), false, false}, Case{kContext - 1, false, false},
+                        Case{kContext, true, false}, Case{sizeof(SpectrumAnalyzerSettings) - 1, true, false},
+                        Case{sizeof(SpectrumAnalyzerSettings), true, true}}) {
+    SCOPED_TRACE("settings of " + std::to_string(c.size) + " bytes");
+    Guarded<SpectrumAnalyzerSettings> settings;
+    ASSERT_EQ(SPECTRUM_ANALYZER_OK, GetDefaultSpectrumAnalyzerSettingsSized(settings.get(), c.size));
+    const std::size_t written = c.contextRead ? sizeof(SpectrumAnalyzerSettings) : c.sourceRead ? kContext : kSource;
+    EXPECT_TRUE(settings.All(kSource, written, 0)) << "the tick fields it covers are null";
+    EXPECT_TRUE(settings.All(written, sizeof settings.bytes, settings.kGuard)) << "and nothing else is written";
+
+    settings.get()->tickSource = LoggedTicks;
+    settings.get()->tickContext = &context;
+    g_tickLog = TickLog{};
+    SpectrumAnalyzer* made =
+        CreateSpectrumAnalyzerWithSettingsSized(settings.get(), c.size, nullptr, nullptr, &error_);
+    ASSERT_NE(nullptr, made) << GetSpectrumAnalyzerErrorString(error_);
+    FeedSamples16(made, ToneFrame(3, 1000));
+    DestroySpectrumAnalyzer(made);
+    EXPECT_EQ(c.sourceRead ? 1 : 0, g_tickLog.calls);
+    EXPECT_EQ(c.contextRead ? &context : nullptr, g_tickLog.context);
+  }
 }
 
 TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {
