@@ -38,6 +38,9 @@ FileAnalysis::FileAnalysis(std::int32_t frameLength, int rate, bool companded)
   GetDefaultSpectrumAnalyzerSettings(&settings);
   settings.frameLength = frameLength;
   settings.bandCount = bins_;
+  // It draws nothing, so its ticks need not move; a source of its own
+  // keeps it off the live analyzer's clock.
+  settings.tickSource = [](void*) -> std::uint32_t { return 1; };
   analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, nullptr, nullptr, nullptr);
   bands_.resize(static_cast<std::size_t>(bins_));
   powerSum_.assign(static_cast<std::size_t>(bins_), 0.0);

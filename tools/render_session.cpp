@@ -210,9 +210,13 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
     *error = "out of memory for the windows";
     return RenderFailure::Input;
   }
+  // The live analyzer paints on the audio's own time, or with --realtime
+  // on the real clock.
+  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(stream.analysedRate())};
+  const SpectrumAnalyzerSettings settings = OnClock(options.analyzer, options.realtime ? nullptr : &clock);
   SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
   const std::unique_ptr<SpectrumAnalyzer, void (*)(SpectrumAnalyzer*)> analyzer(
-      CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure),
+      CreateSpectrumAnalyzerWithSettings(&settings, spectrum.handle, level.handle, &failure),
       [](SpectrumAnalyzer* made) { DestroySpectrumAnalyzer(made); });
   FileAnalysis analysis(options.analyzer.frameLength, stream.analysedRate(), companded);
   if (!analyzer || !analysis.ok()) {
@@ -220,8 +224,6 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
     return RenderFailure::Input;
   }
 
-  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(stream.analysedRate())};
-  const ClockInstalled installed(options.realtime ? nullptr : &clock);
   ProgressBar progress(name, static_cast<std::size_t>(stream.bytesTotal()), options.quiet);
   FramePictures frames;
   SpectrumAnalyzerStatus status{};
@@ -255,9 +257,7 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
     }
     const SpectrumAnalyzerStatus before = status;
     UpdateSpectrumAnalyzer(analyzer.get(), block, static_cast<std::int32_t>(size), companded ? 1 : 0);
-    clock.frozen = true;
     analysis.Add(block, size);
-    clock.frozen = false;
     fed += size;
     bytesFed += size;
     GetSpectrumAnalyzerStatus(analyzer.get(), &status);

@@ -356,9 +356,12 @@ int Run(int argc, char** argv) {
   }
   const OwnedWindow spectrum(options.spectrumWidth, options.spectrumHeight);
   const OwnedWindow level(options.levelWidth, options.levelHeight);
+  // A file runs on its own audio time, a live source on the real clock.
+  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
+  const SpectrumAnalyzerSettings settings = OnClock(options.analyzer, source->live() ? nullptr : &clock);
   SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
   const std::unique_ptr<SpectrumAnalyzer, AnalyzerDeleter> analyzer(
-      CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure));
+      CreateSpectrumAnalyzerWithSettings(&settings, spectrum.handle, level.handle, &failure));
   if (!analyzer) {
     Complain(GetSpectrumAnalyzerErrorString(failure));
     return kBadInput;
@@ -370,9 +373,6 @@ int Run(int argc, char** argv) {
     Complain(error);
     return kBadInput;
   }
-  // A file runs on its own audio time, a live source on the real clock.
-  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
-  const ClockInstalled installed(source->live() ? nullptr : &clock);
   Feeder feeder(analyzer.get(), &source->queue());
   feeder.Start();
   source->Start();
