@@ -12,13 +12,14 @@ namespace {
 
 // A constructed and configured analyzer, inert when its buffers could not
 // be had; null when there is no storage for it.
-SpectrumAnalyzer* NewAnalyzer(const SpectrumAnalyzerSettings& settings, HWND spectrumWindow, HWND levelWindow) {
+SpectrumAnalyzer* NewAnalyzer(const SpectrumAnalyzerSettings& settings, HWND spectrumWindow, HWND levelWindow,
+                              FftWorkArea workArea) {
   void* storage = HeapRequest(sizeof(SpectrumAnalyzer));
   if (storage == nullptr) {
     return nullptr;
   }
   auto* analyzer = new (storage) SpectrumAnalyzer();
-  analyzer->Configure(spectrumWindow, levelWindow, settings);
+  analyzer->Configure(spectrumWindow, levelWindow, settings, workArea);
   return analyzer;
 }
 
@@ -49,7 +50,9 @@ SpectrumAnalyzer* CreateAnalyzerWithSettings(const void* settings, std::size_t s
     return nullptr;
   }
   try {
-    SpectrumAnalyzer* analyzer = NewAnalyzer(read, spectrumWindow, levelWindow);
+    // Its own FFT work area: analyzers of the settings call may be fed on
+    // threads of their own.
+    SpectrumAnalyzer* analyzer = NewAnalyzer(read, spectrumWindow, levelWindow, FftWorkArea::kOwn);
     const SpectrumAnalyzerError shortcoming =
         analyzer == nullptr ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : ShortcomingOf(*analyzer);
     Report(error, shortcoming);
@@ -72,7 +75,7 @@ SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzer(int32_t enable, 
     return nullptr;
   }
   try {
-    return NewAnalyzer(kDefaultSettings, spectrumWindow, levelWindow);
+    return NewAnalyzer(kDefaultSettings, spectrumWindow, levelWindow, FftWorkArea::kModuleWide);
   } catch (...) {
     return nullptr;
   }

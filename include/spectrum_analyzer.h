@@ -11,20 +11,26 @@
  *
  * The analyzer cuts the stream into frames, analyses every frame and draws
  * at most one frame per value of the system's millisecond tick counter,
- * from the tenth counted frame on: a host that feeds faster than real time
- * (a file, a capture) sets the counter through SetTickCountSource in
- * surface_window.h, for instance one tick per block.
+ * from the tenth counted frame on. A host that feeds faster than real time
+ * (a file, a capture) gives the analyzer a tick source of its own in the
+ * settings, or sets the counter of the whole process through
+ * SetTickCountSource in surface_window.h, for instance one tick per block.
  *
- * Every call runs to completion on the caller's thread. Calls must not
- * overlap, not even on different analyzers: all analyzers share one FFT
- * work buffer. Every function accepts a null analyzer and then does nothing.
+ * Every call runs to completion on the caller's thread, and calls on one
+ * analyzer must not overlap. The analyzers of CreateSpectrumAnalyzer share
+ * one FFT work buffer: calls on them must not overlap even on different
+ * analyzers. An analyzer of CreateSpectrumAnalyzerWithSettings transforms
+ * in a work area of its own, so different such analyzers may be fed on
+ * different threads at once. Every function accepts a null analyzer and
+ * then does nothing.
  *
  * The four calls CreateSpectrumAnalyzer, DestroySpectrumAnalyzer,
  * RefreshCreateSpectrumAnalyzer and UpdateSpectrumAnalyzer are the Windows
- * DLL's exports, at ordinals 1 to 4. The settings, the errors and the
- * read-only views of an analyzer below them are in the shared library on
- * other platforms and in the static library everywhere: a Windows host that
- * wants them links the static library.
+ * DLL's exports, at ordinals 1 to 4, and GetSpectrumAnalyzerVersion at 5.
+ * The settings, the errors and the read-only views of an analyzer below
+ * them are in the shared library on other platforms and in the static
+ * library everywhere: a Windows host that wants them links the static
+ * library.
  */
 #ifndef SPECTRUM_ANALYZER_H
 #define SPECTRUM_ANALYZER_H
@@ -152,7 +158,7 @@ UpdateSpectrumAnalyzer(SpectrumAnalyzer* analyzer, const void* data,
 /* ---- Settings ---------------------------------------------------------- */
 
 /* The limits of the settings. */
-#define SPECTRUM_ANALYZER_MAX_FRAME_LENGTH 8192   /* the FFT work buffer */
+#define SPECTRUM_ANALYZER_MAX_FRAME_LENGTH 8192   /* the largest transform */
 #define SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS 256   /* bands with logFrequencyRows */
 #define SPECTRUM_ANALYZER_MIN_LEVEL_FLOOR (-32768)
 #define SPECTRUM_ANALYZER_MAX_LEVEL_FLOOR 32767
@@ -236,10 +242,11 @@ SPECTRUM_ANALYZER_API int32_t SPECTRUM_ANALYZER_CALL
 GetSpectrumAnalyzerBandCountLimit(int32_t frameLength, int32_t logFrequencyRows);
 
 /* Makes an analyzer with the settings, for the two windows as
- * CreateSpectrumAnalyzer does. On failure returns null and, when error is
- * not null, stores why: a setting out of range (nothing is then touched),
- * no memory for the analyzer or its buffers, or no image for a window given.
- * On success stores SPECTRUM_ANALYZER_OK. */
+ * CreateSpectrumAnalyzer does, with an FFT work area of its own among its
+ * buffers. On failure returns null and, when error is not null, stores
+ * why: a setting out of range (nothing is then touched), no memory for the
+ * analyzer or its buffers, or no image for a window given. On success
+ * stores SPECTRUM_ANALYZER_OK. */
 #define CreateSpectrumAnalyzerWithSettings(settings, spectrumWindow, levelWindow, error)                  \
   CreateSpectrumAnalyzerWithSettingsSized((settings), sizeof(SpectrumAnalyzerSettings), (spectrumWindow), \
                                           (levelWindow), (error))

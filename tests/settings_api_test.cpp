@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "analyzer/struct_layouts.h"
+#include "dsp/fft_tables.h"
 #include "platform/surface_faults.h"
 #include "support/analyzer_fixture.h"
 
@@ -328,6 +330,33 @@ TEST_F(SettingsApi, TickFieldsASizeDoesNotCoverWholeAreNeitherWrittenNorRead) {
   }
 }
 
+// An analyzer of the settings call transforms in a work area of its own,
+// aligned to whole cache lines, inside a block it releases with itself
+// (the sanitizer build checks that a frame's transform stays inside it);
+// the fixed call's analyzers share the module's buffer.
+TEST_F(SettingsApi, AnAnalyzerOfTheSettingsCallTransformsInAnAlignedWorkAreaOfItsOwn) {
+  for (const std::int32_t frameLength : {1, 2, 300, 512, 8192}) {
+    SCOPED_TRACE("frames of " + std::to_string(frameLength));
+    SpectrumAnalyzerSettings settings = Defaults();
+    settings.frameLength = frameLength;
+    settings.bandCount = 1;
+    SpectrumAnalyzer* made = CreateSpectrumAnalyzerWithSettings(&settings, nullptr, nullptr, &error_);
+    ASSERT_NE(nullptr, made);
+    EXPECT_NE(FftWorkBuffer, made->fftWork);
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(made->fftWork) % kFftWorkAlignment);
+    const auto offset = reinterpret_cast<unsigned char*>(made->fftWork) - static_cast<unsigned char*>(made->fftWorkBlock);
+    EXPECT_GE(offset, 0);
+    EXPECT_LT(offset, static_cast<long>(kFftWorkAlignment));
+    FeedSamples16(made, testing_support::Tone(frameLength, 1, frameLength, 20000));
+    EXPECT_EQ(1u, made->framesAnalysed);
+    DestroySpectrumAnalyzer(made);
+  }
+  SpectrumAnalyzer* fixed = CreateSpectrumAnalyzer(1, nullptr, nullptr);
+  EXPECT_EQ(FftWorkBuffer, fixed->fftWork);
+  EXPECT_EQ(nullptr, fixed->fftWorkBlock);
+  DestroySpectrumAnalyzer(fixed);
+}
+
 TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {
   struct Limit {
     std::int32_t frameLength;
@@ -366,8 +395,8 @@ TEST_F(SettingsApi, EveryFailureOfCreationIsReportedAndCleanedUp) {
     EXPECT_EQ(0, CountLiveSurfaceObjects()) << "request " << skip;
     ++heapFailures;
   }
-  // The analyzer, four buffers and two images.
-  EXPECT_EQ(7, heapFailures);
+  // The analyzer, four buffers, its FFT work area and two images.
+  EXPECT_EQ(8, heapFailures);
   DestroySpectrumAnalyzer(analyzer_);
   analyzer_ = nullptr;
 
