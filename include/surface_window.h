@@ -87,11 +87,6 @@ SURFACE_WINDOW_API void DestroySurfaceWindow(SurfaceWindowHandle window);
  * the real clock: milliseconds of a monotonic clock, wrapping at 32 bits. */
 SURFACE_WINDOW_API void SetTickCountSource(uint32_t (*source)(void* context), void* context);
 
-/* Device contexts taken and not released, plus memory contexts, bitmaps,
- * pens and brushes created and not deleted. Stock objects and windows are
- * not counted. */
-SURFACE_WINDOW_API int CountLiveSurfaceObjects(void);
-
 /* The names two of the calls above had first, exported functions that do
  * what the new names do (see "Names" in spectrum_analyzer.h). */
 SURFACE_WINDOW_API long SurfaceWindowCopyPixels(SurfaceWindowHandle window, uint32_t* buffer, long capacity,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/surface_live_objects.h"
 #include "platform/surface_objects.h"
 
 using surface::Handle;

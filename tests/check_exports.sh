@@ -1,8 +1,9 @@
 #!/bin/sh
 # The shared library exports the four analyzer functions, the version call,
 # the settings and observation calls, the software window system's host
-# functions and the first names of those calls that were renamed, and
-# nothing else of ours.
+# functions, the first names of those calls that were renamed, and the
+# count of live window-system objects that its C tests check, and nothing
+# else of ours.
 set -eu
 library="$1"
 expected="CheckSpectrumAnalyzerSettingsSized

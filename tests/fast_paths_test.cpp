@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/surface_live_objects.h"
 #include "support/pictures.h"
 
 namespace {

@@ -6,6 +6,7 @@ typedef void* HWND;
 typedef unsigned long COLORREF;
 #define SURFACE_WINDOW_NO_WINDOWS_NAMES
 #include "spectrum_analyzer.h"
+#include "platform/surface_live_objects.h"
 
 int main(void) {
   HWND unrelated = NULL;

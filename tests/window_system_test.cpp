@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/window_system.h"
+#include "platform/surface_live_objects.h"
 #include "support/pictures.h"
 
 namespace {

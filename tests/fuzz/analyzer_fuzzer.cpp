@@ -16,6 +16,7 @@
 #include "platform/heap_request.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "platform/surface_faults.h"
+#include "platform/surface_live_objects.h"
 
 namespace {
 

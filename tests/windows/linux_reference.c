@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include "differential_feed.h"
+#include "platform/surface_live_objects.h"
 #include "speech_file.h"
 #include "surface_window.h"
 
