@@ -101,7 +101,7 @@ typedef SurfaceWindowHandle SpectrumAnalyzerWindow;
 
 /* Makes an analyzer for a spectrum window and a level window (either may be
  * null: that view is then not drawn), with the settings that
- * SpectrumAnalyzerDefaultSettings fills in: the spectrum view shows a
+ * GetDefaultSpectrumAnalyzerSettings fills in: the spectrum view shows a
  * 50-band bar graph on a logarithmic scale over a gray background; the level
  * view shows a scrolling trace of the peak level over black. Returns null
  * when enable is zero or when there is no memory for the analyzer. An
@@ -135,12 +135,12 @@ UpdateSpectrumAnalyzer(SpectrumAnalyzer* analyzer, const void* data,
 /* ---- Structs that grow ------------------------------------------------- */
 
 /* SpectrumAnalyzerSettings and SpectrumAnalyzerStatus gain fields at their
- * end only, each beyond the struct's last size, and a field added has zero
- * (or null) as the value that keeps what the library did without it. The
- * calls that take either struct take its size too (the ...Sized calls
- * below); the names a host calls for them are macros that pass sizeof of
- * the struct as this header declares it. A host built against an older
- * header therefore passes a smaller size, and the library
+ * end only, each wholly past the layout without it (its padding included),
+ * with zero (or null) as the value that keeps what the library does
+ * without the field. The calls that take either struct take its size too
+ * (the ...Sized calls below); the names a host calls for them are macros
+ * that pass sizeof of the struct as this header declares it. A host built
+ * against an older header therefore passes a smaller size, and the library
  *  - reads and writes only the fields the size covers whole, and takes the
  *    default of every setting beyond them;
  *  - refuses a size below the structs' first layout (the settings up to
@@ -298,13 +298,14 @@ ExpandCompandedSpectrumAnalyzerSample(uint8_t byte);
 
 /* ---- Names ----------------------------------------------------------------
  *
- * Every call is named verb first, in UpperCamelCase, on the name of the
- * object it works on: CreateSpectrumAnalyzer, GetSpectrumAnalyzerStatus,
- * GetDefaultSpectrumAnalyzerSettings, CopySurfaceWindowPixels. The calls
- * had other names first; those still work, each as the call of its new
- * name. The ones that take a struct are macros (their symbols take the
- * first layout, see above); the others are exported functions of their
- * own that do what the new name does. */
+ * Every call is named as the four fixed calls are: in UpperCamelCase, a
+ * verb first, then the name of the object it works on, with any qualifier
+ * around it: GetSpectrumAnalyzerStatus, GetDefaultSpectrumAnalyzerSettings,
+ * CopySurfaceWindowPixels. The calls that had other names first keep them
+ * as aliases. Those of calls that take a struct are macros for the calls
+ * they stand for (their symbols take the first layout, see above); the
+ * others are exported functions of their own that do what the calls they
+ * stand for do. */
 
 #define SpectrumAnalyzerDefaultSettings GetDefaultSpectrumAnalyzerSettings
 #define SpectrumAnalyzerCheckSettings CheckSpectrumAnalyzerSettings

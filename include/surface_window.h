@@ -83,12 +83,15 @@ SURFACE_WINDOW_API const uint32_t* GetSurfaceWindowPixels(SurfaceWindowHandle wi
 /* Destroys the window. Device contexts still taken on it draw nothing. */
 SURFACE_WINDOW_API void DestroySurfaceWindow(SurfaceWindowHandle window);
 
-/* From now on GetTickCount returns source(context). A null source restores
- * the real clock: milliseconds of a monotonic clock, wrapping at 32 bits. */
+/* From this call on GetTickCount returns source(context), for the whole
+ * process: for the analyzers without a tick source of their own (see
+ * SpectrumAnalyzerSettings). A null source restores the real clock:
+ * milliseconds of a monotonic clock, wrapping at 32 bits. */
 SURFACE_WINDOW_API void SetTickCountSource(uint32_t (*source)(void* context), void* context);
 
 /* The names two of the calls above had first, exported functions that do
- * what the new names do (see "Names" in spectrum_analyzer.h). */
+ * what CopySurfaceWindowPixels and GetSurfaceWindowPixels do (see "Names"
+ * in spectrum_analyzer.h). */
 SURFACE_WINDOW_API long SurfaceWindowCopyPixels(SurfaceWindowHandle window, uint32_t* buffer, long capacity,
                                                 int* width, int* height);
 SURFACE_WINDOW_API const uint32_t* SurfaceWindowPixels(SurfaceWindowHandle window, int* width, int* height);
