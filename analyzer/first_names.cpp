@@ -2,7 +2,7 @@
 // first header call. Those of the settings and the status take the structs'
 // first layout; the header maps their names onto the sized calls, so they
 // are declared here as the first header declared them. The others do what
-// their new names do.
+// the calls they stand for do.
 #include "analyzer/exports.h"
 #include "analyzer/settings.h"
 #include "analyzer/status.h"

@@ -230,7 +230,7 @@ GetDefaultSpectrumAnalyzerSettingsSized(SpectrumAnalyzerSettings* settings, size
 
 /* SPECTRUM_ANALYZER_OK when an analyzer can be made with the settings,
  * otherwise the error naming the first setting out of range (or the null
- * pointer, or the size). */
+ * pointer, the size, or a setting this library does not know). */
 #define CheckSpectrumAnalyzerSettings(settings) \
   CheckSpectrumAnalyzerSettingsSized((settings), sizeof(SpectrumAnalyzerSettings))
 SPECTRUM_ANALYZER_API SpectrumAnalyzerError SPECTRUM_ANALYZER_CALL
