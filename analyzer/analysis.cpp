@@ -13,7 +13,7 @@ void SpectrumAnalyzer::MeasureLevel(const std::int16_t* frame, std::int32_t coun
 
 double SpectrumAnalyzer::ComputeSpectrum(const std::int16_t* frame, std::int32_t count, double* bands,
                                          std::int32_t bandTotal, double initialMaximum) {
-  return dsp::ComputeSpectrum(frame, count, bands, bandTotal, initialMaximum, twiddles, twiddleOrder);
+  return dsp::ComputeSpectrum(frame, count, bands, bandTotal, initialMaximum, twiddles, twiddleOrder, fftWork);
 }
 
 std::int32_t SpectrumAnalyzer::BuildTwiddles(std::int32_t order) { return dsp::BuildTwiddles(twiddles, order); }

@@ -3,6 +3,7 @@
 // returns at once; no exception leaves any.
 #include <new>
 
+#include "analyzer/exports.h"
 #include "analyzer/settings.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "platform/heap_request.h"
@@ -11,13 +12,14 @@ namespace {
 
 // A constructed and configured analyzer, inert when its buffers could not
 // be had; null when there is no storage for it.
-SpectrumAnalyzer* NewAnalyzer(const SpectrumAnalyzerSettings& settings, HWND spectrumWindow, HWND levelWindow) {
+SpectrumAnalyzer* NewAnalyzer(const SpectrumAnalyzerSettings& settings, HWND spectrumWindow, HWND levelWindow,
+                              FftWorkArea workArea) {
   void* storage = HeapRequest(sizeof(SpectrumAnalyzer));
   if (storage == nullptr) {
     return nullptr;
   }
   auto* analyzer = new (storage) SpectrumAnalyzer();
-  analyzer->Configure(spectrumWindow, levelWindow, settings);
+  analyzer->Configure(spectrumWindow, levelWindow, settings, workArea);
   return analyzer;
 }
 
@@ -39,30 +41,18 @@ void Report(SpectrumAnalyzerError* error, SpectrumAnalyzerError value) {
 
 }  // namespace
 
-extern "C" {
-
-SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzer(int32_t enable, HWND spectrumWindow,
-                                                                HWND levelWindow) {
-  if (enable == 0) {
-    return nullptr;
-  }
-  try {
-    return NewAnalyzer(kDefaultSettings, spectrumWindow, levelWindow);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzerWithSettings(const SpectrumAnalyzerSettings* settings,
-                                                                            HWND spectrumWindow, HWND levelWindow,
-                                                                            SpectrumAnalyzerError* error) {
-  const SpectrumAnalyzerError settingsError = SpectrumAnalyzerCheckSettings(settings);
+SpectrumAnalyzer* CreateAnalyzerWithSettings(const void* settings, std::size_t size, HWND spectrumWindow,
+                                             HWND levelWindow, SpectrumAnalyzerError* error) noexcept {
+  SpectrumAnalyzerSettings read;
+  const SpectrumAnalyzerError settingsError = ReadSettings(settings, size, &read);
   if (settingsError != SPECTRUM_ANALYZER_OK) {
     Report(error, settingsError);
     return nullptr;
   }
   try {
-    SpectrumAnalyzer* analyzer = NewAnalyzer(*settings, spectrumWindow, levelWindow);
+    // Its own FFT work area: analyzers of the settings call may be fed on
+    // threads of their own.
+    SpectrumAnalyzer* analyzer = NewAnalyzer(read, spectrumWindow, levelWindow, FftWorkArea::kOwn);
     const SpectrumAnalyzerError shortcoming =
         analyzer == nullptr ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : ShortcomingOf(*analyzer);
     Report(error, shortcoming);
@@ -75,6 +65,27 @@ SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzerWithSettings(cons
     Report(error, SPECTRUM_ANALYZER_ERROR_NO_MEMORY);
     return nullptr;
   }
+}
+
+extern "C" {
+
+SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzer(int32_t enable, HWND spectrumWindow,
+                                                                HWND levelWindow) {
+  if (enable == 0) {
+    return nullptr;
+  }
+  try {
+    return NewAnalyzer(kDefaultSettings, spectrumWindow, levelWindow, FftWorkArea::kModuleWide);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+SpectrumAnalyzer* SPECTRUM_ANALYZER_CALL CreateSpectrumAnalyzerWithSettingsSized(const SpectrumAnalyzerSettings* settings,
+                                                                                 size_t settingsSize,
+                                                                                 HWND spectrumWindow, HWND levelWindow,
+                                                                                 SpectrumAnalyzerError* error) {
+  return CreateAnalyzerWithSettings(settings, settingsSize, spectrumWindow, levelWindow, error);
 }
 
 void SPECTRUM_ANALYZER_CALL DestroySpectrumAnalyzer(SpectrumAnalyzer* analyzer) {

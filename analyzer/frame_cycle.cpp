@@ -17,7 +17,7 @@ constexpr double kReferenceRelease = 0.001;
 }  // namespace
 
 void SpectrumAnalyzer::RunFrameCycle() {
-  const DWORD tick = GetTickCount();  // read once, before any analysis
+  const DWORD tick = ReadTick();  // read once, before any analysis
 
   MeasureLevel(samples, sampleCount, &rmsLevel, &peakLevel);
   levelColor = sampleFlags[sampleCount - 1] != 0 ? kMarkedLevelColour : kUnmarkedLevelColour;

@@ -42,4 +42,6 @@ const std::int16_t MuLawTable[256] = {
     56, 48, 40, 32, 24, 16, 8, 0,
 };
 
-extern "C" int16_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerExpandCompanded(uint8_t byte) { return MuLawTable[byte]; }
+extern "C" int16_t SPECTRUM_ANALYZER_CALL ExpandCompandedSpectrumAnalyzerSample(uint8_t byte) {
+  return MuLawTable[byte];
+}

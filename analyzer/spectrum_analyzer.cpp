@@ -1,9 +1,12 @@
 // Construction, configuration and destruction of the analyzer.
 #include "analyzer/spectrum_analyzer.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "analyzer/settings.h"
+#include "dsp/fft_order.h"
+#include "dsp/fft_tables.h"
 #include "platform/heap_request.h"
 
 namespace {
@@ -52,6 +55,20 @@ HBITMAP CreateImage(SpectrumAnalyzer& analyzer, HWND window, COLORREF colour) {
   return image;
 }
 
+// A heap block with room for the work area of a transform of the frame
+// length's FFT size at kFftWorkAlignment; the area itself at *area. Null
+// when there is no memory for it.
+void* RequestWorkArea(std::int32_t frameLength, FftComplex** area) {
+  const std::size_t size = static_cast<std::size_t>(PowerOfTwo(FftOrderFor(frameLength)));
+  void* block = HeapRequest(size * sizeof(FftComplex) + kFftWorkAlignment - 1);
+  if (block != nullptr) {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t aligned = (address + kFftWorkAlignment - 1) & ~std::uintptr_t{kFftWorkAlignment - 1};
+    *area = static_cast<FftComplex*>(static_cast<void*>(static_cast<unsigned char*>(block) + (aligned - address)));
+  }
+  return block;
+}
+
 template <typename T>
 void Release(T*& block) {
   if (block != nullptr) {
@@ -97,12 +114,16 @@ void SpectrumAnalyzer::InitDefaults() noexcept {
   framesAnalysed = 0;
   framesPainted = 0;
   analysedBands = nullptr;
+  tickSource = nullptr;
+  tickContext = nullptr;
+  fftWork = FftWorkBuffer;
+  fftWorkBlock = nullptr;
 }
 
 void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames, std::int32_t floor,
                                  std::int32_t modeFlag, std::int32_t spectrumLog, std::int32_t logRows,
-                                 std::int32_t levelLog, std::int32_t bands,
-                                 std::int32_t showsPeak) {
+                                 std::int32_t levelLog, std::int32_t bands, std::int32_t showsPeak,
+                                 FftWorkArea workArea) {
   spectrumWindow = spectrum;
   levelWindow = level;
   frameLength = frames;
@@ -134,6 +155,8 @@ void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames,
   framesAnalysed = 0;
   framesPainted = 0;
   analysedBands = nullptr;
+  fftWork = FftWorkBuffer;
+  fftWorkBlock = nullptr;
 
   // All buffers or none: a null frame buffer keeps the analyzer inert, as
   // do settings that the operations cannot work with.
@@ -161,6 +184,14 @@ void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames,
         Release(sampleFlags);
       }
     }
+    // A work area of its own lets its transforms run beside another
+    // analyzer's.
+    if (samples != nullptr && workArea == FftWorkArea::kOwn) {
+      fftWorkBlock = RequestWorkArea(frameLength, &fftWork);
+      if (fftWorkBlock == nullptr) {
+        FreeBuffers();
+      }
+    }
   }
 
   // The images are made whatever became of the buffers, spectrum first.
@@ -173,10 +204,17 @@ void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, std::int32_t frames,
   repaintBackground = 1;
 }
 
-void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, const SpectrumAnalyzerSettings& settings) {
+void SpectrumAnalyzer::Configure(HWND spectrum, HWND level, const SpectrumAnalyzerSettings& settings,
+                                 FftWorkArea workArea) {
   Configure(spectrum, level, settings.frameLength, settings.levelFloor, settings.spectrogram,
             settings.spectrumLogScale, settings.logFrequencyRows, settings.levelLogScale, settings.bandCount,
-            settings.levelShowsPeak);
+            settings.levelShowsPeak, workArea);
+  tickSource = settings.tickSource;
+  tickContext = settings.tickSource != nullptr ? settings.tickContext : nullptr;
+}
+
+std::uint32_t SpectrumAnalyzer::ReadTick() const {
+  return tickSource != nullptr ? tickSource(tickContext) : GetTickCount();
 }
 
 void SpectrumAnalyzer::FreeBuffers() {
@@ -185,6 +223,8 @@ void SpectrumAnalyzer::FreeBuffers() {
   Release(sampleFlags);
   Release(twiddles);
   Release(analysedBands);
+  Release(fftWorkBlock);
+  fftWork = FftWorkBuffer;
 }
 
 SpectrumAnalyzer::~SpectrumAnalyzer() {

@@ -2,10 +2,11 @@
 //
 // A SpectrumAnalyzer borrows two host windows (the spectrum view and the
 // level view), owns a frame buffer with one marker byte per sample, the
-// band magnitudes of the last frame, a twiddle table and two off-screen
-// images, and carries every setting and piece of state of the analysis and
-// the pictures. It is a plain structure with member operations, defined in
-// the files of analyzer/ named after them (analysis.cpp, frame_cycle.cpp,
+// band magnitudes of the last frame, a twiddle table, two off-screen
+// images and, when made through the settings call, its FFT work area, and
+// carries every setting and piece of state of the analysis and the
+// pictures. It is a plain structure with member operations, defined in the
+// files of analyzer/ named after them (analysis.cpp, frame_cycle.cpp,
 // sample_intake.cpp, views.cpp, ...), which call the functions of dsp/ and
 // render/ over its fields.
 #pragma once
@@ -24,6 +25,12 @@ constexpr std::int32_t kMaxFrameLength = 8192;
 constexpr std::int32_t kMaxLogFrequencyBands = 256;
 // Frames the paint gate counts before it lets the first one be drawn.
 constexpr std::uint32_t kFramesBeforeFirstPaint = 10;
+
+// Where an analyzer's transforms run: in the module's one work buffer,
+// shared with every other analyzer of its kind (those of the four fixed
+// calls, whose calls must not overlap), or in a work area of its own,
+// taken with its buffers.
+enum class FftWorkArea { kModuleWide, kOwn };
 
 // The most bands an analyzer with this frame length can show: the FFT
 // size, and at most kMaxLogFrequencyBands with logarithmic rows. The frame
@@ -67,6 +74,10 @@ struct SpectrumAnalyzer {
   std::uint64_t framesPainted;   // of those, frames drawn
   double* analysedBands;         // the bands before the spectrogram regroups
                                  // them: present only when it can
+  std::uint32_t (*tickSource)(void*);  // the analyzer's own tick counter;
+  void* tickContext;                   // null: the system's
+  FftComplex* fftWork;           // where its transforms run: FftWorkBuffer,
+  void* fftWorkBlock;            // or inside this heap block of its own
 
   SpectrumAnalyzer() noexcept { InitDefaults(); }
   ~SpectrumAnalyzer();
@@ -80,14 +91,21 @@ struct SpectrumAnalyzer {
   // images. Runs once, on a freshly constructed analyzer. Settings outside
   // their limits, like a failed allocation, leave the analyzer without
   // buffers: it keeps its images but ignores every block.
+  // Its transforms run in the work area given, which with kOwn is one of
+  // the buffers.
   void Configure(HWND spectrum, HWND level, std::int32_t frames, std::int32_t floor,
                  std::int32_t modeFlag, std::int32_t spectrumLog, std::int32_t logRows,
-                 std::int32_t levelLog, std::int32_t bands, std::int32_t showsPeak);
-  // The same from a settings struct.
-  void Configure(HWND spectrum, HWND level, const SpectrumAnalyzerSettings& settings);
+                 std::int32_t levelLog, std::int32_t bands, std::int32_t showsPeak,
+                 FftWorkArea workArea = FftWorkArea::kModuleWide);
+  // The same from a settings struct, with its tick counter.
+  void Configure(HWND spectrum, HWND level, const SpectrumAnalyzerSettings& settings, FftWorkArea workArea);
+
+  // The tick counter's value: the analyzer's own source's, or the system's.
+  std::uint32_t ReadTick() const;
 
   // Releases the frame buffer, the band magnitudes, the markers, the
-  // twiddle table and the analysed bands, those that are present.
+  // twiddle table, the analysed bands and its own work area, those that
+  // are present.
   void FreeBuffers();
 
   // Paints the whole image in one colour. The window must not be null.

@@ -3,29 +3,42 @@
 #include <cstring>
 
 #include "analyzer/spectrum_analyzer.hpp"
+#include "analyzer/status.h"
+#include "analyzer/struct_layouts.h"
 #include "dsp/fft_order.h"
 #include "dsp/fft_tables.h"
 
-extern "C" {
-
-int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerGetStatus(const SpectrumAnalyzer* analyzer,
-                                                         SpectrumAnalyzerStatus* status) {
-  if (analyzer == nullptr || status == nullptr) {
+std::int32_t WriteStatus(const SpectrumAnalyzer* analyzer, void* status, std::size_t size) noexcept {
+  if (analyzer == nullptr || status == nullptr || size < sizeof(FirstStatusLayout)) {
     return 0;
   }
-  status->framesAnalysed = analyzer->framesAnalysed;
-  status->framesPainted = analyzer->framesPainted;
-  status->rmsLevel = analyzer->rmsLevel;
-  status->peakLevel = analyzer->peakLevel;
-  status->referenceLevel = analyzer->referenceLevel;
-  status->bandCount = analyzer->bandCount;
+  SpectrumAnalyzerStatus full{};
+  full.framesAnalysed = analyzer->framesAnalysed;
+  full.framesPainted = analyzer->framesPainted;
+  full.rmsLevel = analyzer->rmsLevel;
+  full.peakLevel = analyzer->peakLevel;
+  full.referenceLevel = analyzer->referenceLevel;
+  full.bandCount = analyzer->bandCount;
   const bool frameFits = analyzer->frameLength >= 1 && analyzer->frameLength <= SPECTRUM_ANALYZER_MAX_FRAME_LENGTH;
-  status->fftSize = frameFits ? PowerOfTwo(FftOrderFor(analyzer->frameLength)) : 0;
-  status->samplesBuffered = analyzer->sampleCount;
+  full.fftSize = frameFits ? PowerOfTwo(FftOrderFor(analyzer->frameLength)) : 0;
+  full.samplesBuffered = analyzer->sampleCount;
+  std::memcpy(status, &full,
+              CoveredBytes(size, sizeof(FirstStatusLayout), kAddedStatusFieldEnds, sizeof(SpectrumAnalyzerStatus)));
+  if (size > sizeof(SpectrumAnalyzerStatus)) {
+    std::memset(static_cast<unsigned char*>(status) + sizeof(SpectrumAnalyzerStatus), 0,
+                size - sizeof(SpectrumAnalyzerStatus));
+  }
   return 1;
 }
 
-int32_t SPECTRUM_ANALYZER_CALL SpectrumAnalyzerGetBands(const SpectrumAnalyzer* analyzer, double* bands,
+extern "C" {
+
+int32_t SPECTRUM_ANALYZER_CALL GetSpectrumAnalyzerStatusSized(const SpectrumAnalyzer* analyzer,
+                                                              SpectrumAnalyzerStatus* status, size_t statusSize) {
+  return WriteStatus(analyzer, status, statusSize);
+}
+
+int32_t SPECTRUM_ANALYZER_CALL GetSpectrumAnalyzerBands(const SpectrumAnalyzer* analyzer, double* bands,
                                                         int32_t capacity) {
   if (analyzer == nullptr || analyzer->bandMagnitudes == nullptr) {
     return 0;

@@ -59,7 +59,7 @@ class Scene {
         frames_(Frames()) {
     SetTickCountSource(&Ticks, nullptr);
     SpectrumAnalyzerSettings settings;
-    SpectrumAnalyzerDefaultSettings(&settings);
+    GetDefaultSpectrumAnalyzerSettings(&settings);
     settings.spectrogram = spectrogram ? 1 : 0;
     analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, spectrum_, level_, nullptr);
     for (int i = 0; i < 12; ++i) {

@@ -23,12 +23,14 @@ set(SPECTRUM_ANALYZER_SOURCES
   render/view_drawing.cpp
   analyzer/analysis.cpp
   analyzer/exports.cpp
+  analyzer/first_names.cpp
   analyzer/frame_cycle.cpp
   analyzer/mu_law_table.cpp
   analyzer/sample_intake.cpp
   analyzer/settings.cpp
   analyzer/spectrum_analyzer.cpp
   analyzer/status.cpp
+  analyzer/version.cpp
   analyzer/views.cpp
   module/application_object.cpp
 )
@@ -50,6 +52,10 @@ target_include_directories(spectrum_analyzer_objects PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
 target_compile_definitions(spectrum_analyzer_objects PRIVATE SPECTRUM_ANALYZER_BUILDING)
+# The project's version, which analyzer/version.cpp holds the header's
+# version macros against.
+set_source_files_properties(analyzer/version.cpp PROPERTIES COMPILE_DEFINITIONS
+  "SPECTRUM_ANALYZER_PROJECT_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};SPECTRUM_ANALYZER_PROJECT_VERSION_MINOR=${PROJECT_VERSION_MINOR};SPECTRUM_ANALYZER_PROJECT_VERSION_PATCH=${PROJECT_VERSION_PATCH}")
 target_link_libraries(spectrum_analyzer_objects PUBLIC spectrum_analyzer_settings)
 find_package(Threads REQUIRED)
 target_link_libraries(spectrum_analyzer_objects PUBLIC Threads::Threads)

@@ -1,6 +1,6 @@
 #include "dsp/fft_tables.h"
 
-alignas(64) FftComplex FftWorkBuffer[kFftCapacity];
+alignas(kFftWorkAlignment) FftComplex FftWorkBuffer[kFftCapacity];
 
 const std::int32_t PowersOfTwo[32] = {
     0,         1,         2,         4,         8,          16,        32,        64,

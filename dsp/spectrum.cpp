@@ -63,8 +63,9 @@ double WriteMagnitudes(const FftComplex* transform, std::int32_t size, double* b
 namespace dsp {
 
 double ComputeSpectrum(const std::int16_t* frame, std::int32_t count, double* bands, std::int32_t bandTotal,
-                       double initialMaximum, FftComplex*& twiddles, std::int32_t& twiddleOrder) noexcept {
-  // A frame longer than the work buffer is cut to what it holds.
+                       double initialMaximum, FftComplex*& twiddles, std::int32_t& twiddleOrder,
+                       FftComplex* work) noexcept {
+  // A frame longer than the largest transform is cut to what it holds.
   count = count > kFftCapacity ? kFftCapacity : count;
   const std::int32_t order = FftOrderFor(count);
   const std::int32_t size = PowerOfTwo(order);
@@ -78,10 +79,10 @@ double ComputeSpectrum(const std::int16_t* frame, std::int32_t count, double* ba
   }
   // Only bins up to the last band are read, so only they are finished.
   const std::int32_t lastBin = bandTotal < size ? (bandTotal > 0 ? bandTotal : 0) : size - 1;
-  const std::int32_t stagesDone = FftLoadFirstStages(FftWorkBuffer, order, frame, count, twiddles);
-  FftStages(FftWorkBuffer, order, twiddles, stagesDone, lastBin);
+  const std::int32_t stagesDone = FftLoadFirstStages(work, order, frame, count, twiddles);
+  FftStages(work, order, twiddles, stagesDone, lastBin);
 
-  return WriteMagnitudes(FftWorkBuffer, size, bands, bandTotal, initialMaximum);
+  return WriteMagnitudes(work, size, bands, bandTotal, initialMaximum);
 }
 
 }  // namespace dsp

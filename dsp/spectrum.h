@@ -1,6 +1,6 @@
 // Band magnitudes: the amplitude spectrum |X[k]| / N of a frame's lowest
-// bins, bin 0 (the frame's mean) left out, through the radix-2 FFT in the
-// module-wide work buffer.
+// bins, bin 0 (the frame's mean) left out, through the radix-2 FFT in a
+// work area of the caller's.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,11 @@ namespace dsp {
 // their values, initialMaximum is returned and twiddleOrder stays -1 so
 // that the next call tries again.
 //
-// Every call uses FftWorkBuffer: calls must not overlap.
+// The transform runs in `work`, which holds at least N elements (the
+// module's FftWorkBuffer holds every size): calls on one work area must
+// not overlap.
 double ComputeSpectrum(const std::int16_t* frame, std::int32_t count, double* bands, std::int32_t bandTotal,
-                       double initialMaximum, FftComplex*& twiddles, std::int32_t& twiddleOrder) noexcept;
+                       double initialMaximum, FftComplex*& twiddles, std::int32_t& twiddleOrder,
+                       FftComplex* work) noexcept;
 
 }  // namespace dsp

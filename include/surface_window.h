@@ -70,27 +70,31 @@ SURFACE_WINDOW_API void FillSurfaceWindow(SurfaceWindowHandle window, SurfaceCol
  * client area has (width x height); when that is more than capacity,
  * nothing is copied and the caller asks again with a larger buffer.
  * Returns -1 for a bad handle or a null buffer with a capacity above 0. */
-SURFACE_WINDOW_API long SurfaceWindowCopyPixels(SurfaceWindowHandle window, uint32_t* buffer, long capacity,
+SURFACE_WINDOW_API long CopySurfaceWindowPixels(SurfaceWindowHandle window, uint32_t* buffer, long capacity,
                                                 int* width, int* height);
 
 /* The client area's pixels, row-major, width x height of them; width and
  * height (either may be null) receive the size. The pointer stays valid
  * until the window is resized or destroyed. It gives no consistent frame
  * while another thread draws: read the pixels on the thread that feeds the
- * analyzer, or use SurfaceWindowCopyPixels. Null for a bad handle. */
-SURFACE_WINDOW_API const uint32_t* SurfaceWindowPixels(SurfaceWindowHandle window, int* width, int* height);
+ * analyzer, or use CopySurfaceWindowPixels. Null for a bad handle. */
+SURFACE_WINDOW_API const uint32_t* GetSurfaceWindowPixels(SurfaceWindowHandle window, int* width, int* height);
 
 /* Destroys the window. Device contexts still taken on it draw nothing. */
 SURFACE_WINDOW_API void DestroySurfaceWindow(SurfaceWindowHandle window);
 
-/* From now on GetTickCount returns source(context). A null source restores
- * the real clock: milliseconds of a monotonic clock, wrapping at 32 bits. */
+/* From this call on GetTickCount returns source(context), for the whole
+ * process: for the analyzers without a tick source of their own (see
+ * SpectrumAnalyzerSettings). A null source restores the real clock:
+ * milliseconds of a monotonic clock, wrapping at 32 bits. */
 SURFACE_WINDOW_API void SetTickCountSource(uint32_t (*source)(void* context), void* context);
 
-/* Device contexts taken and not released, plus memory contexts, bitmaps,
- * pens and brushes created and not deleted. Stock objects and windows are
- * not counted. */
-SURFACE_WINDOW_API int CountLiveSurfaceObjects(void);
+/* The names two of the calls above had first, exported functions that do
+ * what CopySurfaceWindowPixels and GetSurfaceWindowPixels do (see "Names"
+ * in spectrum_analyzer.h). */
+SURFACE_WINDOW_API long SurfaceWindowCopyPixels(SurfaceWindowHandle window, uint32_t* buffer, long capacity,
+                                                int* width, int* height);
+SURFACE_WINDOW_API const uint32_t* SurfaceWindowPixels(SurfaceWindowHandle window, int* width, int* height);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/surface_live_objects.h"
 #include "platform/surface_objects.h"
 
 using surface::Handle;
@@ -63,7 +64,7 @@ void FillSurfaceWindow(HWND window, COLORREF colour) {
   }
 }
 
-long SurfaceWindowCopyPixels(HWND window, uint32_t* buffer, long capacity, int* width, int* height) {
+long CopySurfaceWindowPixels(HWND window, uint32_t* buffer, long capacity, int* width, int* height) {
   Guard guard(Objects().Lock());
   const Object* found = FindWindow(window);
   if (found == nullptr || (buffer == nullptr && capacity > 0)) {
@@ -83,7 +84,7 @@ long SurfaceWindowCopyPixels(HWND window, uint32_t* buffer, long capacity, int* 
   return count;
 }
 
-const uint32_t* SurfaceWindowPixels(HWND window, int* width, int* height) {
+const uint32_t* GetSurfaceWindowPixels(HWND window, int* width, int* height) {
   Guard guard(Objects().Lock());
   const Object* found = FindWindow(window);
   if (found == nullptr) {
@@ -109,6 +110,15 @@ void DestroySurfaceWindow(HWND window) {
 int CountLiveSurfaceObjects(void) {
   Guard guard(Objects().Lock());
   return Objects().CountLive();
+}
+
+// The calls' first names.
+long SurfaceWindowCopyPixels(HWND window, uint32_t* buffer, long capacity, int* width, int* height) {
+  return CopySurfaceWindowPixels(window, buffer, capacity, width, height);
+}
+
+const uint32_t* SurfaceWindowPixels(HWND window, int* width, int* height) {
+  return GetSurfaceWindowPixels(window, width, height);
 }
 
 }  // extern "C"

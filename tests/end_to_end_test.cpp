@@ -75,7 +75,7 @@ class EndToEnd : public AnalyzerTest {
     for (auto [window, suffix] : {std::pair{spectrumWindow_, "spectrum"}, std::pair{levelWindow_, "level"}}) {
       int width = 0;
       int height = 0;
-      const std::uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
+      const std::uint32_t* pixels = GetSurfaceWindowPixels(window, &width, &height);
       const std::string path = std::string(SPECTRUM_TEST_OUTPUT_DIR) + "/" + name + "_" + suffix + ".png";
       std::string error;
       EXPECT_TRUE(WritePng(path, pixels, width, height, &error)) << error;

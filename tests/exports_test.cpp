@@ -31,7 +31,7 @@ TEST_F(Exports, CreationConfiguresTheFixedSettingsAndTouchesNoWindow) {
   SpectrumAnalyzer* analyzer = Create();
   ASSERT_NE(nullptr, analyzer);
   SpectrumAnalyzerStatus status{};
-  ASSERT_EQ(1, SpectrumAnalyzerGetStatus(analyzer, &status));
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatus(analyzer, &status));
   EXPECT_EQ(512, status.fftSize);
   EXPECT_EQ(50, status.bandCount);
   EXPECT_EQ(0, status.samplesBuffered);
@@ -74,7 +74,7 @@ TEST_F(Exports, ImageHasTheClientSizeAndOnlyItsInnerRectangleReachesTheWindow) {
 
   int width = 0;
   int height = 0;
-  const std::uint32_t* pixels = SurfaceWindowPixels(spectrumWindow_, &width, &height);
+  const std::uint32_t* pixels = GetSurfaceWindowPixels(spectrumWindow_, &width, &height);
   ASSERT_EQ(100, width);
   ASSERT_EQ(40, height);
   int copied = 0;
@@ -161,6 +161,23 @@ TEST_F(Exports, WindowsThatGrewAfterCreationGetOnlyWhatTheImageHolds) {
                                    "YgggggYY",
                                    "YYYYYYYY"}),
             WindowPicture(spectrumWindow_));
+}
+
+}  // namespace
+
+namespace {
+
+// The library a host runs with tells its version, and the header's three
+// macros, its number and its text all say the same.
+TEST(Version, TheLibrarysNumberAndTheHeadersMacrosAgree) {
+  EXPECT_EQ(SPECTRUM_ANALYZER_VERSION_NUMBER, GetSpectrumAnalyzerVersion());
+  const std::int32_t number = GetSpectrumAnalyzerVersion();
+  EXPECT_EQ(SPECTRUM_ANALYZER_VERSION_MAJOR, number / 1000000);
+  EXPECT_EQ(SPECTRUM_ANALYZER_VERSION_MINOR, number / 1000 % 1000);
+  EXPECT_EQ(SPECTRUM_ANALYZER_VERSION_PATCH, number % 1000);
+  EXPECT_EQ(std::to_string(number / 1000000) + "." + std::to_string(number / 1000 % 1000) + "." +
+                std::to_string(number % 1000),
+            SPECTRUM_ANALYZER_VERSION_STRING);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/surface_live_objects.h"
 #include "support/pictures.h"
 
 namespace {
@@ -175,7 +176,7 @@ struct ModelWindow {
 std::vector<std::uint32_t> WindowPixels(HWND window) {
   int width = 0;
   int height = 0;
-  const std::uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
+  const std::uint32_t* pixels = GetSurfaceWindowPixels(window, &width, &height);
   return std::vector<std::uint32_t>(pixels, pixels + static_cast<std::size_t>(width) * height);
 }
 

@@ -6,6 +6,7 @@ typedef void* HWND;
 typedef unsigned long COLORREF;
 #define SURFACE_WINDOW_NO_WINDOWS_NAMES
 #include "spectrum_analyzer.h"
+#include "platform/surface_live_objects.h"
 
 int main(void) {
   HWND unrelated = NULL;
@@ -16,7 +17,7 @@ int main(void) {
   int width = 0;
   int height = 0;
   RefreshCreateSpectrumAnalyzer(analyzer);
-  grey = SurfaceWindowPixels(window, &width, &height)[width + 1];
+  grey = GetSurfaceWindowPixels(window, &width, &height)[width + 1];
   DestroySpectrumAnalyzer(analyzer);
   DestroySurfaceWindow(window);
   (void)unrelated;

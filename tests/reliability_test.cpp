@@ -32,10 +32,23 @@ void ExpectSound(const SpectrumAnalyzer& analyzer) {
   EXPECT_EQ(images, CountLiveSurfaceObjects());
 }
 
+// Makes an analyzer for the two windows.
+using Maker = SpectrumAnalyzer* (*)(HWND spectrum, HWND level);
+
+SpectrumAnalyzer* MakeFixed(HWND spectrum, HWND level) { return CreateSpectrumAnalyzer(1, spectrum, level); }
+
+// Through the settings call, which also takes the analyzer's own FFT work
+// area.
+SpectrumAnalyzer* MakeWithSettings(HWND spectrum, HWND level) {
+  SpectrumAnalyzerSettings settings;
+  GetDefaultSpectrumAnalyzerSettings(&settings);
+  return CreateSpectrumAnalyzerWithSettings(&settings, spectrum, level, nullptr);
+}
+
 // Creation, twelve frames (the tenth and later ones drawn), a refresh and
 // destruction, with whatever fault is armed.
-void FirstFrames(ManualClock& clock, HWND spectrum, HWND level) {
-  SpectrumAnalyzer* analyzer = CreateSpectrumAnalyzer(1, spectrum, level);
+void FirstFrames(ManualClock& clock, HWND spectrum, HWND level, Maker make) {
+  SpectrumAnalyzer* analyzer = make(spectrum, level);
   if (analyzer == nullptr) {
     return;
   }
@@ -54,7 +67,7 @@ void FirstFrames(ManualClock& clock, HWND spectrum, HWND level) {
 
 // Runs the scenario once for each fault that `arm(k)` can set, k = 0, 1,
 // ..., until one run ends with the fault unused; returns the faults survived.
-int Sweep(const std::function<void(long)>& arm, const std::function<long()>& counter) {
+int Sweep(const std::function<void(long)>& arm, const std::function<long()>& counter, Maker make) {
   ManualClock clock;
   clock.Install();
   HWND spectrum = CreateSurfaceWindow(40, 20);
@@ -65,7 +78,7 @@ int Sweep(const std::function<void(long)>& arm, const std::function<long()>& cou
     SCOPED_TRACE("fault " + std::to_string(skip));
     const long before = counter();
     arm(skip);
-    FirstFrames(clock, spectrum, level);
+    FirstFrames(clock, spectrum, level, make);
     arm(-1);
     EXPECT_EQ(0, CountLiveSurfaceObjects());
     EXPECT_EQ(blocks, HeapBlocksHeld());
@@ -80,13 +93,18 @@ int Sweep(const std::function<void(long)>& arm, const std::function<long()>& cou
 }
 
 TEST(Reliability, EveryHeapRequestAndWindowSystemCreationFailedInTurn) {
-  const int requests = Sweep(HeapFailRequestAfter, HeapRequestsMade);
-  const int creations = Sweep(SurfaceFailCreationAfter, SurfaceCreationsMade);
+  const int requests = Sweep(HeapFailRequestAfter, HeapRequestsMade, MakeFixed);
+  const int creations = Sweep(SurfaceFailCreationAfter, SurfaceCreationsMade, MakeFixed);
+  const int settingsRequests = Sweep(HeapFailRequestAfter, HeapRequestsMade, MakeWithSettings);
+  const int settingsCreations = Sweep(SurfaceFailCreationAfter, SurfaceCreationsMade, MakeWithSettings);
   std::printf("allocation sweep: %d heap requests and %d window-system creations of creation and the first "
-              "twelve frames failed in turn, each survived with nothing left behind\n",
-              requests, creations);
+              "twelve frames failed in turn, each survived with nothing left behind; through the settings call "
+              "%d and %d\n",
+              requests, creations, settingsRequests, settingsCreations);
   EXPECT_EQ(7, requests) << "the analyzer, three buffers, two images and the twiddle table";
+  EXPECT_EQ(8, settingsRequests) << "and the analyzer's own FFT work area";
   EXPECT_GT(creations, 100) << "contexts, pens and brushes of three paints";
+  EXPECT_EQ(creations, settingsCreations);
 }
 
 TEST(Reliability, TenMinutesOfAudioInRandomBlocksLeaveNothingBehind) {

@@ -637,7 +637,7 @@ TEST(Capture, OneReceiverForEveryPayloadOfAStream) {
   for (std::size_t i = 0; i < 70 * kPacketSamples; ++i) {
     const std::size_t chunk = i / kPacketSamples;
     const bool silent = (chunk >= 20 && chunk < 30) || (chunk >= 40 && chunk < 44) || (chunk >= 60 && chunk < 62);
-    const std::int16_t value = silent ? 0 : chunk < 20 ? SpectrumAnalyzerExpandCompanded(mu[i]) : ExpandALaw(a[i]);
+    const std::int16_t value = silent ? 0 : chunk < 20 ? ExpandCompandedSpectrumAnalyzerSample(mu[i]) : ExpandALaw(a[i]);
     expected.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) & 0xFF));
     expected.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8));
   }

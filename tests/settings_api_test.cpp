@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
+#include "analyzer/struct_layouts.h"
+#include "dsp/fft_tables.h"
 #include "platform/surface_faults.h"
 #include "support/analyzer_fixture.h"
 
@@ -22,7 +27,7 @@ using testing_support::WindowPicture;
 
 SpectrumAnalyzerSettings Defaults() {
   SpectrumAnalyzerSettings settings;
-  SpectrumAnalyzerDefaultSettings(&settings);
+  GetDefaultSpectrumAnalyzerSettings(&settings);
   return settings;
 }
 
@@ -62,7 +67,14 @@ TEST_F(SettingsApi, TheDefaultsAreThoseOfTheFixedCreateCall) {
   EXPECT_EQ(0, settings.logFrequencyRows);
   EXPECT_EQ(0, settings.levelLogScale);
   EXPECT_EQ(1, settings.levelShowsPeak);
-  EXPECT_EQ(SPECTRUM_ANALYZER_OK, SpectrumAnalyzerCheckSettings(&settings));
+  EXPECT_EQ(nullptr, settings.tickSource);
+  EXPECT_EQ(nullptr, settings.tickContext);
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, CheckSpectrumAnalyzerSettings(&settings));
+  // The first name fills the whole struct of this header too.
+  SpectrumAnalyzerSettings firstName;
+  std::memset(&firstName, 0xA5, sizeof firstName);
+  SpectrumAnalyzerDefaultSettings(&firstName);
+  EXPECT_EQ(0, std::memcmp(&settings, &firstName, sizeof settings));
   ASSERT_NE(nullptr, CreateWith(settings));
   EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
   SpectrumAnalyzer* fixed = CreateSpectrumAnalyzer(1, spectrumWindow_, levelWindow_);
@@ -94,7 +106,7 @@ TEST_P(RefusedSetting, IsNamedAndTouchesNothing) {
   GetParam().change(settings);
   const long blocks = HeapBlocksHeld();
   const long requests = HeapRequestsMade();
-  EXPECT_EQ(GetParam().error, SpectrumAnalyzerCheckSettings(&settings));
+  EXPECT_EQ(GetParam().error, CheckSpectrumAnalyzerSettings(&settings));
   EXPECT_EQ(nullptr, CreateWith(settings));
   EXPECT_EQ(GetParam().error, error_);
   EXPECT_EQ(requests, HeapRequestsMade()) << "nothing is allocated for refused settings";
@@ -132,11 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsApi, NullSettingsAndNullErrorPointers) {
   EXPECT_EQ(nullptr, CreateSpectrumAnalyzerWithSettings(nullptr, spectrumWindow_, levelWindow_, &error_));
   EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, error_);
-  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, SpectrumAnalyzerCheckSettings(nullptr));
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, CheckSpectrumAnalyzerSettings(nullptr));
   const SpectrumAnalyzerSettings settings = Defaults();
   analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, spectrumWindow_, levelWindow_, nullptr);
   EXPECT_NE(nullptr, analyzer_);
-  SpectrumAnalyzerDefaultSettings(nullptr);  // ignored
+  GetDefaultSpectrumAnalyzerSettings(nullptr);  // ignored
 }
 
 TEST_F(SettingsApi, EveryErrorHasItsOwnWords) {
@@ -144,13 +156,205 @@ TEST_F(SettingsApi, EveryErrorHasItsOwnWords) {
   for (SpectrumAnalyzerError error :
        {SPECTRUM_ANALYZER_OK, SPECTRUM_ANALYZER_ERROR_NO_MEMORY, SPECTRUM_ANALYZER_ERROR_NO_IMAGE,
         SPECTRUM_ANALYZER_ERROR_NO_SETTINGS, SPECTRUM_ANALYZER_ERROR_BAD_FRAME_LENGTH,
-        SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT, SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR}) {
-    const char* text = SpectrumAnalyzerErrorString(error);
+        SPECTRUM_ANALYZER_ERROR_BAD_BAND_COUNT, SPECTRUM_ANALYZER_ERROR_BAD_LEVEL_FLOOR,
+        SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING}) {
+    const char* text = GetSpectrumAnalyzerErrorString(error);
     ASSERT_NE(nullptr, text);
     EXPECT_TRUE(texts.insert(text).second) << text;
   }
-  EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(99));
-  EXPECT_STREQ("unknown error", SpectrumAnalyzerErrorString(-1));
+  EXPECT_STREQ("unknown error", GetSpectrumAnalyzerErrorString(99));
+  EXPECT_STREQ("unknown error", GetSpectrumAnalyzerErrorString(-1));
+}
+
+// A struct in front of guard bytes, handed over with a size of its own.
+template <typename Struct>
+struct Guarded {
+  static constexpr unsigned char kGuard = 0xA5;
+  Guarded() { std::memset(bytes, kGuard, sizeof bytes); }
+  Struct* get() { return reinterpret_cast<Struct*>(bytes); }
+  // Whether bytes from .. to - 1 are all `byte`.
+  bool All(std::size_t from, std::size_t to, unsigned char byte) const {
+    return std::all_of(bytes + from, bytes + to, [byte](unsigned char b) { return b == byte; });
+  }
+  alignas(Struct) unsigned char bytes[sizeof(Struct) + 64];
+};
+
+TEST_F(SettingsApi, SizesBelowTheFirstLayoutAreRefusedByEverySizedCallAndTouchNothing) {
+  ASSERT_NE(nullptr, CreateWith(Defaults()));
+  const long requests = HeapRequestsMade();
+  // No bytes, one, and one short of the first layout.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, sizeof(FirstSettingsLayout) - 1}) {
+    SCOPED_TRACE("settings of " + std::to_string(size) + " bytes");
+    Guarded<SpectrumAnalyzerSettings> settings;
+    EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, GetDefaultSpectrumAnalyzerSettingsSized(settings.get(), size));
+    EXPECT_TRUE(settings.All(0, sizeof settings.bytes, settings.kGuard));
+    *settings.get() = Defaults();
+    EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, CheckSpectrumAnalyzerSettingsSized(settings.get(), size));
+    error_ = SPECTRUM_ANALYZER_OK;
+    EXPECT_EQ(nullptr, CreateSpectrumAnalyzerWithSettingsSized(settings.get(), size, spectrumWindow_, levelWindow_, &error_));
+    EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_BAD_STRUCT_SIZE, error_);
+  }
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, sizeof(FirstStatusLayout) - 1}) {
+    SCOPED_TRACE("status of " + std::to_string(size) + " bytes");
+    Guarded<SpectrumAnalyzerStatus> status;
+    EXPECT_EQ(0, GetSpectrumAnalyzerStatusSized(analyzer_, status.get(), size));
+    EXPECT_TRUE(status.All(0, sizeof status.bytes, status.kGuard));
+  }
+  EXPECT_EQ(requests, HeapRequestsMade());
+}
+
+// A host built against a newer header hands over larger structs: the
+// library writes zeros past its own fields, and takes settings past them
+// only when they are zero, the value that changes nothing.
+TEST_F(SettingsApi, ALargerStructGetsZerosPastTheLibrarysFieldsAndMustLeaveThemZero) {
+  constexpr std::size_t kOwn = sizeof(SpectrumAnalyzerSettings);
+  constexpr std::size_t kLarger = kOwn + 16;
+  Guarded<SpectrumAnalyzerSettings> settings;
+  ASSERT_EQ(SPECTRUM_ANALYZER_OK, GetDefaultSpectrumAnalyzerSettingsSized(settings.get(), kLarger));
+  const SpectrumAnalyzerSettings defaults = Defaults();
+  EXPECT_EQ(0, std::memcmp(settings.bytes, &defaults, kOwn));
+  EXPECT_TRUE(settings.All(kOwn, kLarger, 0));
+  EXPECT_TRUE(settings.All(kLarger, sizeof settings.bytes, settings.kGuard)) << "nothing past the size given";
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, CheckSpectrumAnalyzerSettingsSized(settings.get(), kLarger));
+  analyzer_ = CreateSpectrumAnalyzerWithSettingsSized(settings.get(), kLarger, spectrumWindow_, levelWindow_, &error_);
+  ASSERT_NE(nullptr, analyzer_);
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
+
+  settings.bytes[kLarger - 1] = 1;  // a setting this library does not know
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING, CheckSpectrumAnalyzerSettingsSized(settings.get(), kLarger));
+  EXPECT_EQ(nullptr, CreateSpectrumAnalyzerWithSettingsSized(settings.get(), kLarger, spectrumWindow_, levelWindow_, &error_));
+  EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_UNKNOWN_SETTING, error_);
+  EXPECT_EQ(SPECTRUM_ANALYZER_OK, CheckSpectrumAnalyzerSettingsSized(settings.get(), kLarger - 1))
+      << "a byte past the size given is not the caller's";
+
+  FeedFrames(analyzer_, ToneFrame(12, 20000), 12);
+  Guarded<SpectrumAnalyzerStatus> status;
+  constexpr std::size_t kOwnStatus = sizeof(SpectrumAnalyzerStatus);
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatusSized(analyzer_, status.get(), kOwnStatus + 16));
+  SpectrumAnalyzerStatus expected{};
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatus(analyzer_, &expected));
+  EXPECT_EQ(3u, expected.framesPainted);
+  EXPECT_EQ(0, std::memcmp(status.bytes, &expected, kOwnStatus));
+  EXPECT_TRUE(status.All(kOwnStatus, kOwnStatus + 16, 0));
+  EXPECT_TRUE(status.All(kOwnStatus + 16, sizeof status.bytes, status.kGuard));
+}
+
+// A tick source of the test's own: the ticks it gives, its calls and the
+// context of the last one.
+struct TickLog {
+  std::uint32_t now = 7000;
+  int calls = 0;
+  void* context = nullptr;
+};
+TickLog g_tickLog;
+
+std::uint32_t LoggedTicks(void* context) {
+  ++g_tickLog.calls;
+  g_tickLog.context = context;
+  return g_tickLog.now;
+}
+
+// An analyzer with a tick source of its own paints on its ticks alone; one
+// without follows the process-wide counter, which the first never reads.
+TEST_F(SettingsApi, AnAnalyzersOwnTickSourceGatesItsPaintingAndNoOtherAnalyzers) {
+  g_tickLog = TickLog{};
+  int context = 0;
+  SpectrumAnalyzerSettings settings = Defaults();
+  settings.tickSource = LoggedTicks;
+  settings.tickContext = &context;
+  ASSERT_NE(nullptr, CreateWith(settings));
+  SpectrumAnalyzer* shared = CreateSpectrumAnalyzer(1, nullptr, nullptr);
+  const std::vector<std::int16_t> frame = ToneFrame(12, 20000);
+  SpectrumAnalyzerStatus own{};
+  SpectrumAnalyzerStatus other{};
+
+  // The analyzer's own ticks move, the process's stand still.
+  for (int i = 0; i < 12; ++i) {
+    ++g_tickLog.now;
+    FeedSamples16(analyzer_, frame);
+    FeedSamples16(shared, frame);
+  }
+  GetSpectrumAnalyzerStatus(analyzer_, &own);
+  GetSpectrumAnalyzerStatus(shared, &other);
+  EXPECT_EQ(12, g_tickLog.calls) << "one call a frame";
+  EXPECT_EQ(&context, g_tickLog.context);
+  EXPECT_EQ(3u, own.framesPainted) << "frames 10 to 12";
+  EXPECT_EQ(0u, other.framesPainted) << "one process tick for all twelve";
+
+  // And the other way round.
+  for (int i = 0; i < 12; ++i) {
+    ++clock_.now;
+    FeedSamples16(analyzer_, frame);
+    FeedSamples16(shared, frame);
+  }
+  GetSpectrumAnalyzerStatus(analyzer_, &own);
+  GetSpectrumAnalyzerStatus(shared, &other);
+  EXPECT_EQ(24, g_tickLog.calls);
+  EXPECT_EQ(3u, own.framesPainted);
+  EXPECT_EQ(4u, other.framesPainted) << "its counted frames 11 to 14";
+  DestroySpectrumAnalyzer(shared);
+}
+
+// A caller's size covers the tick fields, one of them, or neither: the
+// library writes and reads only the fields it covers whole, and the
+// defaults stand in for the others.
+TEST_F(SettingsApi, TickFieldsASizeDoesNotCoverWholeAreNeitherWrittenNorRead) {
+  constexpr std::size_t kSource = offsetof(SpectrumAnalyzerSettings, tickSource);
+  constexpr std::size_t kContext = offsetof(SpectrumAnalyzerSettings, tickContext);
+  struct Case {
+    std::size_t size;
+    bool sourceRead;
+    bool contextRead;
+  };
+  int context = 0;
+  for (const Case& c : {Case{sizeof(FirstSettingsLayout), false, false}, Case{kContext - 1, false, false},
+                        Case{kContext, true, false}, Case{sizeof(SpectrumAnalyzerSettings) - 1, true, false},
+                        Case{sizeof(SpectrumAnalyzerSettings), true, true}}) {
+    SCOPED_TRACE("settings of " + std::to_string(c.size) + " bytes");
+    Guarded<SpectrumAnalyzerSettings> settings;
+    ASSERT_EQ(SPECTRUM_ANALYZER_OK, GetDefaultSpectrumAnalyzerSettingsSized(settings.get(), c.size));
+    const std::size_t written = c.contextRead ? sizeof(SpectrumAnalyzerSettings) : c.sourceRead ? kContext : kSource;
+    EXPECT_TRUE(settings.All(kSource, written, 0)) << "the tick fields it covers are null";
+    EXPECT_TRUE(settings.All(written, sizeof settings.bytes, settings.kGuard)) << "and nothing else is written";
+
+    settings.get()->tickSource = LoggedTicks;
+    settings.get()->tickContext = &context;
+    g_tickLog = TickLog{};
+    SpectrumAnalyzer* made =
+        CreateSpectrumAnalyzerWithSettingsSized(settings.get(), c.size, nullptr, nullptr, &error_);
+    ASSERT_NE(nullptr, made) << GetSpectrumAnalyzerErrorString(error_);
+    FeedSamples16(made, ToneFrame(3, 1000));
+    DestroySpectrumAnalyzer(made);
+    EXPECT_EQ(c.sourceRead ? 1 : 0, g_tickLog.calls);
+    EXPECT_EQ(c.contextRead ? &context : nullptr, g_tickLog.context);
+  }
+}
+
+// An analyzer of the settings call transforms in a work area of its own,
+// aligned to whole cache lines, inside a block it releases with itself
+// (the sanitizer build checks that a frame's transform stays inside it);
+// the fixed call's analyzers share the module's buffer.
+TEST_F(SettingsApi, AnAnalyzerOfTheSettingsCallTransformsInAnAlignedWorkAreaOfItsOwn) {
+  for (const std::int32_t frameLength : {1, 2, 300, 512, 8192}) {
+    SCOPED_TRACE("frames of " + std::to_string(frameLength));
+    SpectrumAnalyzerSettings settings = Defaults();
+    settings.frameLength = frameLength;
+    settings.bandCount = 1;
+    SpectrumAnalyzer* made = CreateSpectrumAnalyzerWithSettings(&settings, nullptr, nullptr, &error_);
+    ASSERT_NE(nullptr, made);
+    EXPECT_NE(FftWorkBuffer, made->fftWork);
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(made->fftWork) % kFftWorkAlignment);
+    const auto offset = reinterpret_cast<unsigned char*>(made->fftWork) - static_cast<unsigned char*>(made->fftWorkBlock);
+    EXPECT_GE(offset, 0);
+    EXPECT_LT(offset, static_cast<long>(kFftWorkAlignment));
+    FeedSamples16(made, testing_support::Tone(frameLength, 1, frameLength, 20000));
+    EXPECT_EQ(1u, made->framesAnalysed);
+    DestroySpectrumAnalyzer(made);
+  }
+  SpectrumAnalyzer* fixed = CreateSpectrumAnalyzer(1, nullptr, nullptr);
+  EXPECT_EQ(FftWorkBuffer, fixed->fftWork);
+  EXPECT_EQ(nullptr, fixed->fftWorkBlock);
+  DestroySpectrumAnalyzer(fixed);
 }
 
 TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {
@@ -162,7 +366,7 @@ TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {
   for (const Limit& c : {Limit{512, 0, 512}, Limit{500, 0, 512}, Limit{513, 0, 1024}, Limit{1, 0, 1},
                          Limit{2, 0, 2}, Limit{8192, 0, 8192}, Limit{512, 1, 256}, Limit{200, 1, 256},
                          Limit{100, 1, 128}, Limit{0, 0, 0}, Limit{8193, 0, 0}, Limit{-5, 1, 0}}) {
-    EXPECT_EQ(c.limit, SpectrumAnalyzerBandCountLimit(c.frameLength, c.logRows))
+    EXPECT_EQ(c.limit, GetSpectrumAnalyzerBandCountLimit(c.frameLength, c.logRows))
         << c.frameLength << (c.logRows ? " with log rows" : "");
   }
 }
@@ -186,13 +390,13 @@ TEST_F(SettingsApi, EveryFailureOfCreationIsReportedAndCleanedUp) {
     }
     EXPECT_EQ(nullptr, made) << "request " << skip;
     EXPECT_TRUE(error_ == SPECTRUM_ANALYZER_ERROR_NO_MEMORY || error_ == SPECTRUM_ANALYZER_ERROR_NO_IMAGE)
-        << "request " << skip << ": " << SpectrumAnalyzerErrorString(error_);
+        << "request " << skip << ": " << GetSpectrumAnalyzerErrorString(error_);
     EXPECT_EQ(blocks, HeapBlocksHeld()) << "request " << skip;
     EXPECT_EQ(0, CountLiveSurfaceObjects()) << "request " << skip;
     ++heapFailures;
   }
-  // The analyzer, four buffers and two images.
-  EXPECT_EQ(7, heapFailures);
+  // The analyzer, four buffers, its FFT work area and two images.
+  EXPECT_EQ(8, heapFailures);
   DestroySpectrumAnalyzer(analyzer_);
   analyzer_ = nullptr;
 
@@ -239,9 +443,9 @@ TEST_F(SettingsApi, StatusCountsFramesAndPaintsAndKeepsTheLastLevels) {
   settings.frameLength = 500;
   ASSERT_NE(nullptr, CreateWith(settings));
   SpectrumAnalyzerStatus status{};
-  EXPECT_EQ(0, SpectrumAnalyzerGetStatus(nullptr, &status));
-  EXPECT_EQ(0, SpectrumAnalyzerGetStatus(analyzer_, nullptr));
-  ASSERT_EQ(1, SpectrumAnalyzerGetStatus(analyzer_, &status));
+  EXPECT_EQ(0, GetSpectrumAnalyzerStatus(nullptr, &status));
+  EXPECT_EQ(0, GetSpectrumAnalyzerStatus(analyzer_, nullptr));
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatus(analyzer_, &status));
   EXPECT_EQ(0u, status.framesAnalysed);
   EXPECT_EQ(512, status.fftSize);
   EXPECT_EQ(50, status.bandCount);
@@ -252,7 +456,7 @@ TEST_F(SettingsApi, StatusCountsFramesAndPaintsAndKeepsTheLastLevels) {
   FeedFrames(analyzer_, loud, 12);
   const std::vector<std::int16_t> two = Noise(1000 + 250, 4);
   FeedSamples16(analyzer_, two);
-  ASSERT_EQ(1, SpectrumAnalyzerGetStatus(analyzer_, &status));
+  ASSERT_EQ(1, GetSpectrumAnalyzerStatus(analyzer_, &status));
   EXPECT_EQ(14u, status.framesAnalysed);
   EXPECT_EQ(12u - 9u, status.framesPainted) << "frames 10 to 12; the two of one tick are not drawn";
   EXPECT_EQ(250, status.samplesBuffered);
@@ -274,7 +478,7 @@ TEST_F(SettingsApi, BandsAreReadAsAnalysedBeforeAnyRegrouping) {
   ASSERT_NE(nullptr, bars);
 
   std::vector<double> bands(50, -1.0);
-  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, bands.data(), 50));
+  EXPECT_EQ(50, GetSpectrumAnalyzerBands(analyzer_, bands.data(), 50));
   EXPECT_EQ(std::vector<double>(50, 0.0), bands) << "all zero before the first frame";
 
   // A tone at bin 32, band 31: a band the logarithmic rows leave out.
@@ -282,19 +486,19 @@ TEST_F(SettingsApi, BandsAreReadAsAnalysedBeforeAnyRegrouping) {
   FeedFrames(analyzer_, frame, 12);
   FeedFrames(bars, frame, 12);
   ASSERT_EQ(3u, analyzer_->framesPainted);
-  ASSERT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, bands.data(), 50));
+  ASSERT_EQ(50, GetSpectrumAnalyzerBands(analyzer_, bands.data(), 50));
   std::vector<double> expected(50, -1.0);
-  ASSERT_EQ(50, SpectrumAnalyzerGetBands(bars, expected.data(), 50));
+  ASSERT_EQ(50, GetSpectrumAnalyzerBands(bars, expected.data(), 50));
   EXPECT_EQ(expected, bands);
   EXPECT_EQ(31, std::max_element(bands.begin(), bands.end()) - bands.begin());
   EXPECT_NE(analyzer_->bandMagnitudes[31], bands[31]) << "the drawing regrouped its own copy";
 
   // A short buffer takes what fits; the count is always the band count.
   std::vector<double> first(3, -1.0);
-  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, first.data(), 3));
+  EXPECT_EQ(50, GetSpectrumAnalyzerBands(analyzer_, first.data(), 3));
   EXPECT_EQ(std::vector<double>(bands.begin(), bands.begin() + 3), first);
-  EXPECT_EQ(50, SpectrumAnalyzerGetBands(analyzer_, nullptr, 0));
-  EXPECT_EQ(0, SpectrumAnalyzerGetBands(nullptr, bands.data(), 50));
+  EXPECT_EQ(50, GetSpectrumAnalyzerBands(analyzer_, nullptr, 0));
+  EXPECT_EQ(0, GetSpectrumAnalyzerBands(nullptr, bands.data(), 50));
   DestroySpectrumAnalyzer(bars);
 }
 
@@ -328,7 +532,7 @@ TEST(SizeLimit, ViewsOfWindowsAtTheLimitPaintWithoutOverflow) {
       FeedSamples16(analyzer, frame % 2 == 0 ? Noise(kFrame, static_cast<unsigned>(frame)) : ToneFrame(3, 32767));
     }
     SpectrumAnalyzerStatus status{};
-    SpectrumAnalyzerGetStatus(analyzer, &status);
+    GetSpectrumAnalyzerStatus(analyzer, &status);
     EXPECT_EQ(5u, status.framesPainted);  // from the tenth frame on
     DestroySpectrumAnalyzer(analyzer);
     DestroySurfaceWindow(spectrum);
@@ -339,7 +543,7 @@ TEST(SizeLimit, ViewsOfWindowsAtTheLimitPaintWithoutOverflow) {
 
 TEST(CompandedExpansion, IsTheAnalyzersOwnTable) {
   for (int byte = 0; byte < 256; ++byte) {
-    ASSERT_EQ(MuLawTable[byte], SpectrumAnalyzerExpandCompanded(static_cast<std::uint8_t>(byte))) << byte;
+    ASSERT_EQ(MuLawTable[byte], ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte))) << byte;
   }
 }
 

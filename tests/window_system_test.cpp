@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/window_system.h"
+#include "platform/surface_live_objects.h"
 #include "support/pictures.h"
 
 namespace {
@@ -450,7 +451,7 @@ TEST(Handles, NullStaleAndWrongKindHandlesFailAndTouchNothing) {
   EXPECT_EQ(FALSE, Rectangle(nullptr, 0, 0, 2, 2));
   EXPECT_EQ(FALSE, LineTo(nullptr, 2, 2));
   EXPECT_EQ(FALSE, BitBlt(nullptr, 0, 0, 1, 1, dc, 0, 0, SRCCOPY));
-  EXPECT_EQ(nullptr, SurfaceWindowPixels(nullptr, nullptr, nullptr));
+  EXPECT_EQ(nullptr, GetSurfaceWindowPixels(nullptr, nullptr, nullptr));
   RECT rect{7, 7, 7, 7};
   EXPECT_EQ(FALSE, GetClientRect(nullptr, &rect));
   EXPECT_EQ(7, rect.right);
@@ -461,7 +462,7 @@ TEST(Handles, NullStaleAndWrongKindHandlesFailAndTouchNothing) {
   EXPECT_EQ(FALSE, DeleteDC(staleDc));
   EXPECT_EQ(nullptr, SelectObject(staleDc, pen));
   EXPECT_EQ(nullptr, GetDC(staleWindow));
-  EXPECT_EQ(nullptr, SurfaceWindowPixels(staleWindow, nullptr, nullptr));
+  EXPECT_EQ(nullptr, GetSurfaceWindowPixels(staleWindow, nullptr, nullptr));
   EXPECT_EQ(FALSE, GetClientRect(staleWindow, &rect));
 
   // Wrong kinds.
@@ -470,7 +471,7 @@ TEST(Handles, NullStaleAndWrongKindHandlesFailAndTouchNothing) {
   EXPECT_EQ(FALSE, DeleteObject(dc));
   EXPECT_EQ(FALSE, DeleteDC(reinterpret_cast<HDC>(pen)));
   EXPECT_EQ(nullptr, GetDC(reinterpret_cast<HWND>(dc)));
-  EXPECT_EQ(nullptr, SurfaceWindowPixels(reinterpret_cast<HWND>(pen), nullptr, nullptr));
+  EXPECT_EQ(nullptr, GetSurfaceWindowPixels(reinterpret_cast<HWND>(pen), nullptr, nullptr));
   EXPECT_EQ(0, ReleaseDC(window, dc));  // a memory context is not released
   EXPECT_EQ(nullptr, GetStockObject(-1));
   EXPECT_EQ(nullptr, GetStockObject(99));
@@ -547,7 +548,7 @@ TEST(SurfaceWindow, IsBlackAndRefusesNegativeSizes) {
   ASSERT_NE(nullptr, empty);
   int width = -1;
   int height = -1;
-  EXPECT_NE(nullptr, SurfaceWindowPixels(empty, &width, &height));
+  EXPECT_NE(nullptr, GetSurfaceWindowPixels(empty, &width, &height));
   EXPECT_EQ(0, width);
   EXPECT_EQ(0, height);
   DestroySurfaceWindow(empty);
@@ -575,7 +576,7 @@ TEST(SurfaceWindow, RefusesSidesPastTheLimit) {
   HWND window = CreateSurfaceWindow(3, 2);
   ResizeSurfaceWindow(window, SURFACE_WINDOW_MAX_SIDE + 1, 0);
   int width = 0;
-  SurfaceWindowPixels(window, &width, nullptr);
+  GetSurfaceWindowPixels(window, &width, nullptr);
   EXPECT_EQ(3, width) << "a resize past the limit changes nothing";
   HDC dc = GetDC(window);
   HDC memory = CreateCompatibleDC(dc);
@@ -608,17 +609,17 @@ TEST(SurfaceWindow, CopyPixelsGivesTheWholeAreaOrAsksForMoreRoom) {
   std::vector<std::uint32_t> buffer(6, 7);
   int width = 0;
   int height = 0;
-  EXPECT_EQ(6, SurfaceWindowCopyPixels(window, buffer.data(), 5, &width, &height)) << "too small: asks for 6";
+  EXPECT_EQ(6, CopySurfaceWindowPixels(window, buffer.data(), 5, &width, &height)) << "too small: asks for 6";
   EXPECT_EQ(std::vector<std::uint32_t>(6, 7), buffer) << "nothing copied into a buffer too small";
   EXPECT_EQ(3, width);
   EXPECT_EQ(2, height);
-  EXPECT_EQ(6, SurfaceWindowCopyPixels(window, buffer.data(), 6, nullptr, nullptr));
+  EXPECT_EQ(6, CopySurfaceWindowPixels(window, buffer.data(), 6, nullptr, nullptr));
   EXPECT_EQ((std::vector<std::uint32_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF00}), buffer);
-  EXPECT_EQ(6, SurfaceWindowCopyPixels(window, nullptr, 0, nullptr, nullptr)) << "a size query";
-  EXPECT_EQ(-1, SurfaceWindowCopyPixels(window, nullptr, 6, nullptr, nullptr));
-  EXPECT_EQ(-1, SurfaceWindowCopyPixels(reinterpret_cast<HWND>(dc), buffer.data(), 6, nullptr, nullptr));
+  EXPECT_EQ(6, CopySurfaceWindowPixels(window, nullptr, 0, nullptr, nullptr)) << "a size query";
+  EXPECT_EQ(-1, CopySurfaceWindowPixels(window, nullptr, 6, nullptr, nullptr));
+  EXPECT_EQ(-1, CopySurfaceWindowPixels(reinterpret_cast<HWND>(dc), buffer.data(), 6, nullptr, nullptr));
   DestroySurfaceWindow(window);
-  EXPECT_EQ(-1, SurfaceWindowCopyPixels(window, buffer.data(), 6, nullptr, nullptr)) << "a stale handle";
+  EXPECT_EQ(-1, CopySurfaceWindowPixels(window, buffer.data(), 6, nullptr, nullptr)) << "a stale handle";
 }
 
 TEST(SurfaceWindow, ContextsOutlivingTheirWindowDrawNothingAndCanBeReleased) {
@@ -654,7 +655,7 @@ TEST(Concurrency, HostCallsOnOneThreadAndDrawingOnAnotherKeepTheTablesSound) {
       HWND window = CreateSurfaceWindow(8, 8);
       FillSurfaceWindow(shown, 0x00FFFF);
       ResizeSurfaceWindow(window, 9, 7);
-      SurfaceWindowPixels(shown, nullptr, nullptr);
+      GetSurfaceWindowPixels(shown, nullptr, nullptr);
       DestroySurfaceWindow(window);
     }
   });

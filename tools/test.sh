@@ -26,7 +26,7 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -E '^reliability$
 echo "== allocation sweep, soak and turnover, under the sanitizers"
 build-sanitize/tests/reliability_tests
 
-echo "== clang, thread sanitizer: spectrum-view's feed and render loop, the window system's threads, the viewer"
+echo "== clang, thread sanitizer: spectrum-view's feed and render loop, the window system's threads, two analyzers on two threads, the viewer"
 CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUM_ANALYZER_WERROR=ON \
   -DSPECTRUM_ANALYZER_SANITIZE=thread > /dev/null
 cmake --build build-tsan -j "$jobs" --target view_threads_tests spectrum_analyzer_tests spectrum_view_tests

@@ -125,7 +125,7 @@ bool CheckCommonOptions(const CommonOptions& options, std::string* error) {
   }
   // The band count's limits depend on the frame length and the rows.
   const SpectrumAnalyzerSettings& analyzer = options.analyzer;
-  const std::int32_t bandLimit = SpectrumAnalyzerBandCountLimit(analyzer.frameLength, analyzer.logFrequencyRows);
+  const std::int32_t bandLimit = GetSpectrumAnalyzerBandCountLimit(analyzer.frameLength, analyzer.logFrequencyRows);
   if (analyzer.bandCount > bandLimit) {
     *error = "--bands must be an integer from 1 to " + std::to_string(bandLimit) + " with a frame length of " +
              std::to_string(analyzer.frameLength) + (analyzer.logFrequencyRows != 0 ? " and --log-rows" : "") +

@@ -14,7 +14,7 @@
 // The library's own defaults.
 inline SpectrumAnalyzerSettings DefaultAnalyzerSettings() {
   SpectrumAnalyzerSettings settings;
-  SpectrumAnalyzerDefaultSettings(&settings);
+  GetDefaultSpectrumAnalyzerSettings(&settings);
   return settings;
 }
 

@@ -31,13 +31,16 @@ AnalysisColumn Merge(const AnalysisColumn& a, const AnalysisColumn& b) {
 FileAnalysis::FileAnalysis(std::int32_t frameLength, int rate, bool companded)
     : frameLength_(frameLength), rate_(rate), companded_(companded),
       frameBytes_(static_cast<std::size_t>(frameLength) * (companded ? 1 : 2)) {
-  fftSize_ = SpectrumAnalyzerBandCountLimit(frameLength, 0);
+  fftSize_ = GetSpectrumAnalyzerBandCountLimit(frameLength, 0);
   bins_ = std::max(1, fftSize_ / 2);
   rows_ = std::min(bins_, kMostRows);
   SpectrumAnalyzerSettings settings;
-  SpectrumAnalyzerDefaultSettings(&settings);
+  GetDefaultSpectrumAnalyzerSettings(&settings);
   settings.frameLength = frameLength;
   settings.bandCount = bins_;
+  // It draws nothing, so its ticks need not move; a source of its own
+  // keeps it off the live analyzer's clock.
+  settings.tickSource = [](void*) -> std::uint32_t { return 1; };
   analyzer_ = CreateSpectrumAnalyzerWithSettings(&settings, nullptr, nullptr, nullptr);
   bands_.resize(static_cast<std::size_t>(bins_));
   powerSum_.assign(static_cast<std::size_t>(bins_), 0.0);
@@ -73,8 +76,8 @@ void FileAnalysis::AnalyseFrame(const std::uint8_t* frame) {
   }
   UpdateSpectrumAnalyzer(analyzer_, frame, static_cast<std::int32_t>(frameBytes_), companded_ ? 1 : 0);
   SpectrumAnalyzerStatus status;
-  SpectrumAnalyzerGetStatus(analyzer_, &status);
-  SpectrumAnalyzerGetBands(analyzer_, bands_.data(), bins_);
+  GetSpectrumAnalyzerStatus(analyzer_, &status);
+  GetSpectrumAnalyzerBands(analyzer_, bands_.data(), bins_);
   Gather(bands_, status);
 }
 

@@ -29,7 +29,7 @@ constexpr std::size_t kReadSamples = 4096;
 // A window's pixels in place, read on the thread that feeds the analyzer.
 ViewPixels PixelsOf(const OwnedWindow& window) {
   ViewPixels view;
-  view.pixels = SurfaceWindowPixels(window.handle, &view.width, &view.height);
+  view.pixels = GetSurfaceWindowPixels(window.handle, &view.width, &view.height);
   return view;
 }
 
@@ -222,18 +222,20 @@ RenderFailure Render(AudioStream& stream, const std::string& name, const RenderO
     *error = "out of memory for the windows";
     return RenderFailure::Input;
   }
+  // The live analyzer paints on the audio's own time, or with --realtime
+  // on the real clock.
+  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(stream.analysedRate())};
+  const SpectrumAnalyzerSettings settings = OnClock(options.analyzer, options.realtime ? nullptr : &clock);
   SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
   const std::unique_ptr<SpectrumAnalyzer, void (*)(SpectrumAnalyzer*)> analyzer(
-      CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure),
+      CreateSpectrumAnalyzerWithSettings(&settings, spectrum.handle, level.handle, &failure),
       [](SpectrumAnalyzer* made) { DestroySpectrumAnalyzer(made); });
   FileAnalysis analysis(options.analyzer.frameLength, stream.analysedRate(), companded);
   if (!analyzer || !analysis.ok()) {
-    *error = SpectrumAnalyzerErrorString(analyzer ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : failure);
+    *error = GetSpectrumAnalyzerErrorString(analyzer ? SPECTRUM_ANALYZER_ERROR_NO_MEMORY : failure);
     return RenderFailure::Input;
   }
 
-  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(stream.analysedRate())};
-  const ClockInstalled installed(options.realtime ? nullptr : &clock);
   ProgressBar progress(name, static_cast<std::size_t>(stream.bytesTotal()), options.quiet);
   FramePictures frames;
   SpectrumAnalyzerStatus status{};
@@ -271,12 +273,10 @@ RenderFailure Render(AudioStream& stream, const std::string& name, const RenderO
     }
     const SpectrumAnalyzerStatus before = status;
     UpdateSpectrumAnalyzer(analyzer.get(), block, static_cast<std::int32_t>(size), companded ? 1 : 0);
-    clock.frozen = true;
     analysis.Add(block, size);
-    clock.frozen = false;
     fed += size;
     bytesFed += size;
-    SpectrumAnalyzerGetStatus(analyzer.get(), &status);
+    GetSpectrumAnalyzerStatus(analyzer.get(), &status);
     if (status.framesPainted > before.framesPainted && !options.framesDirectory.empty()) {
       char suffix[32];
       std::snprintf(suffix, sizeof suffix, "_frame%06llu", static_cast<unsigned long long>(status.framesPainted));

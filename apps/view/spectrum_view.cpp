@@ -370,11 +370,14 @@ int Run(int argc, char** argv) {
   }
   const OwnedWindow spectrum(options.spectrumWidth, options.spectrumHeight);
   const OwnedWindow level(options.levelWidth, options.levelHeight);
+  // A file runs on its own audio time, a live source on the real clock.
+  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
+  const SpectrumAnalyzerSettings settings = OnClock(options.analyzer, source->live() ? nullptr : &clock);
   SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
   const std::unique_ptr<SpectrumAnalyzer, AnalyzerDeleter> analyzer(
-      CreateSpectrumAnalyzerWithSettings(&options.analyzer, spectrum.handle, level.handle, &failure));
+      CreateSpectrumAnalyzerWithSettings(&settings, spectrum.handle, level.handle, &failure));
   if (!analyzer) {
-    Complain(SpectrumAnalyzerErrorString(failure));
+    Complain(GetSpectrumAnalyzerErrorString(failure));
     return kBadInput;
   }
   const std::unique_ptr<ViewWindow> window =
@@ -384,9 +387,6 @@ int Run(int argc, char** argv) {
     Complain(error);
     return kBadInput;
   }
-  // A file runs on its own audio time, a live source on the real clock.
-  FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
-  const ClockInstalled installed(source->live() ? nullptr : &clock);
   // With --frames-out the feeder hands over the views after every painted
   // frame, and waits for the window to be written when it runs ahead.
   PaintedFrames painted(spectrum.handle, level.handle, 8);

@@ -55,7 +55,7 @@ void Feeder::Feed(const AudioBlock& block) {
 // What the status line shows, and the views after a newly painted frame.
 void Feeder::Publish() {
   SpectrumAnalyzerStatus seen{};
-  SpectrumAnalyzerGetStatus(analyzer_, &seen);
+  GetSpectrumAnalyzerStatus(analyzer_, &seen);
   if (painted_ != nullptr && seen.framesPainted > paintedSeen_) {
     painted_->Painted(seen.framesPainted);
   }

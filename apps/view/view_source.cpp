@@ -27,7 +27,7 @@ std::vector<std::uint8_t> AsLinear(const std::vector<std::uint8_t>& block, bool 
   std::vector<std::uint8_t> linear;
   linear.reserve(block.size() * 2);
   for (const std::uint8_t byte : block) {
-    const auto bits = static_cast<std::uint16_t>(SpectrumAnalyzerExpandCompanded(byte));
+    const auto bits = static_cast<std::uint16_t>(ExpandCompandedSpectrumAnalyzerSample(byte));
     linear.push_back(static_cast<std::uint8_t>(bits & 0xFF));
     linear.push_back(static_cast<std::uint8_t>(bits >> 8));
   }

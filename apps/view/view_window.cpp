@@ -4,7 +4,7 @@
 
 bool CopyView(SurfaceWindowHandle window, ViewFrame* frame) {
   for (;;) {
-    const long count = SurfaceWindowCopyPixels(window, frame->pixels.data(), static_cast<long>(frame->pixels.size()),
+    const long count = CopySurfaceWindowPixels(window, frame->pixels.data(), static_cast<long>(frame->pixels.size()),
                                                &frame->width, &frame->height);
     if (count < 0) {
       return false;

@@ -9,7 +9,7 @@ std::uint8_t CompandSample(std::int16_t sample) {
   // 255 to their negations: search the half on the sample's side.
   const bool negative = sample < 0;
   const int magnitude = negative ? -static_cast<int>(sample) : sample;
-  const auto magnitudeOf = [](int byte) { return -static_cast<int>(SpectrumAnalyzerExpandCompanded(static_cast<std::uint8_t>(byte))); };
+  const auto magnitudeOf = [](int byte) { return -static_cast<int>(ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte))); };
   int low = 0;  // byte i expands to -magnitudeOf(i), the magnitude falling as i rises
   int high = 127;
   while (low < high) {

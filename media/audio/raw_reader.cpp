@@ -54,7 +54,7 @@ class RawReader : public SampleReader {
       case RawFormat::S16le:
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes_[2 * i] | (bytes_[2 * i + 1] << 8)));
       case RawFormat::Ulaw:
-        return SpectrumAnalyzerExpandCompanded(bytes_[i]);
+        return ExpandCompandedSpectrumAnalyzerSample(bytes_[i]);
       case RawFormat::Alaw:
       case RawFormat::None:
         break;

@@ -279,7 +279,7 @@ void RtpPlayout::Decode(std::uint8_t payloadType, const std::uint8_t* bytes, std
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const auto value = static_cast<std::uint16_t>(SpectrumAnalyzerExpandCompanded(bytes[i]));
+    const auto value = static_cast<std::uint16_t>(ExpandCompandedSpectrumAnalyzerSample(bytes[i]));
     out->push_back(static_cast<std::uint8_t>(value & 0xFF));
     out->push_back(static_cast<std::uint8_t>(value >> 8));
   }

@@ -16,6 +16,7 @@
 #include "platform/heap_request.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "platform/surface_faults.h"
+#include "platform/surface_live_objects.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool g_tickCallsHost = false;
 std::uint32_t Tick(void*) {
   if (g_tickCallsHost) {
     std::uint32_t pixels[16];
-    SurfaceWindowCopyPixels(g_spectrum, pixels, 16, nullptr, nullptr);
+    CopySurfaceWindowPixels(g_spectrum, pixels, 16, nullptr, nullptr);
     FillSurfaceWindow(g_level, 0x00FF00);
     CountLiveSurfaceObjects();
   }
@@ -75,7 +76,7 @@ HWND MakeWindow(FuzzedDataProvider& in) {
 // refuses them, and then with the same error.
 SpectrumAnalyzer* MakeAnalyzerWithSettings(FuzzedDataProvider& in, HWND spectrum, HWND level) {
   SpectrumAnalyzerSettings settings;
-  SpectrumAnalyzerDefaultSettings(&settings);
+  GetDefaultSpectrumAnalyzerSettings(&settings);
   settings.frameLength = in.ConsumeIntegralInRange<std::int32_t>(-4, 8200);
   settings.bandCount = in.ConsumeIntegralInRange<std::int32_t>(-2, 8200);
   settings.levelFloor = in.ConsumeIntegralInRange(-40000, 40000);
@@ -86,13 +87,13 @@ SpectrumAnalyzer* MakeAnalyzerWithSettings(FuzzedDataProvider& in, HWND spectrum
   settings.levelShowsPeak = in.ConsumeIntegralInRange(0, 1);
   SpectrumAnalyzerError error = SPECTRUM_ANALYZER_ERROR_NO_SETTINGS;
   SpectrumAnalyzer* analyzer = CreateSpectrumAnalyzerWithSettings(&settings, spectrum, level, &error);
-  const SpectrumAnalyzerError check = SpectrumAnalyzerCheckSettings(&settings);
+  const SpectrumAnalyzerError check = CheckSpectrumAnalyzerSettings(&settings);
   if (check != SPECTRUM_ANALYZER_OK) {
     Require(analyzer == nullptr && error == check, "refused settings not reported as the check reports them");
   } else if (analyzer != nullptr) {
     Require(error == SPECTRUM_ANALYZER_OK && analyzer->samples != nullptr, "a settings analyzer that is not whole");
     SpectrumAnalyzerStatus status;
-    Require(SpectrumAnalyzerGetStatus(analyzer, &status) == 1 && status.bandCount == settings.bandCount,
+    Require(GetSpectrumAnalyzerStatus(analyzer, &status) == 1 && status.bandCount == settings.bandCount,
             "status does not follow the settings");
   } else {
     Require(error == SPECTRUM_ANALYZER_ERROR_NO_MEMORY || error == SPECTRUM_ANALYZER_ERROR_NO_IMAGE,
@@ -139,7 +140,7 @@ void CheckInvariants(const SpectrumAnalyzer& analyzer) {
   Require(CountLiveSurfaceObjects() == images, "window-system objects other than the two images are alive");
   Require(analyzer.painting == 0, "painting left set");
   std::vector<double> bands(static_cast<std::size_t>(analyzer.samples != nullptr ? analyzer.bandCount : 0));
-  Require(SpectrumAnalyzerGetBands(&analyzer, bands.data(), static_cast<std::int32_t>(bands.size())) ==
+  Require(GetSpectrumAnalyzerBands(&analyzer, bands.data(), static_cast<std::int32_t>(bands.size())) ==
               static_cast<std::int32_t>(bands.size()),
           "the band count read back is not the analyzer's");
   for (double band : bands) {
@@ -224,8 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // destroyed while the analyzer still draws into it.
         HWND wrong = reinterpret_cast<HWND>(analyzer);
         std::uint32_t pixels[4];
-        Require(SurfaceWindowCopyPixels(wrong, pixels, 4, nullptr, nullptr) == -1, "an analyzer taken for a window");
-        Require(SurfaceWindowPixels(wrong, nullptr, nullptr) == nullptr, "an analyzer's pixels");
+        Require(CopySurfaceWindowPixels(wrong, pixels, 4, nullptr, nullptr) == -1, "an analyzer taken for a window");
+        Require(GetSurfaceWindowPixels(wrong, nullptr, nullptr) == nullptr, "an analyzer's pixels");
         FillSurfaceWindow(wrong, 0);
         ResizeSurfaceWindow(wrong, 4, 4);
         if (in.ConsumeBool()) {

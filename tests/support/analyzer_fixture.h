@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/heap_request.h"
+#include "platform/surface_live_objects.h"
 #include "analyzer/spectrum_analyzer.hpp"
 #include "support/pictures.h"
 #include "support/signals.h"

@@ -56,7 +56,7 @@ inline std::string Rows(const std::vector<std::string>& rows) {
 inline std::string WindowPicture(HWND window, const ColourLegend& legend = Legend()) {
   int width = 0;
   int height = 0;
-  const std::uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
+  const std::uint32_t* pixels = GetSurfaceWindowPixels(window, &width, &height);
   return pixels == nullptr ? std::string("<no window>") : Picture(pixels, width, height, legend);
 }
 
@@ -64,7 +64,7 @@ inline std::string WindowPicture(HWND window, const ColourLegend& legend = Legen
 inline std::uint32_t WindowPixel(HWND window, int x, int y) {
   int width = 0;
   int height = 0;
-  const std::uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
+  const std::uint32_t* pixels = GetSurfaceWindowPixels(window, &width, &height);
   return pixels[static_cast<std::size_t>(y) * width + x];
 }
 

@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include "differential_feed.h"
+#include "platform/surface_live_objects.h"
 #include "speech_file.h"
 #include "surface_window.h"
 
@@ -32,7 +33,7 @@ static void NextTick(FeedHost* host) {
 static int DumpWindow(HWND window, const char* checkpoint, const char* view) {
   int width = 0;
   int height = 0;
-  const uint32_t* pixels = SurfaceWindowPixels(window, &width, &height);
+  const uint32_t* pixels = GetSurfaceWindowPixels(window, &width, &height);
   char path[1024];
   snprintf(path, sizeof path, "%s/%s_%s.dump", g_directory, checkpoint, view);
   return pixels != NULL && WriteDump(path, pixels, width, height);

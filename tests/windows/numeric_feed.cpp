@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/fft_tables.h"
 #include "dsp/level_meter.h"
 #include "dsp/log_scale.h"
 #include "dsp/spectrum.h"
@@ -97,7 +98,7 @@ int main() {
     dsp::MeasureLevel(frame.data(), length, settings, &rms, &peak);
     const std::int32_t bandCount = 1 + random.Below(length < 512 ? length : 512);
     const double maximum = dsp::ComputeSpectrum(frame.data(), length, bands.data(), bandCount, 0.0, twiddles,
-                                                twiddleOrder);
+                                                twiddleOrder, FftWorkBuffer);
     for (Hash* hash : {&block, &all}) {
       hash->Add(rms);
       hash->Add(peak);

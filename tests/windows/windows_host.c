@@ -1,7 +1,8 @@
 /*
  * The Windows test host: loads the DLL, finds its exports by ordinal and by
- * name, creates two real windows, runs the differential feed in them and
- * dumps what reached their client areas.
+ * name, checks that its version is the header's, creates two real windows,
+ * runs the differential feed in them and dumps what reached their client
+ * areas.
  *
  * usage: windows_host DLL SPEECH_FILE DUMP_DIRECTORY
  */
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
   RECT client;
   int16_t* speech;
   size_t speechCount = 0;
+  int32_t(SPECTRUM_ANALYZER_CALL * version)(void);
   int result;
   if (argc != 4) {
     fprintf(stderr, "usage: windows_host DLL SPEECH_FILE DUMP_DIRECTORY\n");
@@ -168,7 +170,13 @@ int main(int argc, char** argv) {
   host.refresh = (void(SPECTRUM_ANALYZER_CALL*)(SpectrumAnalyzer*))Export(module, 3, "RefreshCreateSpectrumAnalyzer");
   host.update = (void(SPECTRUM_ANALYZER_CALL*)(SpectrumAnalyzer*, const void*, int32_t, int32_t))Export(
       module, 4, "UpdateSpectrumAnalyzer");
-  if (host.create == NULL || host.destroy == NULL || host.refresh == NULL || host.update == NULL) {
+  version = (int32_t(SPECTRUM_ANALYZER_CALL*)(void))Export(module, 5, "GetSpectrumAnalyzerVersion");
+  if (host.create == NULL || host.destroy == NULL || host.refresh == NULL || host.update == NULL || version == NULL) {
+    return 1;
+  }
+  if (version() != SPECTRUM_ANALYZER_VERSION_NUMBER) {
+    fprintf(stderr, "windows_host: the DLL is version %ld, the header %ld\n", (long)version(),
+            (long)SPECTRUM_ANALYZER_VERSION_NUMBER);
     return 1;
   }
 
