@@ -211,25 +211,23 @@ TEST(Spectrum, BandsAreTheLiteralMagnitudesBitForBit) {
   }
 }
 
-TEST(Spectrum, TenPeriodsOfAFullScaleSinusoidLandInBandNine) {
-  SpectrumAnalyzer analyzer;
-  double maximum = 0.0;
-  const std::vector<double> bands = OurBands(analyzer, ToneFrame(10, kFullScale), 50, &maximum);
-  EXPECT_NEAR(16383.5, bands[9], 0.5);
-  EXPECT_EQ(bands[9], maximum);
-  for (int i = 0; i < 50; ++i) {
-    if (i != 9) {
-      EXPECT_LT(bands[static_cast<std::size_t>(i)], 0.1) << "band " << i;
+// A full-scale sinusoid of P periods a frame lands in band P - 1 alone
+// (bin P), at half of full scale, and is the frame's maximum; the last
+// band (bin 50 of 50 bands) is shown and counted like the others.
+TEST(Spectrum, ASinusoidLandsInItsBinsBandAlone) {
+  for (const int periods : {10, 1, 50}) {
+    SpectrumAnalyzer analyzer;
+    double maximum = 0.0;
+    const std::vector<double> bands = OurBands(analyzer, ToneFrame(periods, kFullScale), 50, &maximum);
+    const auto band = static_cast<std::size_t>(periods - 1);
+    EXPECT_NEAR(16383.5, bands[band], 0.5) << periods << " periods";
+    EXPECT_EQ(bands[band], maximum) << periods << " periods";
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      if (i != band) {
+        EXPECT_LT(bands[i], 0.1) << periods << " periods, band " << i;
+      }
     }
   }
-}
-
-TEST(Spectrum, TheLastBandShowsBinBandCountAndCountsInTheMaximum) {
-  SpectrumAnalyzer analyzer;
-  double maximum = 0.0;
-  const std::vector<double> bands = OurBands(analyzer, ToneFrame(50, kFullScale), 50, &maximum);
-  EXPECT_NEAR(16383.5, bands[49], 0.5);
-  EXPECT_EQ(bands[49], maximum);
 }
 
 TEST(Spectrum, ConstantFramesShowNothingUnlessZeroFillMakesAnEdge) {

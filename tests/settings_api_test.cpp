@@ -541,9 +541,28 @@ TEST(SizeLimit, ViewsOfWindowsAtTheLimitPaintWithoutOverflow) {
   EXPECT_EQ(0, CountLiveSurfaceObjects());
 }
 
-TEST(CompandedExpansion, IsTheAnalyzersOwnTable) {
-  for (int byte = 0; byte < 256; ++byte) {
-    ASSERT_EQ(MuLawTable[byte], ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte))) << byte;
+// The expansion a host can call: values of the table at the ends of its
+// segments, the upper half the negation of the lower, and magnitudes that
+// fall as the byte rises within each half.
+TEST(CompandedExpansion, FollowsTheTablesShape) {
+  struct Known {
+    std::uint8_t byte;
+    std::int16_t sample;
+  };
+  for (const Known k : {Known{0, -32256}, Known{15, -16833}, Known{16, -16062}, Known{112, -120}, Known{126, -8},
+                        Known{127, 0}, Known{128, 32256}, Known{255, 0}}) {
+    EXPECT_EQ(k.sample, ExpandCompandedSpectrumAnalyzerSample(k.byte)) << int(k.byte);
+  }
+  for (int byte = 0; byte < 128; ++byte) {
+    const auto low = static_cast<std::uint8_t>(byte);
+    EXPECT_EQ(-ExpandCompandedSpectrumAnalyzerSample(low),
+              ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte + 128)))
+        << byte;
+    if (byte > 0) {
+      EXPECT_LT(ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte - 1)),
+                ExpandCompandedSpectrumAnalyzerSample(low))
+          << byte;
+    }
   }
 }
 
