@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/analyzer_fixture.h"
+#include "support/fault_sweep.h"
 
 namespace {
 
@@ -24,50 +25,53 @@ void ExpectConsistent(const SpectrumAnalyzer& analyzer) {
   EXPECT_EQ(0, analyzer.sampleCount);
 }
 
+// Each heap request of the fixed create call failed in turn: only the
+// analyzer's own storage may fail creation; past it the analyzer is inert
+// or lacks an image, takes or ignores blocks, copies what it has, and
+// leaves nothing behind.
 TEST_F(Configuration, EveryFailedHeapRequestOfCreationIsSurvivedWithoutALeak) {
   MakeWindows(24, 10, 16, 9);
   const std::vector<std::uint8_t> block(1300, 0x90);
-  int failuresSurvived = 0;
   bool sawInert = false;
   bool sawMissingSpectrumImage = false;
   bool sawMissingLevelImage = false;
-  for (long skip = 0;; ++skip) {
-    SCOPED_TRACE("request " + std::to_string(skip) + " fails");
-    FillSurfaceWindow(spectrumWindow_, testing_support::kHostColour);
-    FillSurfaceWindow(levelWindow_, testing_support::kHostColour);
-    const long blocks = HeapBlocksHeld();
-    const long requestsBefore = HeapRequestsMade();
-    HeapFailRequestAfter(skip);
-    SpectrumAnalyzer* analyzer = CreateSpectrumAnalyzer(1, spectrumWindow_, levelWindow_);
-    const bool failed = HeapRequestsMade() - requestsBefore > skip;
-    HeapFailRequestAfter(-1);
-    if (!failed) {
-      ASSERT_NE(nullptr, analyzer);
-      ASSERT_NE(nullptr, analyzer->samples);
-      DestroySpectrumAnalyzer(analyzer);
-      break;
-    }
-    if (analyzer == nullptr) {
-      EXPECT_EQ(0, skip) << "only the analyzer's own storage may fail creation";
-    } else {
-      ExpectConsistent(*analyzer);
-      sawInert = sawInert || analyzer->samples == nullptr;
-      sawMissingSpectrumImage = sawMissingSpectrumImage || analyzer->spectrumBitmap == nullptr;
-      sawMissingLevelImage = sawMissingLevelImage || analyzer->levelBitmap == nullptr;
-      // Usable as far as it got: blocks are taken or ignored, images copied.
-      UpdateSpectrumAnalyzer(analyzer, block.data(), 1300, 1);
-      EXPECT_EQ(analyzer->samples == nullptr ? 0 : 1300 % 512, analyzer->sampleCount);
-      RefreshCreateSpectrumAnalyzer(analyzer);
-      EXPECT_EQ(FramedPicture(24, 10, 'Y', analyzer->spectrumBitmap ? 'g' : 'Y'),
-                WindowPicture(spectrumWindow_));
-      EXPECT_EQ(FramedPicture(16, 9, 'Y', analyzer->levelBitmap ? '.' : 'Y'),
-                WindowPicture(levelWindow_));
-      DestroySpectrumAnalyzer(analyzer);
-    }
-    EXPECT_EQ(blocks, HeapBlocksHeld());
-    EXPECT_EQ(0, CountLiveSurfaceObjects());
-    ++failuresSurvived;
-  }
+  long blocks = 0;
+  SpectrumAnalyzer* analyzer = nullptr;
+  const int failuresSurvived = testing_support::SweepFaults(
+      {HeapFailRequestAfter, HeapRequestsMade},
+      [&] {
+        FillSurfaceWindow(spectrumWindow_, testing_support::kHostColour);
+        FillSurfaceWindow(levelWindow_, testing_support::kHostColour);
+        blocks = HeapBlocksHeld();
+        analyzer = CreateSpectrumAnalyzer(1, spectrumWindow_, levelWindow_);
+      },
+      [&](long skip, bool failed) {
+        SCOPED_TRACE("request " + std::to_string(skip) + " fails");
+        if (!failed) {
+          ASSERT_NE(nullptr, analyzer);
+          ASSERT_NE(nullptr, analyzer->samples);
+          DestroySpectrumAnalyzer(analyzer);
+          return;
+        }
+        if (analyzer == nullptr) {
+          EXPECT_EQ(0, skip) << "only the analyzer's own storage may fail creation";
+        } else {
+          ExpectConsistent(*analyzer);
+          sawInert = sawInert || analyzer->samples == nullptr;
+          sawMissingSpectrumImage = sawMissingSpectrumImage || analyzer->spectrumBitmap == nullptr;
+          sawMissingLevelImage = sawMissingLevelImage || analyzer->levelBitmap == nullptr;
+          // Usable as far as it got: blocks are taken or ignored, images copied.
+          UpdateSpectrumAnalyzer(analyzer, block.data(), 1300, 1);
+          EXPECT_EQ(analyzer->samples == nullptr ? 0 : 1300 % 512, analyzer->sampleCount);
+          RefreshCreateSpectrumAnalyzer(analyzer);
+          EXPECT_EQ(FramedPicture(24, 10, 'Y', analyzer->spectrumBitmap ? 'g' : 'Y'),
+                    WindowPicture(spectrumWindow_));
+          EXPECT_EQ(FramedPicture(16, 9, 'Y', analyzer->levelBitmap ? '.' : 'Y'), WindowPicture(levelWindow_));
+          DestroySpectrumAnalyzer(analyzer);
+        }
+        EXPECT_EQ(blocks, HeapBlocksHeld());
+        EXPECT_EQ(0, CountLiveSurfaceObjects());
+      });
   // The analyzer, three buffers and two images: six requests.
   EXPECT_EQ(6, failuresSurvived);
   EXPECT_TRUE(sawInert);

@@ -10,6 +10,7 @@
 
 #include "platform/surface_faults.h"
 #include "support/analyzer_fixture.h"
+#include "support/fault_sweep.h"
 
 namespace {
 
@@ -65,28 +66,20 @@ void FirstFrames(ManualClock& clock, HWND spectrum, HWND level, Maker make) {
   DestroySpectrumAnalyzer(analyzer);
 }
 
-// Runs the scenario once for each fault that `arm(k)` can set, k = 0, 1,
-// ..., until one run ends with the fault unused; returns the faults survived.
+// The scenario once for each fault that can be set, each leaving nothing
+// behind; the faults survived.
 int Sweep(const std::function<void(long)>& arm, const std::function<long()>& counter, Maker make) {
   ManualClock clock;
   clock.Install();
   HWND spectrum = CreateSurfaceWindow(40, 20);
   HWND level = CreateSurfaceWindow(30, 16);
   const long blocks = HeapBlocksHeld();
-  int survived = 0;
-  for (long skip = 0;; ++skip) {
-    SCOPED_TRACE("fault " + std::to_string(skip));
-    const long before = counter();
-    arm(skip);
-    FirstFrames(clock, spectrum, level, make);
-    arm(-1);
-    EXPECT_EQ(0, CountLiveSurfaceObjects());
-    EXPECT_EQ(blocks, HeapBlocksHeld());
-    if (counter() - before <= skip) {
-      break;  // the run made fewer requests than the one to fail
-    }
-    ++survived;
-  }
+  const int survived = testing_support::SweepFaults(
+      {arm, counter}, [&] { FirstFrames(clock, spectrum, level, make); },
+      [&](long skip, bool) {
+        EXPECT_EQ(0, CountLiveSurfaceObjects()) << "fault " << skip;
+        EXPECT_EQ(blocks, HeapBlocksHeld()) << "fault " << skip;
+      });
   DestroySurfaceWindow(spectrum);
   DestroySurfaceWindow(level);
   return survived;

@@ -14,6 +14,7 @@
 #include "dsp/fft_tables.h"
 #include "platform/surface_faults.h"
 #include "support/analyzer_fixture.h"
+#include "support/fault_sweep.h"
 
 namespace {
 
@@ -372,60 +373,50 @@ TEST_F(SettingsApi, BandCountLimitFollowsTheFftSizeAndTheLogRows) {
 }
 
 // Each heap request and each window-system creation of the create call
-// failed in turn: null, the matching error, and nothing left behind.
+// failed in turn: null with the matching error, or for a failure inside
+// the fill of an image the analyzer whole, and nothing left behind.
 TEST_F(SettingsApi, EveryFailureOfCreationIsReportedAndCleanedUp) {
   SpectrumAnalyzerSettings settings = Defaults();
   settings.spectrogram = 1;
   settings.logFrequencyRows = 1;  // one more buffer: the bands as analysed
   const long blocks = HeapBlocksHeld();
-  int heapFailures = 0;
-  for (long skip = 0;; ++skip) {
-    const long requests = HeapRequestsMade();
-    HeapFailRequestAfter(skip);
-    SpectrumAnalyzer* made = CreateWith(settings);
-    HeapFailRequestAfter(-1);
-    if (HeapRequestsMade() - requests <= skip) {
-      ASSERT_NE(nullptr, made);
-      break;
-    }
-    EXPECT_EQ(nullptr, made) << "request " << skip;
-    EXPECT_TRUE(error_ == SPECTRUM_ANALYZER_ERROR_NO_MEMORY || error_ == SPECTRUM_ANALYZER_ERROR_NO_IMAGE)
-        << "request " << skip << ": " << GetSpectrumAnalyzerErrorString(error_);
-    EXPECT_EQ(blocks, HeapBlocksHeld()) << "request " << skip;
-    EXPECT_EQ(0, CountLiveSurfaceObjects()) << "request " << skip;
-    ++heapFailures;
-  }
+  SpectrumAnalyzer* made = nullptr;
+  const auto create = [&] { made = CreateWith(settings); };
+  const auto releaseAndCheckNothingLeft = [&](const char* what, long skip) {
+    DestroySpectrumAnalyzer(made);
+    analyzer_ = nullptr;
+    EXPECT_EQ(blocks, HeapBlocksHeld()) << what << " " << skip;
+    EXPECT_EQ(0, CountLiveSurfaceObjects()) << what << " " << skip;
+  };
+  const int heapFailures =
+      testing_support::SweepFaults({HeapFailRequestAfter, HeapRequestsMade}, create, [&](long skip, bool failed) {
+        if (failed) {
+          EXPECT_EQ(nullptr, made) << "request " << skip;
+          EXPECT_TRUE(error_ == SPECTRUM_ANALYZER_ERROR_NO_MEMORY || error_ == SPECTRUM_ANALYZER_ERROR_NO_IMAGE)
+              << "request " << skip << ": " << GetSpectrumAnalyzerErrorString(error_);
+        } else {
+          EXPECT_NE(nullptr, made);
+        }
+        releaseAndCheckNothingLeft("request", skip);
+      });
   // The analyzer, four buffers, its FFT work area and two images.
   EXPECT_EQ(8, heapFailures);
-  DestroySpectrumAnalyzer(analyzer_);
-  analyzer_ = nullptr;
 
   // A failed creation inside the fill of an image leaves the image unfilled
   // until the first drawing clears it, and the analyzer whole; a failed
   // creation of an image is refused.
   int refused = 0;
-  for (long skip = 0;; ++skip) {
-    const long creations = SurfaceCreationsMade();
-    SurfaceFailCreationAfter(skip);
-    SpectrumAnalyzer* made = CreateWith(settings);
-    SurfaceFailCreationAfter(-1);
-    const bool failed = SurfaceCreationsMade() - creations > skip;
+  testing_support::SweepFaults({SurfaceFailCreationAfter, SurfaceCreationsMade}, create, [&](long skip, bool) {
     if (made != nullptr) {
       EXPECT_EQ(SPECTRUM_ANALYZER_OK, error_);
       EXPECT_NE(nullptr, made->spectrumBitmap);
       EXPECT_NE(nullptr, made->levelBitmap);
-      DestroySpectrumAnalyzer(made);
-      analyzer_ = nullptr;
     } else {
       EXPECT_EQ(SPECTRUM_ANALYZER_ERROR_NO_IMAGE, error_) << "creation " << skip;
       ++refused;
     }
-    EXPECT_EQ(blocks, HeapBlocksHeld()) << "creation " << skip;
-    EXPECT_EQ(0, CountLiveSurfaceObjects()) << "creation " << skip;
-    if (!failed) {
-      break;
-    }
-  }
+    releaseAndCheckNothingLeft("creation", skip);
+  });
   EXPECT_EQ(4, refused) << "the window context an image is made on, and the image, for each view";
 }
 
