@@ -6,7 +6,7 @@ if(SPECTRUM_ANALYZER_FUZZER)
   endif()
   add_library(spectrum_analyzer_fuzz_objects OBJECT ${SPECTRUM_ANALYZER_SOURCES})
   target_include_directories(spectrum_analyzer_fuzz_objects PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
-  target_compile_definitions(spectrum_analyzer_fuzz_objects PRIVATE SPECTRUM_ANALYZER_BUILDING)
+  target_compile_definitions(spectrum_analyzer_fuzz_objects PRIVATE ${SPECTRUM_ANALYZER_SOURCE_DEFINITIONS})
   target_link_libraries(spectrum_analyzer_fuzz_objects PUBLIC spectrum_analyzer_settings Threads::Threads)
   target_compile_options(spectrum_analyzer_fuzz_objects PUBLIC -fsanitize=fuzzer-no-link)
 

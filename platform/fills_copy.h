@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/pixel_surface.h"
+#include "platform/pending_fills.h"
 
 namespace surface {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,11 +78,39 @@ void PaintPixel(PixelSurface& target, std::int64_t x, std::int64_t y, std::uint3
 
 }  // namespace
 
-std::uint64_t NextSurfaceSerial() { return ++g_lastSerial; }
+bool MakeSurface(PixelSurface& made, std::int32_t width, std::int32_t height, bool bitmap) {
+  // A bitmap's waiting fills follow its pixels, in the same block.
+  const PixelBlock block = NewPixels(width, height, bitmap ? sizeof(PendingFills) : 0);
+  if (block.pixels == nullptr) {
+    return false;
+  }
+  made = PixelSurface{};
+  made.width = width;
+  made.height = height;
+  made.pixels = block.pixels;
+  made.serial = ++g_lastSerial;
+  made.changed = Area{0, 0, width, height};  // nothing of it has been copied out yet
+  if (bitmap) {
+    made.pending = new (block.extra) PendingFills;
+    made.pending->count = 0;
+    made.pending->settledCount = 0;
+    made.pending->deliveredCount = -1;
+  }
+  return true;
+}
 
-void MarkAllChanged(PixelSurface& target) {
-  ++target.version;
-  target.changed = Area{0, 0, target.width, target.height};
+void MakeStockSurface(PixelSurface& made, std::uint32_t* pixel) {
+  made = PixelSurface{};
+  made.width = 1;
+  made.height = 1;
+  made.pixels = pixel;
+  made.serial = ++g_lastSerial;
+  made.changed = Area{0, 0, 1, 1};
+}
+
+std::uint32_t PixelAt(PixelSurface& target, std::int32_t x, std::int32_t y) {
+  DrawPending(target);
+  return Row(target, y)[x];
 }
 
 void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {

@@ -185,7 +185,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     return FALSE;  // still selected into a context
   }
   if (found->kind == Kind::Bitmap) {
-    surface::FreePixels(found->surface.pixels);
+    surface::FreeSurface(found->surface);
   }
   table.Remove(ToHandle(object));
   return TRUE;

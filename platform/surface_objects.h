@@ -167,17 +167,4 @@ inline ObjectTable& Objects() {
   return table;
 }
 
-// Pixel storage of width x height pixels, all black; a 0 x 0 surface still
-// gets one pixel of storage. For a bitmap, the same block also holds its
-// waiting fills, none yet, which are set on it. Null when the size is too
-// large or memory runs out.
-std::uint32_t* NewPixels(std::int32_t width, std::int32_t height, PixelSurface* bitmap = nullptr);
-void FreePixels(std::uint32_t* pixels);
-
-// The largest surface the window system makes, in pixels, and its longest
-// side, as real window systems cap them: every coordinate the views work
-// out then stays far inside 32 bits.
-constexpr std::int64_t kMaxSurfacePixels = std::int64_t{1} << 26;
-constexpr std::int32_t kMaxSurfaceSide = SURFACE_WINDOW_MAX_SIDE;
-
 }  // namespace surface
