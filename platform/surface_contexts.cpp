@@ -10,7 +10,7 @@ using surface::Objects;
 
 namespace {
 
-using Guard = std::lock_guard<surface::SpinLock>;
+using Guard = std::lock_guard<std::mutex>;
 
 Handle ToHandle(const void* object) { return reinterpret_cast<Handle>(object); }
 

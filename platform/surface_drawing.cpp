@@ -19,7 +19,7 @@ using surface::PixelSurface;
 
 namespace {
 
-using Guard = std::lock_guard<surface::SpinLock>;
+using Guard = std::lock_guard<std::mutex>;
 
 Object* FindContext(HDC dc) {
   return Objects().Find(reinterpret_cast<Handle>(dc), Kind::DeviceContext);

@@ -13,7 +13,7 @@ using surface::Objects;
 
 namespace {
 
-using Guard = std::lock_guard<surface::SpinLock>;
+using Guard = std::lock_guard<std::mutex>;
 
 Object* FindWindow(HWND window) {
   return Objects().Find(reinterpret_cast<Handle>(window), Kind::Window);

@@ -11,7 +11,6 @@
 
 #include "platform/pixel_surface.h"
 #include "platform/software_window_system.h"
-#include "platform/spin_lock.h"
 
 namespace surface {
 
@@ -105,7 +104,7 @@ class ObjectTable {
   ObjectTable();
 
   // The lock every operation of the window system holds while it runs.
-  SpinLock& Lock() { return lock_; }
+  std::mutex& Lock() { return lock_; }
 
   // Stores the object and returns its handle, or 0 when there is no room.
   Handle Add(const Object& object);
@@ -153,7 +152,7 @@ class ObjectTable {
   // A free slot, or a new one at the end; false when there is no room.
   bool TakeSlot(std::size_t* slot);
 
-  SpinLock lock_;
+  std::mutex lock_;
   SlotStore slots_;
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Handle> stock_;
