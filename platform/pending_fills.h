@@ -6,6 +6,8 @@
 // the first fill to the last, and a copy out of the bitmap carries it
 // before it leaves. Drawn straight, a large view's background and bars
 // would each go out to memory and back, and the copy after them once more.
+// docs/window-system.md defines waiting, ground, settled and delivered
+// fills and follows a fill from its drawing call to the window.
 #pragma once
 
 #include <cstdint>
