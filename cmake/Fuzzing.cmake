@@ -11,13 +11,13 @@ endif()
 
 add_library(spectrum_analyzer_fuzz_objects OBJECT ${SPECTRUM_ANALYZER_SOURCES})
 target_include_directories(spectrum_analyzer_fuzz_objects PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
-target_compile_definitions(spectrum_analyzer_fuzz_objects PRIVATE SPECTRUM_ANALYZER_BUILDING)
+target_compile_definitions(spectrum_analyzer_fuzz_objects PRIVATE ${SPECTRUM_ANALYZER_SOURCE_DEFINITIONS})
 target_link_libraries(spectrum_analyzer_fuzz_objects PUBLIC spectrum_analyzer_settings Threads::Threads)
 target_compile_options(spectrum_analyzer_fuzz_objects PUBLIC -fsanitize=fuzzer-no-link)
 
-# NAME_fuzz_objects, called where NAME is made: the sources of the library NAME, instrumented, with the
-# libraries it links (the analyzer's instrumented objects in place of the
-# analyzer itself).
+# NAME_fuzz_objects, made where the library NAME is made: its sources
+# instrumented, with the libraries it links (the instrumented objects of
+# the analyzer and the media libraries in place of themselves).
 function(spectrum_fuzz_objects library)
   get_target_property(sources ${library} SOURCES)
   get_target_property(folder ${library} SOURCE_DIR)

@@ -34,12 +34,24 @@ set(SPECTRUM_ANALYZER_SOURCES
   analyzer/views.cpp
   module/application_object.cpp
 )
+
+# The software window system's pixels: its fast primitives, or with this
+# option its plain ones, which draw every call at once by plain loops and
+# copy whole (docs/window-system.md). Both leave every pixel the same; the
+# tests run against either.
+option(SPECTRUM_ANALYZER_SURFACE_PLAIN
+  "Software window system without its fast paths: every call drawn at once, copies whole" OFF)
 if(NOT WIN32)
+  if(SPECTRUM_ANALYZER_SURFACE_PLAIN)
+    list(APPEND SPECTRUM_ANALYZER_SOURCES platform/plain_surface.cpp)
+  else()
+    list(APPEND SPECTRUM_ANALYZER_SOURCES
+      platform/fills_copy.cpp
+      platform/pending_fills.cpp
+      platform/pixel_fills.cpp
+      platform/pixel_surface.cpp)
+  endif()
   list(APPEND SPECTRUM_ANALYZER_SOURCES
-    platform/fills_copy.cpp
-    platform/pending_fills.cpp
-    platform/pixel_fills.cpp
-    platform/pixel_surface.cpp
     platform/surface_contexts.cpp
     platform/surface_drawing.cpp
     platform/surface_host.cpp
@@ -51,7 +63,11 @@ add_library(spectrum_analyzer_objects OBJECT ${SPECTRUM_ANALYZER_SOURCES})
 target_include_directories(spectrum_analyzer_objects PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
-target_compile_definitions(spectrum_analyzer_objects PRIVATE SPECTRUM_ANALYZER_BUILDING)
+# What every compilation of the library's sources is told (the fuzzer's
+# compiles them again).
+set(SPECTRUM_ANALYZER_SOURCE_DEFINITIONS SPECTRUM_ANALYZER_BUILDING
+  SPECTRUM_ANALYZER_SURFACE_PLAIN=$<BOOL:${SPECTRUM_ANALYZER_SURFACE_PLAIN}>)
+target_compile_definitions(spectrum_analyzer_objects PRIVATE ${SPECTRUM_ANALYZER_SOURCE_DEFINITIONS})
 # The project's version, which analyzer/version.cpp holds the header's
 # version macros against.
 set_source_files_properties(analyzer/version.cpp PROPERTIES COMPILE_DEFINITIONS

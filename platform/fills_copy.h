@@ -9,11 +9,12 @@
 // would leave it. The fills go on waiting: the bitmap's own pixels are
 // drawn only where the differences lie outside the first fill, where the
 // earlier picture shows through, or when something reads them.
+// docs/window-system.md defines the words and draws the whole path.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/pixel_surface.h"
+#include "platform/pending_fills.h"
 
 namespace surface {
 

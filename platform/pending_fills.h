@@ -6,6 +6,8 @@
 // the first fill to the last, and a copy out of the bitmap carries it
 // before it leaves. Drawn straight, a large view's background and bars
 // would each go out to memory and back, and the copy after them once more.
+// docs/window-system.md defines waiting, ground, settled and delivered
+// fills and follows a fill from its drawing call to the window.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,51 @@
 #include "platform/pixel_surface.h"
 
 namespace surface {
+
+// A fill waiting to be drawn: a plain area in one colour, or a framed one
+// (a rectangle outlined in a pen).
+struct PendingFill {
+  Area clipped;         // the part of the surface it paints
+  Area frame;           // framed: the frame as drawn, before clipping
+  std::uint32_t pen;    // framed: the ring
+  std::uint32_t brush;  // plain: the colour; framed: the inside
+  bool framed;
+  bool filled;  // framed: whether the inside is painted
+  std::uint8_t unused[6] = {};  // no padding: two fills compare as bytes
+};
+
+// The fills waiting on a bitmap, in the order they were asked for, and
+// the area around them.
+//
+// A copy out of the bitmap whose first waiting fill is opaque (a
+// background) keeps a record of the fills it carried: the next copy of the
+// same geometry into the untouched target need only redraw where the two
+// lists differ, straight from the fills, which go on waiting (see
+// platform/fills_copy.h).
+struct PendingFills {
+  static constexpr int kCapacity = 128;
+  std::int32_t count;
+  Area area;
+  // The first `settledCount` fills are already drawn on the bitmap's
+  // pixels everywhere outside `settledOutside`, the first fill's area.
+  std::int32_t settledCount;
+  Area settledOutside;
+  // The fills as they were at the bitmap's last copy out; -1 when that
+  // copy did not rest on them, or something else wrote to the bitmap since.
+  std::int32_t deliveredCount;
+  PendingFill fills[kCapacity];
+  PendingFill delivered[kCapacity];
+};
+
+// Draws the fills waiting on the surface. Every primitive but the fills
+// does this first, and so must anything else that reads its pixels.
+inline bool HasPending(const PixelSurface& target) { return target.pending != nullptr && target.pending->count > 0; }
+void DrawAllPending(PixelSurface& target);
+inline void DrawPending(PixelSurface& target) {
+  if (HasPending(target)) {
+    DrawAllPending(target);
+  }
+}
 
 // Whether a fill of `clipped` (on the surface, not empty) waits: on a
 // bitmap, when this one covers a quarter of the bitmap or more (a

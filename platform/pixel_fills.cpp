@@ -83,6 +83,113 @@ SPECTRUM_AVX void FillRowsAvx(PixelSurface& target, const Area& area, std::uint3
 }
 #endif
 
+// Which rows of a framed area lie in clipped, which lies inside the frame:
+// its top ring row, its middle rows firstMiddle .. endMiddle - 1, and its
+// bottom ring row (none when the frame is one row high).
+struct FrameRows {
+  bool top;
+  std::int64_t firstMiddle;
+  std::int64_t endMiddle;
+  bool bottom;
+};
+
+FrameRows FrameRowsIn(const Area& frame, const Area& clipped) {
+  return FrameRows{frame.top == clipped.top, std::max(clipped.top, frame.top + 1),
+                   std::min(clipped.bottom, frame.bottom - 1),
+                   frame.bottom == clipped.bottom && frame.bottom - 1 > frame.top};
+}
+
+// A middle row's pixel at column x: the pen at the frame's two end
+// columns, the brush between them.
+inline std::uint32_t MiddlePixel(const Area& frame, std::int64_t x, std::uint32_t pen, std::uint32_t brush) {
+  return x == frame.left || x == frame.right - 1 ? pen : brush;
+}
+
+// The widest filled frame (a bar) whose middle rows are built in
+// registers, and the widest stamped from a row built once.
+constexpr std::int64_t kBarWidth = 8;
+constexpr std::int64_t kStampedWidth = 32;
+
+// The middle rows of a filled frame at most kBarWidth wide, as a bar's:
+// the row is built once, in registers, and stored down all of them.
+// Loading it from a stamp just written would wait for the stamp's stores.
+void FillBarMiddle(PixelSurface& target, const Area& frame, const Area& clipped, const FrameRows& rows,
+                   std::uint32_t pen, std::uint32_t brush) {
+  const std::int64_t width = clipped.right - clipped.left;
+  const std::int64_t stride = target.width;  // held apart: a store to a row could be taken to change it
+  std::uint32_t* out = Row(target, rows.firstMiddle) + clipped.left;
+  const auto middle = [&](std::int64_t x) { return MiddlePixel(frame, x, pen, brush); };
+#if defined(__SSE2__)
+  if (width >= 4) {
+    const auto four = [&](std::int64_t x) {
+      return _mm_setr_epi32(static_cast<int>(middle(x)), static_cast<int>(middle(x + 1)),
+                            static_cast<int>(middle(x + 2)), static_cast<int>(middle(x + 3)));
+    };
+    const __m128i head = four(clipped.left);
+    if (width == 4) {  // the default bar: one store a row
+      for (std::int64_t y = rows.firstMiddle; y < rows.endMiddle; ++y, out += stride) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+      }
+      return;
+    }
+    // Two stores a row, the second overlapping the first where the row is
+    // narrower than eight.
+    const __m128i tail = four(clipped.left + width - 4);
+    for (std::int64_t y = rows.firstMiddle; y < rows.endMiddle; ++y, out += stride) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4), tail);
+    }
+    return;
+  }
+#endif
+  // Narrower, or without SSE2: the row's pixels, built once.
+  std::uint32_t row[kBarWidth];
+  for (std::int64_t x = 0; x < width; ++x) {
+    row[x] = middle(clipped.left + x);
+  }
+  for (std::int64_t y = rows.firstMiddle; y < rows.endMiddle; ++y, out += stride) {
+    for (std::int64_t x = 0; x < width; ++x) {
+      out[x] = row[x];
+    }
+  }
+}
+
+// The middle rows of a filled frame at most kStampedWidth wide: each a
+// copy of a row built once.
+void FillStampedMiddle(PixelSurface& target, const Area& frame, const Area& clipped, const FrameRows& rows,
+                       std::uint32_t pen, std::uint32_t brush) {
+  const std::int64_t width = clipped.right - clipped.left;
+  std::uint32_t stamp[kStampedWidth];
+  for (std::int64_t x = clipped.left; x < clipped.right; ++x) {
+    stamp[x - clipped.left] = MiddlePixel(frame, x, pen, brush);
+  }
+  for (std::int64_t y = rows.firstMiddle; y < rows.endMiddle; ++y) {
+    StampRow(Row(target, y) + clipped.left, stamp, width);
+  }
+}
+
+// The middle rows of a hollow frame, or of a wider one: each row's inside
+// as a span when filled, then its two ends, where they lie in clipped.
+void FillFrameMiddle(PixelSurface& target, const Area& frame, const Area& clipped, const FrameRows& rows,
+                     std::uint32_t pen, bool filled, std::uint32_t brush) {
+  const std::int64_t insideLeft = std::max(frame.left + 1, clipped.left);
+  const std::int64_t insideRight = std::min(frame.right - 1, clipped.right);
+  const bool leftEnd = frame.left >= clipped.left;
+  const bool rightEnd = frame.right - 1 < clipped.right && frame.right - 1 >= clipped.left;
+  for (std::int64_t y = rows.firstMiddle; y < rows.endMiddle; ++y) {
+    std::uint32_t* row = Row(target, y);
+    if (filled && insideLeft < insideRight) {
+      FillSpan(row, insideLeft, insideRight, brush);
+    }
+    if (leftEnd) {
+      row[frame.left] = pen;
+    }
+    if (rightEnd) {
+      row[frame.right - 1] = pen;
+    }
+  }
+}
+
 }  // namespace
 
 void FillRows(PixelSurface& target, const Area& area, std::uint32_t colour) {
@@ -136,107 +243,22 @@ void FillRows(PixelSurface& target, const Area& area, std::uint32_t colour) {
 
 void FillFramedRows(PixelSurface& target, const Area& frame, const Area& clipped, std::uint32_t pen, bool filled,
                     std::uint32_t brush) {
+  const FrameRows rows = FrameRowsIn(frame, clipped);
   const std::int64_t width = clipped.right - clipped.left;
-  // Whether the frame's first and last rows lie in clipped, and which of
-  // the rows between them do.
-  const bool topRow = frame.top == clipped.top;
-  const bool bottomRow = frame.bottom == clipped.bottom && frame.bottom - 1 > frame.top;
-  const std::int64_t firstMiddle = std::max(clipped.top, frame.top + 1);
-  const std::int64_t endMiddle = std::min(clipped.bottom, frame.bottom - 1);
-  const std::int64_t stride = target.width;  // held apart: a store to a row could be taken to change it
-  // A middle row's pixel at x: the pen at the frame's two ends, the brush
-  // between them.
-  const auto middle = [&](std::int64_t x) { return x == frame.left || x == frame.right - 1 ? pen : brush; };
-  if (filled && width <= 8) {
-    // A bar: its middle row is built once, in registers, and stored down
-    // all the middle rows. Loading it from a stamp just written would wait
-    // for the stamp's stores.
-    if (topRow) {
-      FillSpan(Row(target, frame.top), clipped.left, clipped.right, pen);
-    }
-    if (firstMiddle < endMiddle) {
-      std::uint32_t* out = Row(target, firstMiddle) + clipped.left;
-      const std::uint32_t p0 = middle(clipped.left);
-      const std::uint32_t p1 = middle(clipped.left + 1);
-      const std::uint32_t p2 = middle(clipped.left + 2);
-#if defined(__SSE2__)
-      const auto four = [&](std::int64_t x) {
-        return _mm_setr_epi32(static_cast<int>(middle(x)), static_cast<int>(middle(x + 1)),
-                              static_cast<int>(middle(x + 2)), static_cast<int>(middle(x + 3)));
-      };
-      if (width == 4) {  // the default bar: one store a row
-        const __m128i head = four(clipped.left);
-        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-        }
-      } else if (width > 4) {
-        const __m128i head = four(clipped.left);
-        const __m128i tail = four(clipped.left + width - 4);
-        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + width - 4), tail);
-        }
-      } else
-#endif
-      if (width >= 4) {
-        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
-          for (std::int64_t x = 0; x < width; ++x) {
-            out[x] = middle(clipped.left + x);
-          }
-        }
-      } else if (width == 3) {
-        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
-          out[0] = p0;
-          out[1] = p1;
-          out[2] = p2;
-        }
-      } else if (width == 2) {
-        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
-          out[0] = p0;
-          out[1] = p1;
-        }
-      } else {
-        for (std::int64_t y = firstMiddle; y < endMiddle; ++y, out += stride) {
-          out[0] = p0;
-        }
-      }
-    }
-    if (bottomRow) {
-      FillSpan(Row(target, frame.bottom - 1), clipped.left, clipped.right, pen);
-    }
-    return;
+  if (rows.top) {
+    FillSpan(Row(target, frame.top), clipped.left, clipped.right, pen);
   }
-  // A wider filled frame: its middle row stamped from a copy built once.
-  constexpr std::int64_t kStamped = 32;
-  const bool stamped = filled && width <= kStamped;
-  std::uint32_t stamp[kStamped];
-  if (stamped) {
-    for (std::int64_t x = clipped.left; x < clipped.right; ++x) {
-      stamp[x - clipped.left] = middle(x);
-    }
-  }
-  for (std::int64_t y = clipped.top; y < clipped.bottom; ++y) {
-    std::uint32_t* row = Row(target, y);
-    if (y == frame.top || y == frame.bottom - 1) {
-      FillSpan(row, clipped.left, clipped.right, pen);
-    } else if (stamped) {
-      StampRow(row + clipped.left, stamp, width);
+  if (rows.firstMiddle < rows.endMiddle) {
+    if (filled && width <= kBarWidth) {
+      FillBarMiddle(target, frame, clipped, rows, pen, brush);
+    } else if (filled && width <= kStampedWidth) {
+      FillStampedMiddle(target, frame, clipped, rows, pen, brush);
     } else {
-      // The row's inside, then its two ends, where they lie in clipped.
-      if (filled) {
-        const std::int64_t left = std::max(frame.left + 1, clipped.left);
-        const std::int64_t right = std::min(frame.right - 1, clipped.right);
-        if (left < right) {
-          FillSpan(row, left, right, brush);
-        }
-      }
-      if (frame.left >= clipped.left) {
-        row[frame.left] = pen;
-      }
-      if (frame.right - 1 < clipped.right && frame.right - 1 >= clipped.left) {
-        row[frame.right - 1] = pen;
-      }
+      FillFrameMiddle(target, frame, clipped, rows, pen, filled, brush);
     }
+  }
+  if (rows.bottom) {
+    FillSpan(Row(target, frame.bottom - 1), clipped.left, clipped.right, pen);
   }
 }
 

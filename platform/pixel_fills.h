@@ -1,7 +1,7 @@
 // The row loops behind the surface's fills. Each paints an area already
 // clipped to the surface, and to a band of rows when waiting fills are
 // drawn band by band (see platform/pending_fills.h), so it never writes
-// outside it.
+// outside it. docs/window-system.md: where they sit in a fill's life.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,16 @@
+// The fast build's raster primitives: fills that wait on bitmaps
+// (pending_fills.h), copies that carry only what changed, or only where
+// the waiting fills differ from the last copy's (fills_copy.h), and row
+// loops of vector stores (pixel_fills.h). plain_surface.cpp draws the
+// same pixels plainly; docs/window-system.md names the parts and follows a
+// fill from its drawing call to the window.
 #include "platform/pixel_surface.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -77,11 +84,39 @@ void PaintPixel(PixelSurface& target, std::int64_t x, std::int64_t y, std::uint3
 
 }  // namespace
 
-std::uint64_t NextSurfaceSerial() { return ++g_lastSerial; }
+bool MakeSurface(PixelSurface& made, std::int32_t width, std::int32_t height, bool bitmap) {
+  // A bitmap's waiting fills follow its pixels, in the same block.
+  const PixelBlock block = NewPixels(width, height, bitmap ? sizeof(PendingFills) : 0);
+  if (block.pixels == nullptr) {
+    return false;
+  }
+  made = PixelSurface{};
+  made.width = width;
+  made.height = height;
+  made.pixels = block.pixels;
+  made.serial = ++g_lastSerial;
+  made.changed = Area{0, 0, width, height};  // nothing of it has been copied out yet
+  if (bitmap) {
+    made.pending = new (block.extra) PendingFills;
+    made.pending->count = 0;
+    made.pending->settledCount = 0;
+    made.pending->deliveredCount = -1;
+  }
+  return true;
+}
 
-void MarkAllChanged(PixelSurface& target) {
-  ++target.version;
-  target.changed = Area{0, 0, target.width, target.height};
+void MakeStockSurface(PixelSurface& made, std::uint32_t* pixel) {
+  made = PixelSurface{};
+  made.width = 1;
+  made.height = 1;
+  made.pixels = pixel;
+  made.serial = ++g_lastSerial;
+  made.changed = Area{0, 0, 1, 1};
+}
+
+std::uint32_t PixelAt(PixelSurface& target, std::int32_t x, std::int32_t y) {
+  DrawPending(target);
+  return Row(target, y)[x];
 }
 
 void FillArea(PixelSurface& target, const Area& asked, std::uint32_t colour) {
@@ -233,6 +268,155 @@ void NoteCopyOut(const PixelSurface& target, std::int32_t x, std::int32_t y, std
   source.lastCopy = CopyRecord{target.serial, target.version, x, y, width, height, sourceX, sourceY};
 }
 
+// The destination pixels of a copy whose source, `shiftX`, `shiftY` away,
+// lies on the source surface too.
+Area CopiedArea(const PixelSurface& target, const Area& asked, const PixelSurface& source, std::int64_t shiftX,
+                std::int64_t shiftY) {
+  const Area onTarget = ClipToSurface(target, asked);
+  return Moved(ClipToSurface(source, Moved(onTarget, shiftX, shiftY)), -shiftX, -shiftY);
+}
+
+// A copy within one surface: its rows in the order that reads each source
+// row before it is written over (from the bottom up when the source lies
+// above), each moved whole, which allows for columns that overlap.
+void CopyWithin(PixelSurface& surface, const Area& area, std::int64_t shiftX, std::int64_t shiftY) {
+  MarkDrawn(surface, area);
+  const std::size_t bytes = static_cast<std::size_t>(area.right - area.left) * sizeof(std::uint32_t);
+  const bool upward = shiftY < 0;
+  for (std::int64_t k = 0; k < area.bottom - area.top; ++k) {
+    const std::int64_t row = upward ? area.bottom - 1 - k : area.top + k;
+    std::memmove(Row(surface, row) + area.left, Row(surface, row + shiftY) + area.left + shiftX, bytes);
+  }
+}
+
+// How a copy between two surfaces moves its rows, chosen once for all of
+// them.
+enum class RowCopy {
+  Whole,     // each row in one call
+  Narrow,    // one to four columns, as the level view's: a call a row costs more than the pixels
+  Streamed,  // larger than the caches: stores that go past them
+};
+
+RowCopy RowCopyFor(const Area& carried) {
+  if (PixelsOf(carried) >= kStreamedPixels) {
+    return RowCopy::Streamed;
+  }
+  return carried.right - carried.left <= 4 ? RowCopy::Narrow : RowCopy::Whole;
+}
+
+// Copies one to four pixels a row: pixels 0, 1, last - 1 and last, which
+// are all of a row of one to four.
+void CopyNarrowRows(std::uint32_t* out, std::int64_t outStride, const std::uint32_t* in, std::int64_t inStride,
+                    std::int64_t count, std::int64_t rows) {
+  const std::int64_t last = count - 1;
+  const std::int64_t second = std::min<std::int64_t>(1, last);
+  const std::int64_t third = std::max<std::int64_t>(last - 1, 0);
+  for (; rows > 0; --rows, out += outStride, in += inStride) {
+    const std::uint32_t p0 = in[0];
+    const std::uint32_t p1 = in[second];
+    const std::uint32_t p2 = in[third];
+    const std::uint32_t p3 = in[last];
+    out[0] = p0;
+    out[second] = p1;
+    out[third] = p2;
+    out[last] = p3;
+  }
+}
+
+// Copies the destination rows from .. to - 1 of `carried` from source,
+// `shiftX`, `shiftY` away, to target, another surface.
+void CopyRowsBetween(PixelSurface& target, const PixelSurface& source, const Area& carried, std::int64_t shiftX,
+                     std::int64_t shiftY, std::int64_t from, std::int64_t to, RowCopy way) {
+  const std::int64_t count = carried.right - carried.left;
+  std::uint32_t* out = Row(target, from) + carried.left;
+  const std::uint32_t* in = Row(source, from + shiftY) + carried.left + shiftX;
+  const std::int64_t outStride = target.width;
+  const std::int64_t inStride = source.width;
+  switch (way) {
+    case RowCopy::Streamed:
+      for (std::int64_t row = from; row < to; ++row, out += outStride, in += inStride) {
+        StreamPixels(out, in, count);
+      }
+      break;
+    case RowCopy::Narrow:
+      CopyNarrowRows(out, outStride, in, inStride, count, to - from);
+      break;
+    case RowCopy::Whole:
+      for (std::int64_t row = from; row < to; ++row, out += outStride, in += inStride) {
+        std::memmove(out, in, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+      }
+      break;
+  }
+}
+
+// Carries `carried` (on target, perhaps empty) from source, another
+// surface, drawing the fills that wait on the source as it goes: band by
+// band, each band carried as soon as its fills are drawn, while it is
+// still in the cache.
+void Carry(PixelSurface& target, PixelSurface& source, const Area& carried, std::int64_t shiftX,
+           std::int64_t shiftY) {
+  const bool empty = IsEmpty(carried);
+  const RowCopy way = empty ? RowCopy::Whole : RowCopyFor(carried);
+  const auto copyRows = [&](std::int64_t from, std::int64_t to) {
+    if (!empty) {
+      CopyRowsBetween(target, source, carried, shiftX, shiftY, std::max(carried.top, from),
+                      std::min(carried.bottom, to), way);
+    }
+  };
+  if (!HasPending(source)) {
+    copyRows(carried.top, carried.bottom);
+  } else {
+    std::int64_t top = source.pending->area.top;
+    std::int64_t bottom = source.pending->area.bottom;
+    if (!empty) {
+      top = std::min(top, carried.top + shiftY);
+      bottom = std::max(bottom, carried.bottom + shiftY);
+    }
+    DrawPendingBands(source, top, bottom,
+                     [&](std::int64_t band, std::int64_t end) { copyRows(band - shiftY, end - shiftY); });
+  }
+  if (way == RowCopy::Streamed) {
+    FinishStreaming();
+  }
+}
+
+// A repeated copy out of a bitmap whose waiting fills start with an opaque
+// one (a background): redraws the target only where those fills differ
+// from the ones the last copy delivered (see platform/fills_copy.h). False,
+// having drawn nothing, when that cannot be done or would not pay.
+bool CopyDifferingFills(PixelSurface& target, const Area& area, std::int64_t shiftX, std::int64_t shiftY,
+                        PixelSurface& source) {
+  if (!CopiesFromFills(source)) {
+    return false;
+  }
+  Area written{0, 0, 0, 0};
+  if (!CopyFillDifferences(target, area, shiftX, shiftY, source, written)) {
+    return false;
+  }
+  if (!IsEmpty(written)) {
+    MarkDrawn(target, written);
+  }
+  return true;
+}
+
+// Copies pixels from source to another surface: every pixel of `area`, or
+// for a repeated copy only those the source changed since the last one.
+void CopyPixels(PixelSurface& target, const Area& area, bool repeats, std::int64_t shiftX, std::int64_t shiftY,
+                PixelSurface& source) {
+  // The fills about to be drawn and carried are the ones this copy
+  // delivers, when they rest on a background.
+  if (CopiesFromFills(source)) {
+    KeepDelivered(source);
+  } else {
+    ForgetDelivered(source);
+  }
+  const Area carried = repeats ? Intersection(area, Moved(source.changed, -shiftX, -shiftY)) : area;
+  if (!IsEmpty(carried)) {
+    MarkDrawn(target, carried);
+  }
+  Carry(target, source, carried, shiftX, shiftY);
+}
+
 }  // namespace
 
 void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
@@ -241,114 +425,24 @@ void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
   if (target.pixels == nullptr || source.pixels == nullptr || width <= 0 || height <= 0) {
     return;
   }
-  // Clip in destination coordinates against both surfaces.
   const std::int64_t shiftX = std::int64_t{sourceX} - x;
   const std::int64_t shiftY = std::int64_t{sourceY} - y;
-  Area area = ClipToSurface(target, Area{x, y, std::int64_t{x} + width, std::int64_t{y} + height});
-  area.left = std::max<std::int64_t>(area.left, -shiftX);
-  area.top = std::max<std::int64_t>(area.top, -shiftY);
-  area.right = std::min<std::int64_t>(area.right, source.width - shiftX);
-  area.bottom = std::min<std::int64_t>(area.bottom, source.height - shiftY);
+  const Area area =
+      CopiedArea(target, Area{x, y, std::int64_t{x} + width, std::int64_t{y} + height}, source, shiftX, shiftY);
   if (IsEmpty(area)) {
     return;
   }
   g_pixelsDrawn += static_cast<std::uint64_t>(PixelsOf(area));
-  const bool sameSurface = target.pixels == source.pixels;
   DrawPending(target);  // the copy lands on the fills asked for before it
-  const bool repeats = !sameSurface && RepeatsLastCopy(target, x, y, width, height, source, sourceX, sourceY);
-  const bool fromFills = !sameSurface && CopiesFromFills(source);
-  Area written{0, 0, 0, 0};
-  if (fromFills && repeats && CopyFillDifferences(target, area, shiftX, shiftY, source, written)) {
-    if (!IsEmpty(written)) {
-      MarkDrawn(target, written);
-    }
-    NoteCopyOut(target, x, y, width, height, source, sourceX, sourceY);
+  if (target.pixels == source.pixels) {
+    CopyWithin(target, area, shiftX, shiftY);
     return;
   }
-  if (fromFills) {
-    KeepDelivered(source);
-  } else {
-    ForgetDelivered(source);
+  const bool repeats = RepeatsLastCopy(target, x, y, width, height, source, sourceX, sourceY);
+  if (!repeats || !CopyDifferingFills(target, area, shiftX, shiftY, source)) {
+    CopyPixels(target, area, repeats, shiftX, shiftY, source);
   }
-  Area carried = area;
-  if (repeats) {
-    // Only what changed in the source since: its changed area, moved into
-    // destination coordinates and clipped as the copy is.
-    carried = Intersection(area, Moved(source.changed, -shiftX, -shiftY));
-  }
-  if (!IsEmpty(carried)) {
-    MarkDrawn(target, carried);
-  }
-  // A copy larger than the caches streams into the target, past them:
-  // its lines would only push out the source's, and need not be fetched
-  // before they are written.
-  const bool streamed = !sameSurface && !IsEmpty(carried) && PixelsOf(carried) >= kStreamedPixels;
-  // Destination rows from .. to - 1 of what is carried, each in one way
-  // chosen for them all.
-  const auto copyRows = [&](std::int64_t from, std::int64_t to) {
-    const std::int64_t count = carried.right - carried.left;
-    if (sameSurface && shiftY < 0) {  // overlapping rows: copy bottom-up
-      for (std::int64_t row = to - 1; row >= from; --row) {
-        std::memmove(Row(target, row) + carried.left, Row(source, row + shiftY) + carried.left + shiftX,
-                     static_cast<std::size_t>(count) * sizeof(std::uint32_t));
-      }
-      return;
-    }
-    std::uint32_t* out = Row(target, from) + carried.left;
-    const std::uint32_t* in = Row(source, from + shiftY) + carried.left + shiftX;
-    const std::int64_t outStride = target.width;
-    const std::int64_t inStride = source.width;
-    if (streamed) {
-      for (std::int64_t row = from; row < to; ++row, out += outStride, in += inStride) {
-        StreamPixels(out, in, count);
-      }
-    } else if (count <= 4 && !sameSurface) {  // a column or two, as the level view's: a call a row costs more
-      // Pixels 0, 1, last - 1 and last, which are all of a row of one to
-      // four.
-      const std::int64_t last = count - 1;
-      const std::int64_t second = std::min<std::int64_t>(1, last);
-      const std::int64_t third = std::max<std::int64_t>(last - 1, 0);
-      for (std::int64_t row = from; row < to; ++row, out += outStride, in += inStride) {
-        const std::uint32_t p0 = in[0];
-        const std::uint32_t p1 = in[second];
-        const std::uint32_t p2 = in[third];
-        const std::uint32_t p3 = in[last];
-        out[0] = p0;
-        out[second] = p1;
-        out[third] = p2;
-        out[last] = p3;
-      }
-    } else {
-      for (std::int64_t row = from; row < to; ++row, out += outStride, in += inStride) {
-        std::memmove(out, in, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
-      }
-    }
-  };
-  if (sameSurface || !HasPending(source)) {
-    DrawPending(source);
-    if (!IsEmpty(carried)) {
-      copyRows(carried.top, carried.bottom);
-    }
-  } else {
-    // Each band of the source is carried as soon as its fills are drawn.
-    std::int64_t top = source.pending->area.top;
-    std::int64_t bottom = source.pending->area.bottom;
-    if (!IsEmpty(carried)) {
-      top = std::min(top, carried.top + shiftY);
-      bottom = std::max(bottom, carried.bottom + shiftY);
-    }
-    DrawPendingBands(source, top, bottom, [&](std::int64_t band, std::int64_t end) {
-      if (!IsEmpty(carried)) {
-        copyRows(std::max(carried.top, band - shiftY), std::min(carried.bottom, end - shiftY));
-      }
-    });
-  }
-  if (streamed) {
-    FinishStreaming();
-  }
-  if (!sameSurface) {
-    NoteCopyOut(target, x, y, width, height, source, sourceX, sourceY);
-  }
+  NoteCopyOut(target, x, y, width, height, source, sourceX, sourceY);
 }
 
 }  // namespace surface

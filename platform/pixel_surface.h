@@ -1,9 +1,18 @@
-// Raster primitives on a 32-bit pixel surface. Each primitive clips its
-// area to the surface first and then loops over the rows that remain, so
-// nothing outside the surface is ever read or written.
+// Raster primitives on a 32-bit pixel surface, the one interface between
+// the window system's objects and its pixels. Each primitive clips its
+// area to the surface first, so nothing outside the surface is ever read
+// or written. Two builds implement it: the fast one (pixel_surface.cpp,
+// with pixel_fills.cpp, pending_fills.cpp and fills_copy.cpp) and, under
+// SPECTRUM_ANALYZER_SURFACE_PLAIN, the plain one (plain_surface.cpp),
+// which draws every call at once by plain loops and copies whole; both
+// leave every pixel the same. docs/window-system.md names the parts and
+// follows a fill from its drawing call to the window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "surface_window.h"
 
 namespace surface {
 
@@ -13,20 +22,6 @@ struct Area {
   std::int64_t top;
   std::int64_t right;
   std::int64_t bottom;
-};
-
-// The last block copy out of a surface, so that the next one of the same
-// geometry into the same, untouched target need only carry what has
-// changed since.
-struct CopyRecord {
-  std::uint64_t targetSerial = 0;   // 0: none yet
-  std::uint64_t targetVersion = 0;  // the target's version right after it
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::int32_t sourceX = 0;
-  std::int32_t sourceY = 0;
 };
 
 inline bool IsEmpty(const Area& area) { return area.left >= area.right || area.top >= area.bottom; }
@@ -57,46 +52,33 @@ inline void Widen(Area& around, const Area& area) {
   around.bottom = area.bottom > around.bottom ? area.bottom : around.bottom;
 }
 
-// A fill waiting to be drawn: a plain area in one colour, or a framed one
-// (a rectangle outlined in a pen).
-struct PendingFill {
-  Area clipped;         // the part of the surface it paints
-  Area frame;           // framed: the frame as drawn, before clipping
-  std::uint32_t pen;    // framed: the ring
-  std::uint32_t brush;  // plain: the colour; framed: the inside
-  bool framed;
-  bool filled;  // framed: whether the inside is painted
-  std::uint8_t unused[6] = {};  // no padding: two fills compare as bytes
+#if !SPECTRUM_ANALYZER_SURFACE_PLAIN
+// The last block copy out of a surface, so that the next one of the same
+// geometry into the same, untouched target need only carry what has
+// changed since.
+struct CopyRecord {
+  std::uint64_t targetSerial = 0;   // 0: none yet
+  std::uint64_t targetVersion = 0;  // the target's version right after it
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t sourceX = 0;
+  std::int32_t sourceY = 0;
 };
 
-// The fills waiting on a bitmap, in the order they were asked for, and
-// the area around them.
-//
-// A copy out of the bitmap whose first waiting fill is opaque (a
-// background) keeps a record of the fills it carried: the next copy of the
-// same geometry into the untouched target need only redraw where the two
-// lists differ, straight from the fills, which go on waiting (see
-// platform/fills_copy.h).
-struct PendingFills {
-  static constexpr int kCapacity = 128;
-  std::int32_t count;
-  Area area;
-  // The first `settledCount` fills are already drawn on the bitmap's
-  // pixels everywhere outside `settledOutside`, the first fill's area.
-  std::int32_t settledCount;
-  Area settledOutside;
-  // The fills as they were at the bitmap's last copy out; -1 when that
-  // copy did not rest on them, or something else wrote to the bitmap since.
-  std::int32_t deliveredCount;
-  PendingFill fills[kCapacity];
-  PendingFill delivered[kCapacity];
-};
+struct PendingFills;
+#endif
 
 struct PixelSurface {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint32_t* pixels = nullptr;  // width * height values, row-major
 
+#if !SPECTRUM_ANALYZER_SURFACE_PLAIN
+  // The fast build's bookkeeping; the plain build keeps none, as it draws
+  // every call at once and copies whole.
+  //
   // Change tracking: every write raises the version and widens the area
   // changed since the surface's last copy out.
   std::uint64_t serial = 0;  // unique to this surface
@@ -109,29 +91,43 @@ struct PixelSurface {
   // Null for windows, whose pixels the host reads directly: their fills
   // are drawn at once.
   PendingFills* pending = nullptr;
+#endif
 };
 
-// A fresh serial for a new surface.
-std::uint64_t NextSurfaceSerial();
+// The largest surface the window system makes, in pixels, and its longest
+// side, as real window systems cap them: every coordinate the views work
+// out then stays far inside 32 bits.
+constexpr std::int64_t kMaxSurfacePixels = std::int64_t{1} << 26;
+constexpr std::int32_t kMaxSurfaceSide = SURFACE_WINDOW_MAX_SIDE;
 
-// Draws the fills waiting on the surface. Every primitive but the fills
-// does this first, and so must anything else that reads its pixels.
-inline bool HasPending(const PixelSurface& target) { return target.pending != nullptr && target.pending->count > 0; }
-void DrawAllPending(PixelSurface& target);
-inline void DrawPending(PixelSurface& target) {
-  if (HasPending(target)) {
-    DrawAllPending(target);
-  }
-}
+// Pixel storage of width x height pixels, all black (a 0 x 0 surface still
+// gets one pixel), and `extraBytes` more from the next 64-byte line after
+// them, in the same block, for what the surface keeps beside its pixels.
+// Null pixels when the size is out of range or memory runs out.
+struct PixelBlock {
+  std::uint32_t* pixels;
+  void* extra;
+};
+PixelBlock NewPixels(std::int32_t width, std::int32_t height, std::size_t extraBytes);
+void FreePixels(std::uint32_t* pixels);
 
-// Notes that the whole surface changed (as when a host paints or resizes it).
-void MarkAllChanged(PixelSurface& target);
+// Makes `made` a surface of width x height black pixels: a bitmap, or a
+// window's client area. False, leaving `made` as it was, when the size is
+// out of range or memory runs out.
+bool MakeSurface(PixelSurface& made, std::int32_t width, std::int32_t height, bool bitmap);
+// Makes `made` the stock bitmap: one pixel, kept where the caller keeps it.
+void MakeStockSurface(PixelSurface& made, std::uint32_t* pixel);
+inline void FreeSurface(PixelSurface& surface) { FreePixels(surface.pixels); }
+
+// The pixel at (x, y), which must lie on the surface, once everything
+// asked for before has been drawn.
+std::uint32_t PixelAt(PixelSurface& target, std::int32_t x, std::int32_t y);
 
 // Paints every pixel of the area that lies on the surface.
 void FillArea(PixelSurface& target, const Area& area, std::uint32_t colour);
 
-// Paints a framed area in one pass over its rows: the outermost ring in
-// the pen's colour and, with a brush, the inside in the brush's, as
+// Paints the part of a framed area that lies on the surface: its outermost
+// ring in the pen's colour and, when filled, the inside in the brush's, as
 // FillArea of the inside and then of the four sides would.
 // The corners come as four numbers: an Area the caller has just stored
 // would reach here through memory, in halves the callee's wider loads wait
@@ -151,12 +147,10 @@ void PaintLine(PixelSurface& target, std::int32_t x0, std::int32_t y0,
                std::int32_t x1, std::int32_t y1, std::uint32_t colour);
 
 // Copies width x height pixels from (sourceX, sourceY) of source to (x, y)
-// of target, after the fills waiting on either. Pixels whose source or
-// destination lies off its surface are left alone. Source and target may
-// be the same surface. When the same copy was the last one out of source
-// and nothing has written to target since, only the part of source that
-// changed since then is carried: the target ends exactly as a full copy
-// leaves it.
+// of target, on what was asked for before on either. Pixels whose source
+// or destination lies off its surface are left alone. Source and target
+// may be the same surface: the copy then reads all of its source before it
+// writes.
 void CopyArea(PixelSurface& target, std::int32_t x, std::int32_t y,
               std::int32_t width, std::int32_t height,
               PixelSurface& source, std::int32_t sourceX, std::int32_t sourceY);

@@ -14,6 +14,9 @@
 //
 // Every handle is checked: a null, stale or wrong-kind handle makes an
 // operation fail with its failure value and touch nothing.
+//
+// docs/window-system.md: how the calls reach the pixels, in the fast
+// build and in the plain one.
 #pragma once
 
 #include <cstdint>

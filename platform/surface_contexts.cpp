@@ -10,7 +10,7 @@ using surface::Objects;
 
 namespace {
 
-using Guard = std::lock_guard<surface::SpinLock>;
+using Guard = std::lock_guard<std::mutex>;
 
 Handle ToHandle(const void* object) { return reinterpret_cast<Handle>(object); }
 
@@ -185,7 +185,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     return FALSE;  // still selected into a context
   }
   if (found->kind == Kind::Bitmap) {
-    surface::FreePixels(found->surface.pixels);
+    surface::FreeSurface(found->surface);
   }
   table.Remove(ToHandle(object));
   return TRUE;

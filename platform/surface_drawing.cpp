@@ -19,7 +19,7 @@ using surface::PixelSurface;
 
 namespace {
 
-using Guard = std::lock_guard<surface::SpinLock>;
+using Guard = std::lock_guard<std::mutex>;
 
 Object* FindContext(HDC dc) {
   return Objects().Find(reinterpret_cast<Handle>(dc), Kind::DeviceContext);
@@ -113,8 +113,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   if (target == nullptr || x < 0 || y < 0 || x >= target->width || y >= target->height) {
     return CLR_INVALID;
   }
-  surface::DrawPending(*target);
-  return target->pixels[static_cast<std::size_t>(y) * target->width + x];
+  return surface::PixelAt(*target, x, y);
 }
 
 BOOL BitBlt(HDC destination, int x, int y, int width, int height,

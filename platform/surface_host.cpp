@@ -14,7 +14,7 @@ using surface::Objects;
 
 namespace {
 
-using Guard = std::lock_guard<surface::SpinLock>;
+using Guard = std::lock_guard<std::mutex>;
 
 Object* FindWindow(HWND window) {
   return Objects().Find(reinterpret_cast<Handle>(window), Kind::Window);
@@ -35,25 +35,20 @@ void ResizeSurfaceWindow(HWND window, int clientWidth, int clientHeight) {
   if (found == nullptr) {
     return;
   }
-  std::uint32_t* pixels = surface::NewPixels(clientWidth, clientHeight);
-  if (pixels == nullptr) {
+  surface::PixelSurface resized;
+  if (!surface::MakeSurface(resized, clientWidth, clientHeight, false)) {
     return;
   }
   const surface::PixelSurface& old = found->surface;
   const std::int32_t keptWidth = std::min(old.width, clientWidth);
   const std::int32_t keptHeight = std::min(old.height, clientHeight);
   for (std::int32_t y = 0; y < keptHeight; ++y) {
-    std::memcpy(pixels + static_cast<std::size_t>(y) * clientWidth,
+    std::memcpy(resized.pixels + static_cast<std::size_t>(y) * clientWidth,
                 old.pixels + static_cast<std::size_t>(y) * old.width,
                 static_cast<std::size_t>(keptWidth) * sizeof(std::uint32_t));
   }
-  surface::FreePixels(old.pixels);
-  found->surface = surface::PixelSurface{};
-  found->surface.width = clientWidth;
-  found->surface.height = clientHeight;
-  found->surface.pixels = pixels;
-  found->surface.serial = surface::NextSurfaceSerial();
-  surface::MarkAllChanged(found->surface);
+  surface::FreeSurface(found->surface);
+  found->surface = resized;
 }
 
 void FillSurfaceWindow(HWND window, COLORREF colour) {
@@ -102,7 +97,7 @@ const uint32_t* GetSurfaceWindowPixels(HWND window, int* width, int* height) {
 void DestroySurfaceWindow(HWND window) {
   Guard guard(Objects().Lock());
   if (Object* found = FindWindow(window)) {
-    surface::FreePixels(found->surface.pixels);
+    surface::FreeSurface(found->surface);
     Objects().Remove(reinterpret_cast<Handle>(window));
   }
 }

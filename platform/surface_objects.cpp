@@ -93,10 +93,7 @@ ObjectTable::ObjectTable() {
   Object bitmap;
   bitmap.kind = Kind::Bitmap;
   bitmap.stock = true;
-  bitmap.surface.width = 1;
-  bitmap.surface.height = 1;
-  bitmap.surface.pixels = &defaultPixel_;
-  bitmap.surface.serial = NextSurfaceSerial();
+  MakeStockSurface(bitmap.surface, &defaultPixel_);
   defaultBitmap_ = Add(bitmap);
 }
 
@@ -182,16 +179,12 @@ Handle ObjectTable::AddContext(bool memory, Handle window) {
 Handle ObjectTable::AddSurface(Kind kind, std::int32_t width, std::int32_t height) {
   Object object;
   object.kind = kind;
-  object.surface.width = width;
-  object.surface.height = height;
-  object.surface.pixels = NewPixels(width, height, kind == Kind::Bitmap ? &object.surface : nullptr);
-  object.surface.serial = NextSurfaceSerial();
-  if (object.surface.pixels == nullptr) {
+  if (!MakeSurface(object.surface, width, height, kind == Kind::Bitmap)) {
     return 0;
   }
   const Handle handle = Add(object);
   if (handle == 0) {
-    FreePixels(object.surface.pixels);
+    FreeSurface(object.surface);
   }
   return handle;
 }
@@ -245,31 +238,24 @@ PixelSurface* ObjectTable::SurfaceOf(const Object& context) {
   return owner == nullptr ? nullptr : &owner->surface;
 }
 
-std::uint32_t* NewPixels(std::int32_t width, std::int32_t height, PixelSurface* bitmap) {
+PixelBlock NewPixels(std::int32_t width, std::int32_t height, std::size_t extraBytes) {
   if (width < 0 || height < 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
-    return nullptr;
+    return PixelBlock{nullptr, nullptr};
   }
   const std::int64_t count = std::int64_t{width} * height;
   if (count > kMaxSurfacePixels) {
-    return nullptr;
+    return PixelBlock{nullptr, nullptr};
   }
   const std::size_t stored = count == 0 ? 1 : static_cast<std::size_t>(count);
-  // A bitmap's waiting fills follow its pixels, from the next 64-byte line.
   const std::size_t pixelBytes = (stored * sizeof(std::uint32_t) + 63) / 64 * 64;
-  const std::size_t bytes = bitmap == nullptr ? stored * sizeof(std::uint32_t) : pixelBytes + sizeof(PendingFills);
-  auto* block = static_cast<unsigned char*>(HeapRequest(bytes));
+  auto* block = static_cast<unsigned char*>(HeapRequest(extraBytes == 0 ? stored * sizeof(std::uint32_t)
+                                                                        : pixelBytes + extraBytes));
   if (block == nullptr) {
-    return nullptr;
+    return PixelBlock{nullptr, nullptr};
   }
   auto* pixels = reinterpret_cast<std::uint32_t*>(block);
   std::fill_n(pixels, stored, 0u);
-  if (bitmap != nullptr) {
-    bitmap->pending = new (block + pixelBytes) PendingFills;
-    bitmap->pending->count = 0;
-    bitmap->pending->settledCount = 0;
-    bitmap->pending->deliveredCount = -1;
-  }
-  return pixels;
+  return PixelBlock{pixels, extraBytes == 0 ? nullptr : block + pixelBytes};
 }
 
 void FreePixels(std::uint32_t* pixels) { HeapRelease(pixels); }

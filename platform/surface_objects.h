@@ -11,7 +11,6 @@
 
 #include "platform/pixel_surface.h"
 #include "platform/software_window_system.h"
-#include "platform/spin_lock.h"
 
 namespace surface {
 
@@ -105,7 +104,7 @@ class ObjectTable {
   ObjectTable();
 
   // The lock every operation of the window system holds while it runs.
-  SpinLock& Lock() { return lock_; }
+  std::mutex& Lock() { return lock_; }
 
   // Stores the object and returns its handle, or 0 when there is no room.
   Handle Add(const Object& object);
@@ -153,7 +152,7 @@ class ObjectTable {
   // A free slot, or a new one at the end; false when there is no room.
   bool TakeSlot(std::size_t* slot);
 
-  SpinLock lock_;
+  std::mutex lock_;
   SlotStore slots_;
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Handle> stock_;
@@ -166,18 +165,5 @@ inline ObjectTable& Objects() {
   static ObjectTable table;
   return table;
 }
-
-// Pixel storage of width x height pixels, all black; a 0 x 0 surface still
-// gets one pixel of storage. For a bitmap, the same block also holds its
-// waiting fills, none yet, which are set on it. Null when the size is too
-// large or memory runs out.
-std::uint32_t* NewPixels(std::int32_t width, std::int32_t height, PixelSurface* bitmap = nullptr);
-void FreePixels(std::uint32_t* pixels);
-
-// The largest surface the window system makes, in pixels, and its longest
-// side, as real window systems cap them: every coordinate the views work
-// out then stays far inside 32 bits.
-constexpr std::int64_t kMaxSurfacePixels = std::int64_t{1} << 26;
-constexpr std::int32_t kMaxSurfaceSide = SURFACE_WINDOW_MAX_SIDE;
 
 }  // namespace surface

@@ -15,6 +15,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUM_ANALYZER_WERROR
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== g++, the plain window system (every call drawn at once, copies whole): the library's tests"
+cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUM_ANALYZER_WERROR=ON \
+  -DSPECTRUM_ANALYZER_SURFACE_PLAIN=ON > /dev/null
+cmake --build build-plain -j "$jobs" --target spectrum_analyzer_tests
+build-plain/tests/spectrum_analyzer_tests --gtest_brief=1
+
 echo "== clang, address and undefined-behaviour sanitizers"
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPECTRUM_ANALYZER_WERROR=ON \
   -DSPECTRUM_ANALYZER_SANITIZE=address,undefined -DSPECTRUM_ANALYZER_FUZZER=ON > /dev/null
