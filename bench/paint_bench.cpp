@@ -162,15 +162,14 @@ BENCHMARK(LevelColumnDefault)->Unit(benchmark::kMicrosecond);
 
 // The ratio of two benchmarks, repetition by repetition: median, lowest
 // and highest.
-void PrintRatio(const bench::RepeatedRuns& reporter, const std::string& what, const std::string& over,
-                double target) {
+void PrintRatio(const bench::RepeatedRuns& reporter, const std::string& what, const std::string& over) {
   double median = 0.0;
   double lowest = 0.0;
   double highest = 0.0;
   std::size_t count = 0;
   if (reporter.Ratio(what, over, &median, &lowest, &highest, &count)) {
-    std::printf("%-24s / %-28s %5.2f (%.2f to %.2f over %zu runs; target %.1f)\n", what.c_str(), over.c_str(), median,
-                lowest, highest, count, target);
+    std::printf("%-24s / %-28s %5.2f (%.2f to %.2f over %zu runs)\n", what.c_str(), over.c_str(), median, lowest,
+                highest, count);
   }
 }
 
@@ -181,8 +180,8 @@ int main(int argc, char** argv) {
   bench::RepeatedRuns reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  PrintRatio(reporter, "PaintedFrameDefault", "MemcpyOfFrameDrawingDefault", 2.0);
-  PrintRatio(reporter, "PaintedFrameLarge", "CopyOfTheTwoImagesLarge", 1.2);
+  PrintRatio(reporter, "PaintedFrameDefault", "MemcpyOfFrameDrawingDefault");
+  PrintRatio(reporter, "PaintedFrameLarge", "CopyOfTheTwoImagesLarge");
   benchmark::Shutdown();
   return 0;
 }
