@@ -34,14 +34,14 @@ constexpr Rgb kPeakColour{0.20, 0.42, 0.78};
 constexpr Rgb kRmsColour{0.90, 0.50, 0.10};
 constexpr Rgb kClipColour{0.85, 0.10, 0.10};
 
-constexpr Rgb Unpacked(std::uint32_t argb) {
-  return Rgb{((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0};
+constexpr Rgb Unpacked(std::uint32_t bgr) {
+  return Rgb{(bgr & 0xFF) / 255.0, ((bgr >> 8) & 0xFF) / 255.0, ((bgr >> 16) & 0xFF) / 255.0};
 }
 constexpr Rgb kDropoutColour = Unpacked(L::kDropoutMark);
 constexpr Rgb kLostColour = Unpacked(L::kLostBar);
 constexpr Rgb kLateColour = Unpacked(L::kLateBar);
 constexpr Rgb kJitterColour{0.20, 0.30, 0.75};
-constexpr Rgb kDigitColour{0.05, 0.55, 0.20};
+constexpr Rgb kDigitColour = Unpacked(L::kDigitMark);
 
 // Where the panels are: a file's report, or an RTP stream's.
 struct Geometry {

@@ -56,11 +56,13 @@ struct ReportLayout {
   static constexpr int kStripHeight = 100;
   static constexpr int kRtpSpectrumTop = kStripTop + kStripHeight + 70;
   static constexpr int kRtpHeight = kRtpSpectrumTop + kSpectrumHeight + 48;
-  // Marks: a dropout's band along the top of the spectrogram and the
-  // bottom of the level panel, 5 pixels high; a lost packet's bar in the strip.
-  static constexpr std::uint32_t kDropoutMark = 0xFF00C8D8;  // 0xAARRGGBB
-  static constexpr std::uint32_t kLostBar = 0xFFD81A1A;
-  static constexpr std::uint32_t kLateBar = 0xFFE68019;
+  // Colours, 0x00BBGGRR: a dropout's solid mark along the top of the
+  // spectrogram and the bottom of the level panel, 5 pixels high; the
+  // strip's bars of lost and of late packets; a DTMF digit's dashed line.
+  static constexpr std::uint32_t kDropoutMark = 0xD8C800;
+  static constexpr std::uint32_t kLostBar = 0x1A1AD8;
+  static constexpr std::uint32_t kLateBar = 0xC74094;
+  static constexpr std::uint32_t kDigitMark = 0x338C0D;
 };
 
 class AtomicFile;

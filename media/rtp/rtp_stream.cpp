@@ -90,7 +90,9 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
     recent_.erase(recent_.begin());
   }
   Jitter(transit);
-  Fit(timestamp, arrival, false);
+  if (extended == highest_ && static_cast<std::int32_t>(timestamp - fitTimestamp_) > 0) {
+    Fit(timestamp, arrival, false);
+  }
   return result;
 }
 
@@ -126,7 +128,9 @@ RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, std::uint32_t timesta
   Jitter(heldTransit_);
   Jitter(transit);
   Fit(heldTimestamp_, heldArrival_, true);
-  Fit(timestamp, arrival, false);
+  if (static_cast<std::int32_t>(timestamp - heldTimestamp_) > 0) {
+    Fit(timestamp, arrival, false);
+  }
   RtpArrival result;
   result.taken = true;
   result.newRun = true;

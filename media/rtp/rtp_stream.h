@@ -71,7 +71,9 @@ class RtpStatistics {
   double maxDeltaSeconds() const { return maxDelta_; }
   // How much faster the sender's clock runs than the arrival times', in
   // parts per million: the least-squares slope of the RTP timestamps (in
-  // seconds) against the arrival times of the packets taken, less 1. Each
+  // seconds) against the arrival times, less 1, over the packets taken in
+  // order (none overtaken) whose timestamp moved on from the last one
+  // fitted (an event's repeated timestamp is no sampling instant). Each
   // run, and each stretch between timestamp jumps of more than kRtpMaxGap
   // that the arrival times contradict, is fitted about its own means and
   // all share one slope. 0 until two packets of one stretch differ in time.
