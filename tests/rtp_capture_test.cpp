@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1198,4 +1199,79 @@ TEST(SpectrumRenderCapture, ReportMarksTheNetworkOnTheTimeAxis) {
     EXPECT_EQ(0, std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return (p & 0xFFFFFF) == colour; }))
         << std::hex << colour;
   }
+}
+
+// --- tshark as an oracle ----------------------------------------------------
+
+struct TsharkStream {
+  long packets = 0;
+  long lost = 0;
+  double maxDeltaMs = 0.0;
+};
+
+// tshark's RTP stream statistics of a capture, by SSRC: each row's
+// "Pkts", "Lost" (the figure before its percentage) and "Max Delta(ms)"
+// (the third after it); the payload column may hold several words.
+std::map<std::uint32_t, TsharkStream> TsharkStreams(const std::string& path) {
+  const RunResult run =
+      RunCommand("tshark -q -o rtp.heuristic_rtp:TRUE -z rtp,streams -r '" + path + "' 2>/dev/null");
+  std::map<std::uint32_t, TsharkStream> streams;
+  std::istringstream lines(run.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> word;
+    for (std::string w; words >> w;) {
+      word.push_back(w);
+    }
+    const auto ssrc = std::find_if(word.begin(), word.end(), [](const std::string& w) { return w.rfind("0x", 0) == 0; });
+    const auto share = std::find_if(word.begin(), word.end(), [](const std::string& w) { return w.front() == '('; });
+    if (ssrc == word.end() || share == word.end() || share - word.begin() < 2 || word.end() - share < 4) {
+      continue;
+    }
+    TsharkStream stream;
+    stream.lost = std::stol(*(share - 1));
+    stream.packets = std::stol(*(share - 2));
+    stream.maxDeltaMs = std::stod(*(share + 3));
+    streams[static_cast<std::uint32_t>(std::stoul(*ssrc, nullptr, 16))] = stream;
+  }
+  return streams;
+}
+
+// Where tshark is installed, its RTP stream statistics agree with the
+// receiver's on captures of a clean stream, a lossy one with duplicates
+// and reordering, a timestamp jump, and packets reordered by one and past
+// the playout's window: the same packets, its "Lost" being the lost here
+// less the duplicates (it counts every packet received), and the same
+// largest gap between arrivals.
+TEST(Tshark, AgreesOnPacketsLostAndMaxDelta) {
+  if (RunCommand("command -v tshark >/dev/null 2>&1").status != 0) {
+    GTEST_SKIP() << "tshark is not installed";
+  }
+  const std::string folder = Folder("tshark");
+  const std::vector<std::uint8_t> speech = SpeechMuLaw();
+  const std::vector<Sent> straight = Packets(0, 60, 100, 1000);
+  const std::vector<std::string> captures{
+      WriteCall(folder).path,
+      WriteStream(folder + "/by_one.pcap", speech, Moved(straight, 10, 11)),
+      WriteStream(folder + "/past_window.pcap", speech, Moved(straight, 10, 30)),
+  };
+  int compared = 0;
+  for (const std::string& path : captures) {
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+    const std::map<std::uint32_t, TsharkStream> oracle = TsharkStreams(path);
+    for (const CaptureStream& stream : scan.streams) {
+      const RtpStatistics& s = stream.statistics;
+      const auto found = oracle.find(stream.key.ssrc);
+      ASSERT_NE(oracle.end(), found) << path << ": tshark lists no stream of ssrc " << stream.key.ssrc;
+      const TsharkStream& t = found->second;
+      EXPECT_EQ(static_cast<long>(s.packets()), t.packets) << path << " " << stream.key.ssrc;
+      EXPECT_EQ(static_cast<long>(s.lost()) - static_cast<long>(s.duplicated()), t.lost) << path << " " << stream.key.ssrc;
+      EXPECT_NEAR(s.maxDeltaSeconds() * 1000, t.maxDeltaMs, 0.0015) << path << " " << stream.key.ssrc;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(6, compared) << "four streams of the call, and two of one stream each";
 }
