@@ -417,6 +417,31 @@ TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {
   EXPECT_EQ(0u, statistics.lost());
 }
 
+// A sender whose clock runs 50 ppm fast: one slope through every stretch,
+// whether its timestamps run on, jump back 30 s or forward 30 s, or its
+// sequence and timestamps start again.
+TEST(RtpStatistics, ClockSkewIsOneSlopeOverEveryStretch) {
+  struct SkewCase {
+    const char* name;
+    std::uint32_t timestampStep;  // added to the timestamps from packet 100 on
+    std::uint16_t sequenceStep;   // added to the sequence numbers from packet 100 on
+  };
+  const std::vector<SkewCase> cases{{"straight", 0, 0},
+                                    {"timestamps 30 s back", static_cast<std::uint32_t>(-30 * 8000), 0},
+                                    {"timestamps 30 s on", 30 * 8000, 0},
+                                    {"sender restart", 123456789, 30000}};
+  for (const SkewCase& c : cases) {
+    RtpStatistics statistics;
+    for (int i = 0; i < 300; ++i) {
+      const bool after = i >= 100;
+      statistics.Arrived(static_cast<std::uint16_t>(i + (after ? c.sequenceStep : 0)),
+                         static_cast<std::uint32_t>(160 * i) + (after ? c.timestampStep : 0), 5.0 + 0.02 * i / (1 + 50e-6));
+    }
+    EXPECT_NEAR(50.0, statistics.skewPpm(), 0.01) << c.name;
+    EXPECT_EQ(c.sequenceStep != 0 ? 1u : 0u, statistics.restarts()) << c.name;
+  }
+}
+
 // The audio of a stream in full, as the analyzer is fed it.
 std::vector<std::uint8_t> ReadAll(AudioStream& stream) {
   std::vector<std::uint8_t> all;

@@ -90,7 +90,7 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
     recent_.erase(recent_.begin());
   }
   Jitter(transit);
-  if (extended == highest_ && static_cast<std::int32_t>(timestamp - fitTimestamp_) > 0) {
+  if (extended == highest_) {
     Fit(timestamp, arrival, false);
   }
   return result;
@@ -128,9 +128,7 @@ RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, std::uint32_t timesta
   Jitter(heldTransit_);
   Jitter(transit);
   Fit(heldTimestamp_, heldArrival_, true);
-  if (static_cast<std::int32_t>(timestamp - heldTimestamp_) > 0) {
-    Fit(timestamp, arrival, false);
-  }
+  Fit(timestamp, arrival, false);
   RtpArrival result;
   result.taken = true;
   result.newRun = true;
@@ -158,12 +156,16 @@ double RtpStatistics::jitterMeanMs() const {
   return jitterCount_ == 0 ? 0.0 : jitterSum_ / static_cast<double>(jitterCount_) * 1000.0 / kRtpClockRate;
 }
 
-// One point of the skew's fit: x the arrival, y the timestamp in seconds,
-// counted on from the point before so that wraps and reordering keep their
-// places. The stretch's sums are kept about its running means.
+// One point of the skew's fit, unless its timestamp did not move on: x the
+// arrival, y the timestamp in seconds, counted on from the point before so
+// that wraps keep their places. The stretch's sums are kept about its
+// running means.
 void RtpStatistics::Fit(std::uint32_t timestamp, double arrival, bool newRun) {
   const double step = static_cast<double>(static_cast<std::int32_t>(timestamp - fitTimestamp_)) / kRtpClockRate;
   const bool jump = std::fabs(step - (arrival - fitArrival_)) > static_cast<double>(kRtpMaxGap) / kRtpClockRate;
+  if (fitting_ && !newRun && !jump && step <= 0.0) {
+    return;
+  }
   if (!fitting_ || newRun || jump) {
     pooledXX_ += fitXX_;
     pooledXY_ += fitXY_;
