@@ -496,9 +496,10 @@ TEST(SpectrumView, ALiveStreamHasTheFiguresOfItsCapture) {
   const std::string folder = Folder("rtp_parity");
   std::filesystem::create_directories(folder);
   std::vector<std::uint8_t> audio;
-  for (const std::int16_t sample : Speech()) {
+  for (const std::int16_t sample : testing_support::Speech()) {
     audio.push_back(CompandSample(sample));
   }
+  ASSERT_GE(audio.size(), 150u * 160);
   // 150 packets: five lost, one sent twice, two overtaken by the three
   // after them; and a G.729 source beside them.
   std::vector<int> order;
