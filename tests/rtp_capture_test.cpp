@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "media/audio/companding.h"
 #include "apps/common/png_image.h"
 #include "media/rtp/rtcp_packet.h"
+#include "media/rtp/rtp_timeline.h"
+#include "apps/render/report_picture.h"
 #include "spectrum_analyzer.h"
 
 namespace {
@@ -411,6 +415,31 @@ TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {
   }
   EXPECT_NEAR(2.0, statistics.jitterMs(), 0.01);
   EXPECT_EQ(0u, statistics.lost());
+}
+
+// A sender whose clock runs 50 ppm fast: one slope through every stretch,
+// whether its timestamps run on, jump back 30 s or forward 30 s, or its
+// sequence and timestamps start again.
+TEST(RtpStatistics, ClockSkewIsOneSlopeOverEveryStretch) {
+  struct SkewCase {
+    const char* name;
+    std::uint32_t timestampStep;  // added to the timestamps from packet 100 on
+    std::uint16_t sequenceStep;   // added to the sequence numbers from packet 100 on
+  };
+  const std::vector<SkewCase> cases{{"straight", 0, 0},
+                                    {"timestamps 30 s back", static_cast<std::uint32_t>(-30 * 8000), 0},
+                                    {"timestamps 30 s on", 30 * 8000, 0},
+                                    {"sender restart", 123456789, 30000}};
+  for (const SkewCase& c : cases) {
+    RtpStatistics statistics;
+    for (int i = 0; i < 300; ++i) {
+      const bool after = i >= 100;
+      statistics.Arrived(static_cast<std::uint16_t>(i + (after ? c.sequenceStep : 0)),
+                         static_cast<std::uint32_t>(160 * i) + (after ? c.timestampStep : 0), 5.0 + 0.02 * i / (1 + 50e-6));
+    }
+    EXPECT_NEAR(50.0, statistics.skewPpm(), 0.01) << c.name;
+    EXPECT_EQ(c.sequenceStep != 0 ? 1u : 0u, statistics.restarts()) << c.name;
+  }
 }
 
 // The audio of a stream in full, as the analyzer is fed it.
@@ -941,3 +970,333 @@ TEST(Capture, PcapngOfTwoLinkTypesInEitherByteOrder) {
 }
 
 }  // namespace
+
+// --- the report of a stream's network -------------------------------------
+
+// A call as a network delivers it: the speech at 20 ms a packet from a
+// sender whose clock runs 80 ppm fast, each packet 0 to 3 ms late, ten
+// packets lost at 2 s and one at 4 s, one sent twice, one overtaken by the
+// next, one 600 ms late (played out before it came), and a DTMF '7' as
+// four telephone-events in place of the audio at 5 s.
+struct NetworkCall {
+  std::vector<Timed> packets;  // in arrival order
+  std::string path;
+};
+
+constexpr std::size_t kNetworkPackets = 285;
+
+NetworkCall WriteNetworkCall(const std::string& path) {
+  std::vector<std::uint8_t> speech = SpeechMuLaw();
+  speech.resize(kNetworkPackets * kPacketSamples, 0xFF);
+  NetworkCall call;
+  for (std::size_t i = 0; i < kNetworkPackets; ++i) {
+    if ((i >= 100 && i < 110) || i == 200) {
+      continue;
+    }
+    double arrival = 1.0 + 0.02 * static_cast<double>(i) / (1 + 80e-6) + 0.001 * static_cast<double>(i * 7 % 4);
+    arrival += i == 150 ? 0.025 : i == 260 ? 0.6 : 0.0;
+    const auto timestamp = static_cast<std::uint32_t>(1000 + kPacketSamples * i);
+    const auto sequence = static_cast<std::uint16_t>(40000 + i);
+    std::vector<std::uint8_t> rtp;
+    if (i >= 250 && i < 254) {
+      const auto duration = static_cast<std::uint32_t>(kPacketSamples * (i - 249));
+      const bool end = i == 253;
+      rtp = RtpPacketBytes(101, sequence, 1000 + kPacketSamples * 250, 0x77,
+                           {7, static_cast<std::uint8_t>((end ? 0x80 : 0) | 10), static_cast<std::uint8_t>(duration >> 8),
+                            static_cast<std::uint8_t>(duration)});
+    } else {
+      const auto at = speech.begin() + static_cast<long>(i * kPacketSamples);
+      rtp = RtpPacketBytes(0, sequence, timestamp, 0x77, std::vector<std::uint8_t>(at, at + kPacketSamples));
+    }
+    call.packets.push_back({arrival, rtp});
+    if (i == 50) {
+      call.packets.push_back({arrival + 0.005, rtp});
+    }
+  }
+  std::stable_sort(call.packets.begin(), call.packets.end(),
+                   [](const Timed& a, const Timed& b) { return a.time < b.time; });
+  call.path = WritePackets(path, call.packets);
+  return call;
+}
+
+// The figures worked out here from the packets as captured (to the
+// microsecond), by the definitions: the jitter estimate after each packet
+// taken, the largest gap between arrivals, the least-squares slope of the
+// timestamps on the arrival times of the packets in order whose
+// timestamp moved on.
+struct Figures {
+  std::uint64_t packets = 0;
+  double jitterMean = 0.0;
+  double jitterMax = 0.0;
+  double maxDelta = 0.0;
+  double skewPpm = 0.0;
+};
+
+Figures FiguresOf(const std::vector<Timed>& packets) {
+  Figures figures;
+  std::set<std::uint16_t> seen;
+  std::vector<std::pair<double, double>> points;  // arrival, timestamp in seconds
+  std::size_t taken = 0;
+  double jitter = 0.0;
+  double sum = 0.0;
+  double lastTransit = 0.0;
+  int highest = -1;
+  std::uint32_t lastFitted = 0;
+  const auto time = [&](std::size_t k) { return std::round(packets[k].time * 1e6) / 1e6; };
+  for (std::size_t k = 0; k < packets.size(); ++k) {
+    const std::vector<std::uint8_t>& rtp = packets[k].rtp;
+    ++figures.packets;
+    if (k > 0) {
+      figures.maxDelta = std::max(figures.maxDelta, time(k) - time(k - 1));
+    }
+    const auto sequence = static_cast<std::uint16_t>(rtp[2] << 8 | rtp[3]);
+    const std::uint32_t timestamp = static_cast<std::uint32_t>(rtp[4]) << 24 | static_cast<std::uint32_t>(rtp[5]) << 16 |
+                                    static_cast<std::uint32_t>(rtp[6]) << 8 | rtp[7];
+    if (!seen.insert(sequence).second) {
+      continue;  // a duplicate
+    }
+    const double transit = time(k) * 8000 - timestamp;
+    if (taken > 0) {
+      jitter += (std::fabs(transit - lastTransit) - jitter) / 16;
+    }
+    ++taken;
+    lastTransit = transit;
+    sum += jitter;
+    figures.jitterMax = std::max(figures.jitterMax, jitter);
+    if (sequence > highest && (points.empty() || timestamp > lastFitted)) {
+      points.emplace_back(time(k), timestamp / 8000.0);
+      lastFitted = timestamp;
+    }
+    highest = std::max(highest, static_cast<int>(sequence));
+  }
+  figures.jitterMean = sum / static_cast<double>(taken) / 8;
+  figures.jitterMax /= 8;
+  double mx = 0.0, my = 0.0;
+  for (const auto& [x, y] : points) {
+    mx += x / static_cast<double>(points.size());
+    my += y / static_cast<double>(points.size());
+  }
+  double sxx = 0.0, sxy = 0.0;
+  for (const auto& [x, y] : points) {
+    sxx += (x - mx) * (x - mx);
+    sxy += (x - mx) * (y - my);
+  }
+  figures.skewPpm = (sxy / sxx - 1) * 1e6;
+  return figures;
+}
+
+// The receiver's figures, its line of them, and its timeline on the
+// audio's time axis.
+TEST(Capture, NetworkFiguresAndTimelineOfAStream) {
+  const std::string folder = Folder("network");
+  const NetworkCall call = WriteNetworkCall(folder + "/network.pcap");
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(call.path, &scan, &error)) << error;
+  ASSERT_EQ(1u, scan.streams.size());
+  const CaptureStream& stream = scan.streams[0];
+  const RtpStatistics& s = stream.statistics;
+  const Figures figures = FiguresOf(call.packets);
+  EXPECT_EQ(figures.packets, s.packets());
+  EXPECT_EQ(11u, s.lost());
+  EXPECT_EQ(1u, s.duplicated());
+  EXPECT_EQ(2u, s.reordered()) << "the overtaken packet and the late one";
+  EXPECT_EQ(1u, stream.late);
+  EXPECT_NEAR(figures.jitterMean, s.jitterMeanMs(), 1e-9);
+  EXPECT_NEAR(figures.jitterMax, s.jitterMaxMs(), 1e-9);
+  EXPECT_NEAR(figures.maxDelta, s.maxDeltaSeconds(), 1e-9);
+  EXPECT_NEAR(0.22, figures.maxDelta, 0.004) << "the gap of the ten packets lost";
+  EXPECT_NEAR(figures.skewPpm, s.skewPpm(), 1e-3);
+  EXPECT_NEAR(80.0, s.skewPpm(), 20.0) << "the arrivals' slow drift, past the late packets and the events";
+  // The line of figures reads back as them, to its precision.
+  unsigned long long packets = 0, lost = 0, duplicated = 0, reordered = 0, late = 0;
+  double share = 0.0, mean = 0.0, largest = 0.0, delta = 0.0, skew = 0.0;
+  const std::string line = CaptureStreamFigures(stream);
+  ASSERT_EQ(10, std::sscanf(line.c_str(),
+                            "%llu packets, %lf %% lost (%llu), %llu duplicated, %llu reordered, %llu late; jitter mean "
+                            "%lf ms, max %lf ms; max delta %lf ms; clock skew %lf ppm",
+                            &packets, &share, &lost, &duplicated, &reordered, &late, &mean, &largest, &delta, &skew))
+      << line;
+  EXPECT_EQ(figures.packets, packets);
+  EXPECT_NEAR(100.0 * 11 / kNetworkPackets, share, 0.05);
+  EXPECT_EQ(11u, lost);
+  EXPECT_EQ(1u, duplicated);
+  EXPECT_EQ(2u, reordered);
+  EXPECT_EQ(1u, late);
+  EXPECT_NEAR(figures.jitterMean, mean, 0.005);
+  EXPECT_NEAR(figures.jitterMax, largest, 0.005);
+  EXPECT_NEAR(figures.maxDelta * 1000, delta, 0.05);
+  EXPECT_NEAR(figures.skewPpm, skew, 0.05);
+
+  // The timeline: the audio's seconds, where the packets had been.
+  RtpTimeline timeline;
+  const std::unique_ptr<AudioStream> audio = CaptureAudioStream(call.path, stream, &error, &timeline);
+  ASSERT_NE(nullptr, audio) << error;
+  EXPECT_EQ(kNetworkPackets * kPacketSamples, ReadAll(*audio).size());
+  EXPECT_DOUBLE_EQ(0.02 * kNetworkPackets, timeline.seconds);
+  ASSERT_EQ(3u, timeline.dropouts.size());
+  const double expected[3][3] = {{2.0, 0.2, 10}, {4.0, 0.02, 1}, {5.2, 0.02, 1}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(expected[k][0], timeline.dropouts[static_cast<std::size_t>(k)].start, 1e-9) << k;
+    EXPECT_NEAR(expected[k][1], timeline.dropouts[static_cast<std::size_t>(k)].seconds, 1e-9) << k;
+    EXPECT_EQ(expected[k][2], timeline.dropouts[static_cast<std::size_t>(k)].packets) << k;
+  }
+  const std::vector<std::uint32_t> lostPerSecond{0, 0, 10, 0, 1, 0};
+  const std::vector<std::uint32_t> latePerSecond{0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(lostPerSecond, timeline.lostPerSecond);
+  EXPECT_EQ(latePerSecond, timeline.latePerSecond);
+  ASSERT_EQ(1u, timeline.digits.size());
+  EXPECT_EQ('7', timeline.digits[0].digit);
+  EXPECT_DOUBLE_EQ(5.0, timeline.digits[0].at);
+  EXPECT_EQ(kNetworkPackets - 11 - 1, timeline.jitter.size()) << "a point for each packet played";
+  EXPECT_DOUBLE_EQ(0.0, timeline.jitter.front().at);
+}
+
+// The x of a time on the report's time axis, which spans the analysed
+// frames of `samples` samples.
+double ReportX(double seconds, std::size_t samples) {
+  SpectrumAnalyzerSettings settings;
+  SpectrumAnalyzerDefaultSettings(&settings);
+  const auto frameLength = static_cast<std::size_t>(settings.frameLength);
+  const double duration = static_cast<double>(samples / frameLength * frameLength) / 8000.0;
+  return ReportLayout::kPlotLeft + seconds / duration * (ReportLayout::kPlotWidth - 1);
+}
+
+// The report of a stream carries the network strip under the level panel,
+// each dropout marked on the spectrogram and the level panel at its time,
+// and the digit where it was sent; a file's report has none of them.
+TEST(SpectrumRenderCapture, ReportMarksTheNetworkOnTheTimeAxis) {
+  using L = ReportLayout;
+  const std::string folder = Folder("network_report");
+  const NetworkCall call = WriteNetworkCall(folder + "/network.pcap");
+  const RunResult run = RunRender("-q -o '" + folder + "/out' '" + call.path + "'");
+  ASSERT_EQ(0, run.status) << run.output;
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(ReadPng(folder + "/out/network_10.0.0.1-5004_to_10.0.0.2-5006_ssrc00000077_report.png", &pixels, &width,
+                      &height));
+  ASSERT_EQ(L::kWidth, width);
+  ASSERT_EQ(L::kRtpHeight, height);
+  const auto at = [&](double x, int y) {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] & 0xFFFFFF;
+  };
+  const std::size_t samples = kNetworkPackets * kPacketSamples;
+  const int spectrogramMark = L::kSpectrogramTop + L::kRtpShift + 3;
+  const int levelMark = L::kLevelTop + L::kRtpShift + L::kLevelHeight - 4;
+  // The dropouts' marks: over each stretch, and nowhere between them.
+  for (const auto& [start, length] : {std::pair<double, double>{2.0, 0.2}, {4.0, 0.02}, {5.2, 0.02}}) {
+    const double x = std::floor(ReportX(start, samples)) + std::max(0.0, std::floor(ReportX(length, samples) - L::kPlotLeft) / 2);
+    EXPECT_EQ(L::kDropoutMark, at(x, spectrogramMark)) << start;
+    EXPECT_EQ(L::kDropoutMark, at(x, levelMark)) << start;
+  }
+  for (const double clear : {0.5, 1.0, 1.9, 2.3, 3.0, 4.1, 5.1}) {
+    EXPECT_NE(L::kDropoutMark, at(ReportX(clear, samples), spectrogramMark)) << clear;
+    EXPECT_NE(L::kDropoutMark, at(ReportX(clear, samples), levelMark)) << clear;
+  }
+  // The strip: lost packets in the third second and the fifth, the late
+  // one in the sixth, none in the second.
+  const int bar = L::kStripTop + L::kStripHeight - 3;
+  EXPECT_EQ(L::kLostBar, at(ReportX(2.5, samples), bar));
+  EXPECT_EQ(L::kLostBar, at(ReportX(4.5, samples), bar));
+  EXPECT_EQ(L::kLateBar, at(ReportX(5.5, samples), bar));
+  EXPECT_NE(L::kLostBar, at(ReportX(1.5, samples), bar));
+  EXPECT_NE(L::kLateBar, at(ReportX(1.5, samples), bar));
+  // The digit: a dashed line through the level panel at 5 s.
+  const double digitX = std::round(ReportX(5.0, samples));
+  int dashes = 0;
+  for (int y = L::kLevelTop + L::kRtpShift + 1; y < L::kLevelTop + L::kRtpShift + L::kLevelHeight - 1; ++y) {
+    dashes += at(digitX, y) == L::kDigitMark ? 1 : 0;
+  }
+  EXPECT_GT(dashes, L::kLevelHeight / 3);
+
+  // The same audio from a file: a report of the file's height, with no
+  // mark or bar anywhere.
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(call.path, &scan, &error)) << error;
+  const std::unique_ptr<AudioStream> audio = CaptureAudioStream(call.path, scan.streams.at(0), &error);
+  ASSERT_NE(nullptr, audio) << error;
+  WriteBytes(folder + "/network.ul", ReadAll(*audio));
+  ASSERT_EQ(0, RunRender("-q -o '" + folder + "/file' '" + folder + "/network.ul'").status);
+  ASSERT_TRUE(ReadPng(folder + "/file/network_report.png", &pixels, &width, &height));
+  EXPECT_EQ(L::kHeight, height);
+  for (const std::uint32_t colour : {L::kDropoutMark, L::kLostBar, L::kLateBar, L::kDigitMark}) {
+    EXPECT_EQ(0, std::count_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return (p & 0xFFFFFF) == colour; }))
+        << std::hex << colour;
+  }
+}
+
+// --- tshark as an oracle ----------------------------------------------------
+
+struct TsharkStream {
+  long packets = 0;
+  long lost = 0;
+  double maxDeltaMs = 0.0;
+};
+
+// tshark's RTP stream statistics of a capture, by SSRC: each row's
+// "Pkts", "Lost" (the figure before its percentage) and "Max Delta(ms)"
+// (the third after it); the payload column may hold several words.
+std::map<std::uint32_t, TsharkStream> TsharkStreams(const std::string& path) {
+  const RunResult run =
+      RunCommand("tshark -q -o rtp.heuristic_rtp:TRUE -z rtp,streams -r '" + path + "' 2>/dev/null");
+  std::map<std::uint32_t, TsharkStream> streams;
+  std::istringstream lines(run.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> word;
+    for (std::string w; words >> w;) {
+      word.push_back(w);
+    }
+    const auto ssrc = std::find_if(word.begin(), word.end(), [](const std::string& w) { return w.rfind("0x", 0) == 0; });
+    const auto share = std::find_if(word.begin(), word.end(), [](const std::string& w) { return w.front() == '('; });
+    if (ssrc == word.end() || share == word.end() || share - word.begin() < 2 || word.end() - share < 4) {
+      continue;
+    }
+    TsharkStream stream;
+    stream.lost = std::stol(*(share - 1));
+    stream.packets = std::stol(*(share - 2));
+    stream.maxDeltaMs = std::stod(*(share + 3));
+    streams[static_cast<std::uint32_t>(std::stoul(*ssrc, nullptr, 16))] = stream;
+  }
+  return streams;
+}
+
+// Where tshark is installed, its RTP stream statistics agree with the
+// receiver's on captures of a clean stream, a lossy one with duplicates
+// and reordering, a timestamp jump, and packets reordered by one and past
+// the playout's window: the same packets, its "Lost" being the lost here
+// less the duplicates (it counts every packet received), and the same
+// largest gap between arrivals.
+TEST(Tshark, AgreesOnPacketsLostAndMaxDelta) {
+  if (RunCommand("command -v tshark >/dev/null 2>&1").status != 0) {
+    GTEST_SKIP() << "tshark is not installed";
+  }
+  const std::string folder = Folder("tshark");
+  const std::vector<std::uint8_t> speech = SpeechMuLaw();
+  const std::vector<Sent> straight = Packets(0, 60, 100, 1000);
+  const std::vector<std::string> captures{
+      WriteCall(folder).path,
+      WriteStream(folder + "/by_one.pcap", speech, Moved(straight, 10, 11)),
+      WriteStream(folder + "/past_window.pcap", speech, Moved(straight, 10, 30)),
+  };
+  int compared = 0;
+  for (const std::string& path : captures) {
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+    const std::map<std::uint32_t, TsharkStream> oracle = TsharkStreams(path);
+    for (const CaptureStream& stream : scan.streams) {
+      const RtpStatistics& s = stream.statistics;
+      const auto found = oracle.find(stream.key.ssrc);
+      ASSERT_NE(oracle.end(), found) << path << ": tshark lists no stream of ssrc " << stream.key.ssrc;
+      const TsharkStream& t = found->second;
+      EXPECT_EQ(static_cast<long>(s.packets()), t.packets) << path << " " << stream.key.ssrc;
+      EXPECT_EQ(static_cast<long>(s.lost()) - static_cast<long>(s.duplicated()), t.lost) << path << " " << stream.key.ssrc;
+      EXPECT_NEAR(s.maxDeltaSeconds() * 1000, t.maxDeltaMs, 0.0015) << path << " " << stream.key.ssrc;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(6, compared) << "four streams of the call, and two of one stream each";
+}

@@ -417,28 +417,32 @@ std::vector<std::vector<std::uint8_t>> SpeechPackets(std::uint32_t ssrc) {
   return packets;
 }
 
-// The speech sent as mu-law RTP to a loopback port the viewer listens on,
-// every tenth packet lost on the way, at the pace of a live sender, and
-// ended by the sender's RTCP goodbye on the same port: the stream is
-// shown, its status line counts the packets and the losses exactly, and
-// the goodbye ends the run.
-TEST(SpectrumView, ShowsAnRtpStreamSentToALoopbackPort) {
-  const std::string folder = Folder("rtp");
-  const std::uint32_t ssrc = 0x1234ABCD;
+// One datagram for the viewer, sent `at` seconds after the first.
+struct Datagram {
+  double at;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Runs the viewer on a loopback port with `arguments` and sends it the
+// datagrams at their times, once the kernel lists the port as bound. A
+// port found free may be taken by another program before the viewer binds
+// it; then another is tried.
+RunResult SendToView(const std::string& folder, const std::string& arguments, const std::vector<Datagram>& datagrams) {
   RunResult run{-1, ""};
-  // A port found free may be taken by another program before the viewer
-  // binds it; then another is tried.
   for (int attempt = 0; attempt < 5; ++attempt) {
     const std::uint16_t port = FreePort();
     const std::unique_ptr<ChildProcess> view =
-        StartView(folder, "--rtp 127.0.0.1:" + std::to_string(port) + " --exit-at-end --frames-out out");
-    ASSERT_TRUE(view->started());
+        StartView(folder, "--rtp 127.0.0.1:" + std::to_string(port) + " " + arguments);
+    if (!view->started()) {
+      return RunResult{-1, "spectrum-view did not start"};
+    }
     if (WaitUntil([&] { return Held(port); }, kBound, view.get())) {
       const int sender = socket(AF_INET, SOCK_DGRAM, 0);
       const sockaddr_in to = Loopback(port);
-      for (const std::vector<std::uint8_t>& packet : SpeechPackets(ssrc)) {
-        sendto(sender, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const auto start = std::chrono::steady_clock::now();
+      for (const Datagram& datagram : datagrams) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(datagram.at));  // a live sender's pace
+        sendto(sender, datagram.bytes.data(), datagram.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
       }
       close(sender);
     }
@@ -447,12 +451,114 @@ TEST(SpectrumView, ShowsAnRtpStreamSentToALoopbackPort) {
       break;
     }
   }
+  return run;
+}
+
+// The speech sent as mu-law RTP to a loopback port the viewer listens on,
+// every tenth packet lost on the way, at the pace of a live sender, and
+// ended by the sender's RTCP goodbye on the same port: the stream is
+// shown, its status line counts the packets and the losses exactly, and
+// the goodbye ends the run.
+TEST(SpectrumView, ShowsAnRtpStreamSentToALoopbackPort) {
+  const std::string folder = Folder("rtp");
+  std::vector<Datagram> datagrams;
+  for (const std::vector<std::uint8_t>& packet : SpeechPackets(0x1234ABCD)) {
+    datagrams.push_back({0.02 * static_cast<double>(datagrams.size()), packet});
+  }
+  const RunResult run = SendToView(folder, "--exit-at-end --frames-out out", datagrams);
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("ssrc 1234abcd PCMU, 108 packets, 12 lost")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("| ended")) << run.output;
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the stream reached the level view";
+}
+
+// The receive figures of a line: packets, lost, late, duplicated,
+// reordered, after `prefix`; empty when the line has none.
+std::vector<long> ReceiveFigures(const std::string& output, const std::string& prefix) {
+  std::smatch match;
+  const std::regex figures(prefix + "(\\d+) packets, (\\d+) lost, (\\d+) late, (\\d+) duplicated, (\\d+) reordered");
+  if (!std::regex_search(output, match, figures)) {
+    return {};
+  }
+  return {std::stol(match[1]), std::stol(match[2]), std::stol(match[3]), std::stol(match[4]), std::stol(match[5])};
+}
+
+// A capture's packets replayed live at their capture times: the viewer's
+// receiver counts the same packets, losses, duplicates and reordering as
+// spectrum-render's for the capture (arrival times, so jitter and late
+// packets, are the replay's and are not compared: the jitter buffer is
+// long enough that no packet is late). Packets of another source in a
+// codec not shown are named as skipped.
+TEST(SpectrumView, ALiveStreamHasTheFiguresOfItsCapture) {
+  using namespace testing_support;
+  const std::string folder = Folder("rtp_parity");
+  std::filesystem::create_directories(folder);
+  std::vector<std::uint8_t> audio;
+  for (const std::int16_t sample : testing_support::Speech()) {
+    audio.push_back(CompandSample(sample));
+  }
+  ASSERT_GE(audio.size(), 150u * 160);
+  // 150 packets: five lost, one sent twice, two overtaken by the three
+  // after them; and a G.729 source beside them.
+  std::vector<int> order;
+  for (int i = 0; i < 150; ++i) {
+    if ((i < 20 || i > 23) && i != 90) {
+      order.push_back(i);
+    }
+  }
+  for (const int delayed : {60, 120}) {
+    const auto at = std::find(order.begin(), order.end(), delayed);
+    std::rotate(at, at + 1, at + 4);
+  }
+  std::vector<Datagram> datagrams;
+  std::vector<CapturedFrame> frames;
+  const auto send = [&](const std::vector<std::uint8_t>& bytes) {
+    const double at = 0.02 * static_cast<double>(datagrams.size());
+    datagrams.push_back({at, bytes});
+    frames.push_back({1.0 + at, UdpFrame(Framing::Ethernet, Ipv4(127, 0, 0, 1, 40000), Ipv4(127, 0, 0, 1, 5004), bytes)});
+  };
+  for (const int i : order) {
+    const std::vector<std::uint8_t> payload(audio.begin() + i * 160, audio.begin() + (i + 1) * 160);
+    const std::vector<std::uint8_t> rtp =
+        RtpPacketBytes(0, static_cast<std::uint16_t>(65000 + i), static_cast<std::uint32_t>(160 * i), 0x5151, payload);
+    send(rtp);
+    if (i == 40) {
+      send(rtp);
+    }
+    if (i % 30 == 0) {
+      send(RtpPacketBytes(18, static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0x1818, {1, 2, 3, 4}));
+    }
+  }
+  ASSERT_TRUE(WriteCapture(folder + "/replay.pcap", DLT_EN10MB, frames));
+  const RunResult render =
+      RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' -o '" + folder + "/out' '" + folder + "/replay.pcap' 2>&1");
+  ASSERT_EQ(0, render.status) << render.output;
+  const std::vector<long> captured = ReceiveFigures(render.output, "; RTP ");
+  ASSERT_EQ((std::vector<long>{146, 5, 0, 1, 2}), captured) << render.output;
+
+  datagrams.push_back({datagrams.back().at + 0.02, RtcpGoodbyeBytes(0x5151, {0x5151})});
+  const RunResult view = SendToView(folder, "--exit-at-end --jitter-ms 2000 --frames-out out", datagrams);
+  ASSERT_EQ(0, view.status) << view.output;
+  const std::vector<long> live = ReceiveFigures(view.output, "ssrc 00005151 PCMU, ");
+  ASSERT_EQ(5u, live.size()) << view.output;
+  for (const std::size_t figure : {0, 1, 3, 4}) {
+    EXPECT_EQ(captured[figure], live[figure]) << "packets, lost, late, duplicated, reordered: figure " << figure << "\n"
+                                              << view.output;
+  }
+  EXPECT_NE(std::string::npos, view.output.find("; skipping payload type 18 (G729)")) << view.output;
+}
+
+// An --rtp that is no port, or no address and port, is a usage error of
+// one line.
+TEST(SpectrumView, BadRtpListenIsAUsageError) {
+  for (const char* where : {"70000", "abc", "0", "1.2.3:5004", "[::1]:"}) {
+    const RunResult view = RunView(Folder("bad_rtp"), std::string("--rtp '") + where + "'");
+    EXPECT_EQ(2, view.status) << where << ": " << view.output;
+    EXPECT_EQ(0u, view.output.rfind("spectrum-view: --rtp must be", 0)) << view.output;
+    EXPECT_EQ(1, std::count(view.output.begin(), view.output.end(), '\n')) << "one line: " << view.output;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, those that
 # are missing, through sudo when not run as root.
 set -eu
-packages="cmake make g++ clang libclang-rt-dev binutils pkg-config libgtest-dev libfftw3-dev libbenchmark-dev libpng-dev libsndfile1-dev libcairo2-dev libsoxr-dev libsdl2-dev libpcap-dev python3-mpmath fonts-dejavu-core $*"
+packages="cmake make g++ clang libclang-rt-dev binutils pkg-config libgtest-dev libfftw3-dev libbenchmark-dev libpng-dev libsndfile1-dev libcairo2-dev libsoxr-dev libsdl2-dev libpcap-dev tshark python3-mpmath fonts-dejavu-core $*"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -14,6 +14,11 @@ sudo=""
 # Packages of the 32-bit architecture (wine32:i386) need it enabled first.
 case "$missing" in
   *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386 ;;
+esac
+# tshark (the RTP tests' oracle) asks whether others may capture; no.
+case " $missing " in
+  *" tshark "*)
+    echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections ;;
 esac
 echo "installing:$missing"
 $sudo apt-get update -q

@@ -193,7 +193,7 @@ class FramePictures {
 };
 
 RenderFailure Render(AudioStream& stream, const std::string& name, const RenderOptions& options,
-                     RenderSummary* summary, std::string* error) {
+                     RenderSummary* summary, std::string* error, const RtpReportInput* rtp) {
   *summary = RenderSummary{};
   const bool companded = stream.companded();
   const std::size_t blockBytes =
@@ -314,6 +314,10 @@ RenderFailure Render(AudioStream& stream, const std::string& name, const RenderO
   if (summary->framesPainted == 0) {
     content.note = "too few frames for the live views";
   }
+  if (rtp != nullptr) {
+    content.figures = rtp->figures;
+    content.network = rtp->timeline;
+  }
   PictureSet pictures;
   if (!AddViews(pictures, spectrum, level, stem, true, error)) {
     return RenderFailure::Output;
@@ -329,8 +333,8 @@ RenderFailure Render(AudioStream& stream, const std::string& name, const RenderO
 }  // namespace
 
 RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
-                           RenderSummary* summary, std::string* error) {
-  const RenderFailure failure = Render(stream, name, options, summary, error);
+                           RenderSummary* summary, std::string* error, const RtpReportInput* rtp) {
+  const RenderFailure failure = Render(stream, name, options, summary, error, rtp);
   // A read or a set of pictures that a stop signal cut short fails for the
   // signal, not for the input or the disk; by now every file of the input
   // is taken back.

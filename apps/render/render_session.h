@@ -8,6 +8,7 @@
 
 #include "media/audio/audio_stream.h"
 #include "apps/render/render_options.h"
+#include "media/rtp/rtp_timeline.h"
 
 // Frames the live views need before they show anything.
 constexpr std::uint64_t kWarmUpFrames = 9;
@@ -27,14 +28,22 @@ struct RenderSummary {
 // What stopped a run.
 enum class RenderFailure { None, Input, Output, Signal };
 
-// Renders the stream under `name` and writes its pictures. On failure
+// An RTP stream's figures and timeline for its report; the stream fills
+// the timeline in as it is read to its end.
+struct RtpReportInput {
+  std::string figures;
+  const RtpTimeline* timeline = nullptr;
+};
+
+// Renders the stream under `name` and writes its pictures, the report with
+// an RTP stream's network figures when `rtp` is given. On failure
 // returns Input (the stream could not be read to its end: nothing is left
 // written for it) or Output (a picture could not be written; earlier
 // pictures of the same names are as they were), with a one-line reason,
 // or Signal (a stop signal came: nothing is left written for it, as for
 // Input, and earlier pictures are as they were).
 RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
-                           RenderSummary* summary, std::string* error);
+                           RenderSummary* summary, std::string* error, const RtpReportInput* rtp = nullptr);
 
 // The summary as one line.
 std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderOptions& options,

@@ -34,6 +34,30 @@ constexpr Rgb kPeakColour{0.20, 0.42, 0.78};
 constexpr Rgb kRmsColour{0.90, 0.50, 0.10};
 constexpr Rgb kClipColour{0.85, 0.10, 0.10};
 
+constexpr Rgb Unpacked(std::uint32_t bgr) {
+  return Rgb{(bgr & 0xFF) / 255.0, ((bgr >> 8) & 0xFF) / 255.0, ((bgr >> 16) & 0xFF) / 255.0};
+}
+constexpr Rgb kDropoutColour = Unpacked(L::kDropoutMark);
+constexpr Rgb kLostColour = Unpacked(L::kLostBar);
+constexpr Rgb kLateColour = Unpacked(L::kLateBar);
+constexpr Rgb kJitterColour{0.20, 0.30, 0.75};
+constexpr Rgb kDigitColour = Unpacked(L::kDigitMark);
+
+// Where the panels are: a file's report, or an RTP stream's.
+struct Geometry {
+  int spectrogramTop;
+  int levelTop;
+  int spectrumTop;
+  int height;
+};
+
+constexpr Geometry kFileGeometry{L::kSpectrogramTop, L::kLevelTop, L::kSpectrumTop, L::kHeight};
+constexpr Geometry kRtpGeometry{L::kSpectrogramTop + L::kRtpShift, L::kLevelTop + L::kRtpShift, L::kRtpSpectrumTop,
+                                L::kRtpHeight};
+
+// The x of a time on the panels' time axis.
+double XOfTime(double t, double seconds) { return L::kPlotLeft + t / seconds * (L::kPlotWidth - 1); }
+
 void SetColour(cairo_t* cr, Rgb colour) { cairo_set_source_rgb(cr, colour.r, colour.g, colour.b); }
 
 double Decibels(double power) { return power > 0.0 ? 10.0 * std::log10(power) : -1000.0; }
@@ -136,7 +160,7 @@ void DrawTimeAxis(cairo_t* cr, double seconds, double top, double height, bool l
   }
 }
 
-void DrawSpectrogram(cairo_t* cr, const FileAnalysis& analysis, double seconds) {
+void DrawSpectrogram(cairo_t* cr, const FileAnalysis& analysis, double seconds, int top) {
   const int w = L::kPlotWidth;
   const int h = L::kSpectrogramHeight;
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -170,16 +194,16 @@ void DrawSpectrogram(cairo_t* cr, const FileAnalysis& analysis, double seconds) 
     }
   }
   cairo_surface_mark_dirty(image);
-  cairo_set_source_surface(cr, image, L::kPlotLeft, L::kSpectrogramTop);
+  cairo_set_source_surface(cr, image, L::kPlotLeft, top);
   cairo_paint(cr);
   cairo_surface_destroy(image);
-  PanelFrame(cr, L::kPlotLeft, L::kSpectrogramTop, w, h);
+  PanelFrame(cr, L::kPlotLeft, top, w, h);
 
   // Frequency axis: 0 Hz to the Nyquist frequency, ticks at whole kHz.
   const double nyquist = analysis.rate() / 2.0;
   const double step = nyquist <= 5000 ? 500.0 : NiceStep(nyquist, 8);
   for (double f = 0.0; f <= nyquist + 1e-9; f += step) {
-    const double y = L::kSpectrogramTop + h - std::round(f / nyquist * (h - 1)) - 0.5;
+    const double y = top + h - std::round(f / nyquist * (h - 1)) - 0.5;
     const bool whole = std::fmod(f, 1000.0) == 0.0;
     SetColour(cr, kInk);
     cairo_move_to(cr, L::kPlotLeft - (whole ? 6 : 3), y);
@@ -191,26 +215,26 @@ void DrawSpectrogram(cairo_t* cr, const FileAnalysis& analysis, double seconds) 
       Text(cr, L::kPlotLeft - 9, y + 4, label, 11, Align::Right);
     }
   }
-  Text(cr, 12, L::kSpectrogramTop - 10, "frequency (Hz)", 11);
-  DrawTimeAxis(cr, seconds, L::kSpectrogramTop, h, false);
+  Text(cr, 12, top - 10, "frequency (Hz)", 11);
+  DrawTimeAxis(cr, seconds, top, h, false);
 
   // The colour key.
   const double keyX = L::kPlotLeft + w + 14;
   for (int y = 0; y < h; ++y) {
     const Rgb colour = KeyColour(1.0 - static_cast<double>(y) / (h - 1));
     SetColour(cr, colour);
-    cairo_rectangle(cr, keyX, L::kSpectrogramTop + y, 14, 1);
+    cairo_rectangle(cr, keyX, top + y, 14, 1);
     cairo_fill(cr);
   }
-  PanelFrame(cr, keyX, L::kSpectrogramTop, 14, h);
+  PanelFrame(cr, keyX, top, 14, h);
   for (double db = 0.0; db >= L::kKeyFloorDb - 1e-9; db -= 20.0) {
-    const double y = L::kSpectrogramTop + (db / L::kKeyFloorDb) * (h - 1) + 0.5;
+    const double y = top + (db / L::kKeyFloorDb) * (h - 1) + 0.5;
     SetColour(cr, kInk);
     char label[16];
     std::snprintf(label, sizeof label, "%.0f", db);
     Text(cr, keyX + 19, y + 4, label, 11);
   }
-  Text(cr, keyX - 2, L::kSpectrogramTop - 10, "dB", 11);
+  Text(cr, keyX - 2, top - 10, "dB", 11);
 }
 
 // A panel's vertical scale in dB, from 0 at its top to `floorDb` at its
@@ -256,10 +280,10 @@ void DrawLegend(cairo_t* cr, double y, std::initializer_list<std::pair<const cha
   }
 }
 
-void DrawLevels(cairo_t* cr, const FileAnalysis& analysis, double seconds) {
+void DrawLevels(cairo_t* cr, const FileAnalysis& analysis, double seconds, int levelTop) {
   const int w = L::kPlotWidth;
   const int h = L::kLevelHeight;
-  const double top = L::kLevelTop;
+  const double top = levelTop;
   const DbScale scale{top, h, kLevelFloorDb};
   const auto yOf = [&](double db) { return scale.YOf(db); };
   scale.DrawGrid(cr, "level (dBFS)");
@@ -308,10 +332,10 @@ void DrawLevels(cairo_t* cr, const FileAnalysis& analysis, double seconds) {
   DrawLegend(cr, top - 10, {{"clipped frames", kClipColour}, {"RMS", kRmsColour}, {"peak", kPeakColour}});
 }
 
-void DrawSpectrum(cairo_t* cr, const FileAnalysis& analysis) {
+void DrawSpectrum(cairo_t* cr, const FileAnalysis& analysis, int spectrumTop) {
   const int w = L::kPlotWidth;
   const int h = L::kSpectrumHeight;
-  const double top = L::kSpectrumTop;
+  const double top = spectrumTop;
   const double nyquist = analysis.rate() / 2.0;
   const DbScale scale{top, h, L::kKeyFloorDb};
   const auto yOf = [&](double db) { return scale.YOf(db); };
@@ -399,11 +423,139 @@ double DrawView(cairo_t* cr, const ViewPixels& view, const char* label, double t
   return top + 8 + static_cast<double>(view.height) / shrink + 34;
 }
 
+// Each dropout as a band over the spectrogram and the level panel, with a
+// solid mark along the spectrogram's top and the level panel's bottom, at
+// least two pixels wide; each DTMF digit as a dashed line through both,
+// its character above the spectrogram.
+void DrawNetworkMarks(cairo_t* cr, const RtpTimeline& network, double seconds, const Geometry& g) {
+  const double right = L::kPlotLeft + L::kPlotWidth - 1;
+  for (const RtpDropout& dropout : network.dropouts) {
+    double x0 = std::floor(XOfTime(dropout.start, seconds));
+    double x1 = std::ceil(XOfTime(dropout.start + dropout.seconds, seconds));
+    x1 = std::max(x1, x0 + 2);
+    x0 = std::clamp(x0, static_cast<double>(L::kPlotLeft + 1), right - 2);
+    x1 = std::clamp(x1, x0 + 2, right);
+    cairo_set_source_rgba(cr, kDropoutColour.r, kDropoutColour.g, kDropoutColour.b, 0.30);
+    cairo_rectangle(cr, x0, g.spectrogramTop + 6, x1 - x0, L::kSpectrogramHeight - 7);
+    cairo_rectangle(cr, x0, g.levelTop + 1, x1 - x0, L::kLevelHeight - 7);
+    cairo_fill(cr);
+    SetColour(cr, kDropoutColour);
+    cairo_rectangle(cr, x0, g.spectrogramTop + 1, x1 - x0, 5);
+    cairo_rectangle(cr, x0, g.levelTop + L::kLevelHeight - 6, x1 - x0, 5);
+    cairo_fill(cr);
+  }
+  const double dashes[] = {3.0, 3.0};
+  for (const RtpDigit& digit : network.digits) {
+    const double x = std::round(XOfTime(digit.at, seconds)) + 0.5;
+    SetColour(cr, kDigitColour);
+    cairo_set_dash(cr, dashes, 2, 0);
+    for (const auto& [top, height] : {std::pair<int, int>{g.spectrogramTop, L::kSpectrogramHeight},
+                                      std::pair<int, int>{g.levelTop, L::kLevelHeight}}) {
+      cairo_move_to(cr, x, top + 1);
+      cairo_line_to(cr, x, top + height - 1);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    Text(cr, x, g.spectrogramTop - 4, std::string(1, digit.digit), 12, Align::Centre, true);
+  }
+}
+
+// The network strip: the packets lost and late each second as stacked
+// bars on the left scale, the jitter estimate as a line on the right one.
+void DrawNetworkStrip(cairo_t* cr, const RtpTimeline& network, double seconds) {
+  const int w = L::kPlotWidth;
+  const int h = L::kStripHeight;
+  const double top = L::kStripTop;
+  std::uint32_t most = 0;
+  for (std::size_t k = 0; k < network.lostPerSecond.size(); ++k) {
+    most = std::max(most, network.lostPerSecond[k] + network.latePerSecond[k]);
+  }
+  const double countStep = NiceStep(std::max<double>(most, 4.0), 4);
+  const double countTop = countStep * std::ceil(std::max<double>(most, 4.0) / countStep);
+  double jitterMost = 0.0;
+  for (const RtpJitterPoint& point : network.jitter) {
+    jitterMost = std::max(jitterMost, point.ms);
+  }
+  const double jitterStep = NiceStep(std::max(jitterMost, 1.0), 4);
+  const double jitterTop = jitterStep * std::ceil(std::max(jitterMost, 1.0) / jitterStep);
+  const auto yOf = [&](double value, double full) { return top + h - 1 - value / full * (h - 2); };
+  for (double c = 0.0; c <= countTop + 1e-9; c += countStep) {
+    const double y = std::round(yOf(c, countTop)) + 0.5;
+    SetColour(cr, kGrid);
+    cairo_move_to(cr, L::kPlotLeft, y);
+    cairo_line_to(cr, L::kPlotLeft + w, y);
+    cairo_stroke(cr);
+    SetColour(cr, kInk);
+    char label[16];
+    std::snprintf(label, sizeof label, "%.0f", c);
+    Text(cr, L::kPlotLeft - 9, y + 4, label, 11, Align::Right);
+  }
+  for (double j = 0.0; j <= jitterTop + 1e-9; j += jitterStep) {
+    const double y = std::round(yOf(j, jitterTop)) + 0.5;
+    SetColour(cr, kJitterColour);
+    cairo_move_to(cr, L::kPlotLeft + w, y);
+    cairo_line_to(cr, L::kPlotLeft + w + 4, y);
+    cairo_stroke(cr);
+    char label[16];
+    std::snprintf(label, sizeof label, jitterStep < 1.0 ? "%.1f" : "%.0f", j);
+    Text(cr, L::kPlotLeft + w + 7, y + 4, label, 11);
+  }
+  SetColour(cr, kInk);
+  Text(cr, 12, top - 10, "network (packets/s)", 11);
+  for (std::size_t k = 0; k < network.lostPerSecond.size(); ++k) {
+    // A bar over the middle of its second.
+    const double x0 = std::floor(XOfTime(static_cast<double>(k) + 0.2, seconds));
+    const double x1 = std::floor(XOfTime(static_cast<double>(k) + 0.8, seconds));
+    if (x0 >= L::kPlotLeft + w - 2) {
+      break;
+    }
+    const double width = std::max(1.0, std::min(x1, L::kPlotLeft + w - 2.0) - x0);
+    const double lost = network.lostPerSecond[k];
+    const double late = network.latePerSecond[k];
+    if (lost > 0) {
+      SetColour(cr, kLostColour);
+      const double y = std::floor(yOf(lost, countTop));
+      cairo_rectangle(cr, x0 + 1, y, width, top + h - 1 - y);
+      cairo_fill(cr);
+    }
+    if (late > 0) {
+      SetColour(cr, kLateColour);
+      const double y = std::floor(yOf(lost + late, countTop));
+      const double base = std::floor(yOf(lost, countTop));
+      cairo_rectangle(cr, x0 + 1, y, width, std::max(1.0, (lost > 0 ? base : top + h - 1) - y));
+      cairo_fill(cr);
+    }
+  }
+  if (!network.jitter.empty()) {
+    cairo_set_line_width(cr, 1.2);
+    SetColour(cr, kJitterColour);
+    bool first = true;
+    for (const RtpJitterPoint& point : network.jitter) {
+      const double x = std::min(XOfTime(point.at, seconds), L::kPlotLeft + w - 1.0) + 0.5;
+      const double y = yOf(point.ms, jitterTop);
+      if (first) {
+        cairo_move_to(cr, x, y);
+        first = false;
+      } else {
+        cairo_line_to(cr, x, y);
+      }
+    }
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 1.0);
+  }
+  PanelFrame(cr, L::kPlotLeft, top, w, h);
+  DrawTimeAxis(cr, seconds, top, h, true);
+  DrawLegend(cr, top - 10,
+             {{"jitter (ms, right scale)", kJitterColour}, {"late", kLateColour}, {"lost", kLostColour},
+              {"dropout", kDropoutColour}});
+}
+
 }  // namespace
 
 bool EncodeReportPicture(AtomicFile& file, const FileAnalysis& analysis, const ReportContent& content,
                         std::string* error) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, L::kWidth, L::kHeight);
+  const Geometry& g = content.network != nullptr ? kRtpGeometry : kFileGeometry;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, L::kWidth, g.height);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -415,10 +567,17 @@ bool EncodeReportPicture(AtomicFile& file, const FileAnalysis& analysis, const R
   SetColour(cr, kInk);
   Text(cr, 16, 30, content.title, 18, Align::Left, true);
   Text(cr, 16, 54, content.subtitle, 12);
-  DrawSpectrogram(cr, analysis, duration);
-  DrawLevels(cr, analysis, duration);
-  DrawSpectrum(cr, analysis);
-  double y = L::kSpectrogramTop + 10;
+  if (content.network != nullptr) {
+    Text(cr, 16, 54 + L::kRtpShift, "RTP " + content.figures, 12);
+  }
+  DrawSpectrogram(cr, analysis, duration, g.spectrogramTop);
+  DrawLevels(cr, analysis, duration, g.levelTop);
+  if (content.network != nullptr) {
+    DrawNetworkMarks(cr, *content.network, duration, g);
+    DrawNetworkStrip(cr, *content.network, duration);
+  }
+  DrawSpectrum(cr, analysis, g.spectrumTop);
+  double y = g.spectrogramTop + 10;
   y = DrawView(cr, content.spectrumView, "spectrum view, as drawn", y);
   y = DrawView(cr, content.levelView, "level view, as drawn", y);
   if (!content.note.empty()) {
@@ -429,7 +588,7 @@ bool EncodeReportPicture(AtomicFile& file, const FileAnalysis& analysis, const R
 
   cairo_surface_flush(surface);
   const bool written = EncodePngOfCairoPixels(file, cairo_image_surface_get_data(surface),
-                                              cairo_image_surface_get_stride(surface), L::kWidth, L::kHeight, error);
+                                              cairo_image_surface_get_stride(surface), L::kWidth, g.height, error);
   cairo_surface_destroy(surface);
   return written;
 }

@@ -42,12 +42,13 @@ class Run {
 
   // Renders one input under its name and reports it, with `more` at the
   // end of its summary line.
-  void Render(AudioStream& stream, const std::string& label, const std::string& name, const std::string& more = "") {
+  void Render(AudioStream& stream, const std::string& label, const std::string& name, const std::string& more = "",
+              const RtpReportInput* rtp = nullptr) {
     RenderSummary summary;
     std::string error;
     RenderFailure failure = RenderFailure::None;
     try {
-      failure = RenderStream(stream, name, options_, &summary, &error);
+      failure = RenderStream(stream, name, options_, &summary, &error, rtp);
     } catch (const std::bad_alloc&) {
       // Nothing of this input was written: its pictures take their names
       // together at the end, and its frame pictures are taken back.
@@ -241,14 +242,20 @@ int main(int argc, char** argv) {
       continue;
     }
     StopIfAsked();  // a wait for standard input's first byte may have ended for one
-    const std::unique_ptr<AudioStream> stream =
-        input.capture ? CaptureAudioStream(input.path, input.stream, &error) : OpenAudioStream(input.request, &error);
+    RtpTimeline timeline;
+    const std::unique_ptr<AudioStream> stream = input.capture ? CaptureAudioStream(input.path, input.stream, &error, &timeline)
+                                                              : OpenAudioStream(input.request, &error);
     if (!stream) {
       Complain(input.label + ": " + error);
       run.Fail(kBadInput);
       continue;
     }
-    run.Render(*stream, input.label, names[i], input.capture ? RtpSummary(input.stream) : "");
+    if (input.capture) {
+      const RtpReportInput rtp{CaptureStreamFigures(input.stream), &timeline};
+      run.Render(*stream, input.label, names[i], RtpSummary(input.stream), &rtp);
+    } else {
+      run.Render(*stream, input.label, names[i]);
+    }
   }
   StopIfAsked();
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -27,6 +27,7 @@ constexpr std::size_t kPlayoutWindow = 64;
 constexpr int kPollMs = 10;
 // Sources on probation at most.
 constexpr std::size_t kCandidates = 64;
+constexpr std::uint8_t kFirstDynamicPayload = 96;
 
 // The socket address of "PORT", "ADDR:PORT" or "[ADDR]:PORT".
 bool ParseListen(const std::string& where, sockaddr_storage* address, socklen_t* length, std::string* error) {
@@ -105,15 +106,27 @@ class RtpViewSource : public ViewSource {
 
   void SetPaused(bool paused) override { paused_.store(paused); }
 
+  // The stream and its figures as spectrum-render's summary gives a
+  // capture's, then the payload type last skipped, when packets came that
+  // are not shown for theirs.
   std::string status() const override {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (!locked_) {
-      return "waiting for RTP";
+    std::string text = "waiting for RTP";
+    if (locked_) {
+      char figures[240];
+      std::snprintf(figures, sizeof figures,
+                    "ssrc %08x %s, %llu packets, %llu lost, %llu late, %llu duplicated, %llu reordered, jitter %.2f ms",
+                    stream_.ssrc, PayloadTypeName(payloadType_).c_str(),
+                    static_cast<unsigned long long>(statistics_.packets()),
+                    static_cast<unsigned long long>(statistics_.lost()), static_cast<unsigned long long>(playout_->late()),
+                    static_cast<unsigned long long>(statistics_.duplicated()),
+                    static_cast<unsigned long long>(statistics_.reordered()), statistics_.jitterMs());
+      text = figures;
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "ssrc %08x %s, %llu packets, %llu lost, jitter %.1f ms", stream_.ssrc,
-                  PayloadTypeName(payloadType_).c_str(), static_cast<unsigned long long>(statistics_.packets()),
-                  static_cast<unsigned long long>(statistics_.lost()), statistics_.jitterMs());
+    if (skipped_ >= 0) {
+      text += "; skipping payload type " + std::to_string(skipped_) + " (" +
+              PayloadTypeName(static_cast<std::uint8_t>(skipped_)) + ")";
+    }
     return text;
   }
 
@@ -161,6 +174,13 @@ class RtpViewSource : public ViewSource {
     }
     const double now = Now();
     const std::lock_guard<std::mutex> lock(mutex_);
+    // Audio is G.711; comfort noise and dynamic types (telephone-events)
+    // take their places in the stream shown; any other is not shown.
+    const std::uint8_t type = packet.payloadType;
+    if (type != kPayloadPcmu && type != kPayloadPcma && type != kPayloadComfortNoise && type < kFirstDynamicPayload &&
+        (!locked_ || packet.ssrc == stream_.ssrc)) {
+      skipped_ = type;
+    }
     if (!locked_ && !Validate(packet, now)) {
       return;
     }
@@ -230,6 +250,7 @@ class RtpViewSource : public ViewSource {
   bool locked_ = false;  // a stream was chosen
   RtpStreamKey stream_;
   std::uint8_t payloadType_ = 0;
+  int skipped_ = -1;  // the payload type last not shown, if any
   RtpStatistics statistics_;
   std::unique_ptr<RtpPlayout> playout_;
 };

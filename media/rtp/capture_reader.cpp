@@ -7,6 +7,7 @@
 #include <map>
 
 #include "media/rtp/capture_file.h"
+#include "media/rtp/rtp_timeline.h"
 
 namespace {
 
@@ -31,8 +32,13 @@ PacketFault RtpOfFrame(const CapturedFrameView& frame, UdpDatagram* datagram, Rt
 
 class CaptureAudio : public AudioStream {
  public:
-  explicit CaptureAudio(const CaptureStream& stream)
-      : key_(stream.key), playout_(stream.output(), kReorderWindow) {
+  CaptureAudio(const CaptureStream& stream, RtpTimeline* timeline)
+      : key_(stream.key),
+        telephoneEvents_(stream.telephoneEvents),
+        dtmf_(stream.dtmf),
+        playout_(stream.output(), kReorderWindow),
+        recorder_(playout_),
+        timeline_(timeline) {
     companded_ = stream.output() == RtpOutput::MuLaw;
     const char* const kForms[] = {"PCMU (mu-law)", "PCMA (A-law)", "PCMU and PCMA"};
     description_ = std::string("RTP ") + kForms[static_cast<int>(stream.output())] + ", 8000 Hz";
@@ -49,6 +55,10 @@ class CaptureAudio : public AudioStream {
         continue;
       }
       if (ended_) {
+        if (timeline_ != nullptr) {
+          *timeline_ = recorder_.Timeline(telephoneEvents_, dtmf_);
+          timeline_ = nullptr;
+        }
         break;
       }
       CapturedFrameView frame;
@@ -65,7 +75,9 @@ class CaptureAudio : public AudioStream {
         continue;
       }
       const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, frame.seconds);
+      const std::uint64_t late = playout_.late();
       playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, frame.seconds);
+      recorder_.Arrived(place, statistics_.jitterMs(), playout_.late() > late);
       playout_.Release(false, &audio_, 0.0, -1.0, want);
     }
     const std::size_t take = std::min(samples * playout_.bytesPerSample(), audio_.size());
@@ -77,8 +89,12 @@ class CaptureAudio : public AudioStream {
  private:
   CaptureFile capture_;
   RtpStreamKey key_;
+  int telephoneEvents_;
+  std::vector<DtmfEvent> dtmf_;
   RtpStatistics statistics_;
   RtpPlayout playout_;
+  RtpTimelineRecorder recorder_;
+  RtpTimeline* timeline_;  // filled in when the audio ends
   std::vector<std::uint8_t> audio_;
   bool ended_ = false;
 };
@@ -212,10 +228,24 @@ bool ScanCaptureFile(std::FILE* file, CaptureScan* scan, std::string* error) {
 }
 
 std::unique_ptr<AudioStream> CaptureAudioStream(const std::string& path, const CaptureStream& stream,
-                                                std::string* error) {
-  auto audio = std::make_unique<CaptureAudio>(stream);
+                                                std::string* error, RtpTimeline* timeline) {
+  auto audio = std::make_unique<CaptureAudio>(stream, timeline);
   if (!audio->Open(path, error)) {
     return nullptr;
   }
   return audio;
+}
+
+std::string CaptureStreamFigures(const CaptureStream& stream) {
+  const RtpStatistics& s = stream.statistics;
+  const double lostShare = s.expected() == 0 ? 0.0 : 100.0 * static_cast<double>(s.lost()) / static_cast<double>(s.expected());
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%llu packets, %.1f %% lost (%llu), %llu duplicated, %llu reordered, %llu late; jitter mean %.2f ms, "
+                "max %.2f ms; max delta %.1f ms; clock skew %+.1f ppm",
+                static_cast<unsigned long long>(s.packets()), lostShare, static_cast<unsigned long long>(s.lost()),
+                static_cast<unsigned long long>(s.duplicated()), static_cast<unsigned long long>(s.reordered()),
+                static_cast<unsigned long long>(stream.late), s.jitterMeanMs(), s.jitterMaxMs(),
+                s.maxDeltaSeconds() * 1000.0, s.skewPpm());
+  return text;
 }

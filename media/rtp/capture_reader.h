@@ -14,6 +14,8 @@
 #include "media/rtp/rtp_stream.h"
 #include "media/rtp/telephone_event.h"
 
+struct RtpTimeline;
+
 struct CaptureStream {
   RtpStreamKey key;
   std::map<std::uint8_t, std::uint64_t> payloadTypes;  // the packets of each payload type
@@ -54,9 +56,15 @@ bool ScanCaptureFile(std::FILE* file, CaptureScan* scan, std::string* error);
 
 // The audio of one G.711 stream of the capture in the stream's output
 // form, at 8000 Hz, placed by RTP time (silence for missing packets and
-// comfort noise), read from the file as it is consumed.
+// comfort noise), read from the file as it is consumed. With a timeline,
+// the stream fills it in when its audio has all been read.
 std::unique_ptr<AudioStream> CaptureAudioStream(const std::string& path, const CaptureStream& stream,
-                                                std::string* error);
+                                                std::string* error, RtpTimeline* timeline = nullptr);
+
+// The stream's figures as one line: "285 packets, 10.2 % lost (28), 3
+// duplicated, 3 reordered, 0 late; jitter mean 0.41 ms, max 1.62 ms; max
+// delta 40.0 ms; clock skew +0.0 ppm".
+std::string CaptureStreamFigures(const CaptureStream& stream);
 
 // Packets held to put reordered ones back in place.
 constexpr std::size_t kReorderWindow = 16;

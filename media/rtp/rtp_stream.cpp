@@ -42,6 +42,8 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
   ++packets_;
   if (packets_ == 1) {
     first_ = arrival;
+  } else {
+    maxDelta_ = std::max(maxDelta_, arrival - last_);
   }
   last_ = arrival;
   const double transit = arrival * kRtpClockRate - static_cast<double>(timestamp);
@@ -50,9 +52,9 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
   if (received_ == 0) {
     // On probation: two in sequence take the source.
     if (followsHeld) {
-      return StartRun(sequence, transit);
+      return StartRun(sequence, timestamp, arrival, transit);
     }
-    Hold(sequence, transit, &result);
+    Hold(sequence, timestamp, arrival, transit, &result);
     return result;
   }
   const auto ahead = static_cast<std::uint16_t>(sequence - maxSequence_);
@@ -63,9 +65,9 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
     // A jump: refused, unless the next packet follows it.
     if (followsHeld) {
       ++restarts_;
-      return StartRun(sequence, transit);
+      return StartRun(sequence, timestamp, arrival, transit);
     }
-    Hold(sequence, transit, &result);
+    Hold(sequence, timestamp, arrival, transit, &result);
     return result;
   } else {
     extended = highest_ - (65536 - ahead);  // late, or a duplicate
@@ -88,22 +90,28 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
     recent_.erase(recent_.begin());
   }
   Jitter(transit);
+  if (extended == highest_) {
+    Fit(timestamp, arrival, false);
+  }
   return result;
 }
 
-void RtpStatistics::Hold(std::uint16_t sequence, double transit, RtpArrival* result) {
+void RtpStatistics::Hold(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit,
+                         RtpArrival* result) {
   if (holding_) {
     ++stray_;  // the packet held before was followed by none
   }
   holding_ = true;
   heldSequence_ = sequence;
   heldTransit_ = transit;
+  heldTimestamp_ = timestamp;
+  heldArrival_ = arrival;
   result->held = true;
 }
 
 // The held packet and this one, which follows it, begin a run, placed
 // after everything before.
-RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, double transit) {
+RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit) {
   const std::int64_t heldPlace = received_ == 0 ? heldSequence_ : highest_ + 1;
   if (received_ == 0) {
     base_ = heldPlace;
@@ -119,6 +127,8 @@ RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, double transit) {
   haveTransit_ = false;
   Jitter(heldTransit_);
   Jitter(transit);
+  Fit(heldTimestamp_, heldArrival_, true);
+  Fit(timestamp, arrival, false);
   RtpArrival result;
   result.taken = true;
   result.newRun = true;
@@ -137,6 +147,52 @@ void RtpStatistics::Jitter(double transit) {
   }
   haveTransit_ = true;
   transit_ = transit;
+  jitterSum_ += jitter_;
+  ++jitterCount_;
+  jitterMax_ = std::max(jitterMax_, jitter_);
+}
+
+double RtpStatistics::jitterMeanMs() const {
+  return jitterCount_ == 0 ? 0.0 : jitterSum_ / static_cast<double>(jitterCount_) * 1000.0 / kRtpClockRate;
+}
+
+// One point of the skew's fit, unless its timestamp did not move on: x the
+// arrival, y the timestamp in seconds, counted on from the point before so
+// that wraps keep their places. The stretch's sums are kept about its
+// running means.
+void RtpStatistics::Fit(std::uint32_t timestamp, double arrival, bool newRun) {
+  const double step = static_cast<double>(static_cast<std::int32_t>(timestamp - fitTimestamp_)) / kRtpClockRate;
+  const bool jump = std::fabs(step - (arrival - fitArrival_)) > static_cast<double>(kRtpMaxGap) / kRtpClockRate;
+  if (fitting_ && !newRun && !jump && step <= 0.0) {
+    return;
+  }
+  if (!fitting_ || newRun || jump) {
+    pooledXX_ += fitXX_;
+    pooledXY_ += fitXY_;
+    fitting_ = true;
+    fitY_ = 0.0;
+    fitN_ = 0.0;
+    fitMeanX_ = 0.0;
+    fitMeanY_ = 0.0;
+    fitXX_ = 0.0;
+    fitXY_ = 0.0;
+  } else {
+    fitY_ += step;
+  }
+  fitTimestamp_ = timestamp;
+  fitArrival_ = arrival;
+  const double x = arrival - first_;
+  fitN_ += 1.0;
+  const double dx = x - fitMeanX_;
+  fitMeanX_ += dx / fitN_;
+  fitMeanY_ += (fitY_ - fitMeanY_) / fitN_;
+  fitXX_ += dx * (x - fitMeanX_);
+  fitXY_ += dx * (fitY_ - fitMeanY_);
+}
+
+double RtpStatistics::skewPpm() const {
+  const double xx = pooledXX_ + fitXX_;
+  return xx > 0.0 ? ((pooledXY_ + fitXY_) / xx - 1.0) * 1e6 : 0.0;
 }
 
 void RtpPlayout::Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp,
@@ -182,7 +238,7 @@ void RtpPlayout::Release(bool everything, std::vector<std::uint8_t>* out, double
       held_.erase(first);
       continue;
     }
-    Play(std::move(first->second));
+    Play(first->first, std::move(first->second));
     held_.erase(first);
     if (!Pay(out, limit)) {
       return;
@@ -190,12 +246,19 @@ void RtpPlayout::Release(bool everything, std::vector<std::uint8_t>* out, double
   }
 }
 
-void RtpPlayout::Play(Held packet) {
+void RtpPlayout::Play(std::int64_t place, Held packet) {
   if (packet.segmentStart) {
     timed_ = false;
   }
   const bool audio = packet.payloadType == kPayloadPcmu || packet.payloadType == kPayloadPcma;
   if (!audio && packet.payloadType != kPayloadComfortNoise) {
+    if (record_ != nullptr) {
+      // Its time is where its timestamp falls after the audio so far.
+      const auto ahead = static_cast<std::int32_t>(packet.timestamp - next_);
+      const std::uint64_t at =
+          position_ + (timed_ && ahead > 0 && static_cast<std::uint32_t>(ahead) <= kRtpMaxGap ? static_cast<std::uint64_t>(ahead) : 0);
+      record_->push_back(RtpPlayed{place, at, at, packet.timestamp, packet.payloadType});
+    }
     return;
   }
   // Comfort noise marks its time; the silence up to the next packet fills it.
@@ -220,6 +283,11 @@ void RtpPlayout::Play(Held packet) {
   lastArrival_ = packet.arrival;
   packet.payload.erase(packet.payload.begin(), packet.payload.begin() + static_cast<long>(skip));
   packet.payload.resize(size - skip);
+  position_ += owed_;
+  if (record_ != nullptr) {
+    record_->push_back(RtpPlayed{place, position_, position_ + packet.payload.size(), packet.timestamp, packet.payloadType});
+  }
+  position_ += packet.payload.size();
   resume_ = std::move(packet);
   resuming_ = true;
 }

@@ -63,12 +63,27 @@ class RtpStatistics {
   std::uint64_t stray() const { return stray_ + (holding_ ? 1 : 0); }  // never taken
   bool validated() const { return received_ != 0; }
   double jitterMs() const { return jitter_ * 1000.0 / kRtpClockRate; }
+  // The jitter estimate after each packet taken: its mean and its largest.
+  double jitterMeanMs() const;
+  double jitterMaxMs() const { return jitterMax_ * 1000.0 / kRtpClockRate; }
   double seconds() const { return packets_ == 0 ? 0.0 : last_ - first_; }  // first to last arrival
+  // The largest gap between consecutive arrivals, every packet counted.
+  double maxDeltaSeconds() const { return maxDelta_; }
+  // How much faster the sender's clock runs than the arrival times', in
+  // parts per million: the least-squares slope of the RTP timestamps (in
+  // seconds) against the arrival times, less 1, over the packets taken in
+  // order (none overtaken) whose timestamp moved on from the last one
+  // fitted (an event's repeated timestamp is no sampling instant). Each
+  // run, and each stretch between timestamp jumps of more than kRtpMaxGap
+  // that the arrival times contradict, is fitted about its own means and
+  // all share one slope. 0 until two packets of one stretch differ in time.
+  double skewPpm() const;
 
  private:
-  RtpArrival StartRun(std::uint16_t sequence, double transit);
-  void Hold(std::uint16_t sequence, double transit, RtpArrival* result);
+  RtpArrival StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit);
+  void Hold(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit, RtpArrival* result);
   void Jitter(double transit);
+  void Fit(std::uint32_t timestamp, double arrival, bool newRun);
 
   std::uint64_t packets_ = 0;
   std::uint64_t received_ = 0;
@@ -82,12 +97,31 @@ class RtpStatistics {
   bool holding_ = false;  // a packet is held: on probation, or after a jump
   std::uint16_t heldSequence_ = 0;
   double heldTransit_ = 0.0;
+  std::uint32_t heldTimestamp_ = 0;
+  double heldArrival_ = 0.0;
   std::set<std::int64_t> recent_;  // places taken lately, for duplicates
   bool haveTransit_ = false;
   double transit_ = 0.0;
   double jitter_ = 0.0;
+  double jitterSum_ = 0.0;  // of the estimate after each packet taken
+  std::uint64_t jitterCount_ = 0;
+  double jitterMax_ = 0.0;
   double first_ = 0.0;
   double last_ = 0.0;
+  double maxDelta_ = 0.0;
+  // The skew's fit: the stretch being fitted (its count, means, and sums
+  // of products about them), and the sums of the stretches before.
+  bool fitting_ = false;
+  std::uint32_t fitTimestamp_ = 0;  // the last timestamp fitted
+  double fitArrival_ = 0.0;         // and its arrival
+  double fitY_ = 0.0;               // its timestamp, in seconds from the stretch's first
+  double fitN_ = 0.0;
+  double fitMeanX_ = 0.0;
+  double fitMeanY_ = 0.0;
+  double fitXX_ = 0.0;
+  double fitXY_ = 0.0;
+  double pooledXX_ = 0.0;
+  double pooledXY_ = 0.0;
 };
 
 // Payload types the playout decodes.
@@ -100,6 +134,15 @@ constexpr std::uint8_t kPayloadComfortNoise = 13;
 // little-endian samples, silence the expansion of the A-law byte 0xD5; a
 // stream of both laws as 16-bit samples, silence 0.
 enum class RtpOutput { MuLaw, ALaw, Mixed };
+
+// One place as the playout played it out, in samples of its output.
+struct RtpPlayed {
+  std::int64_t place = 0;
+  std::uint64_t start = 0;  // where its audio begins, after any silence before it
+  std::uint64_t end = 0;    // where it ends; for a packet of no audio, its timestamp's place
+  std::uint32_t timestamp = 0;
+  std::uint8_t payloadType = 0;
+};
 
 class RtpPlayout {
  public:
@@ -121,6 +164,9 @@ class RtpPlayout {
   void Release(bool everything, std::vector<std::uint8_t>* out, double now = 0.0, double holdSeconds = -1.0,
                std::size_t limit = static_cast<std::size_t>(-1));
 
+  // Each packet played out onto *out is told to *played, in place order.
+  void Record(std::vector<RtpPlayed>* played) { record_ = played; }
+
   std::size_t held() const { return held_.size(); }
   std::uint64_t late() const { return late_; }  // came after their place was played
   bool owing() const { return owed_ > 0 || resuming_; }  // silence or audio is still to be played out
@@ -135,7 +181,7 @@ class RtpPlayout {
     std::vector<std::uint8_t> payload;
   };
   void Hold(std::int64_t place, Held packet);
-  void Play(Held packet);
+  void Play(std::int64_t place, Held packet);
   bool Confirmed(std::int32_t gap, double arrival) const;
   bool Pay(std::vector<std::uint8_t>* out, std::size_t limit);
   void Silence(std::size_t samples, std::vector<std::uint8_t>* out) const;
@@ -155,4 +201,6 @@ class RtpPlayout {
   std::uint32_t owed_ = 0;    // samples of silence still to play out
   bool resuming_ = false;     // resume_'s audio is to follow them
   Held resume_{0, 0, 0.0, false, {}};
+  std::uint64_t position_ = 0;  // samples played out and owed
+  std::vector<RtpPlayed>* record_ = nullptr;
 };
