@@ -901,6 +901,32 @@ TEST(SpectrumRenderCapture, PcapngAsPcap) {
 // block: each stream as the pcap of its own link type gives it. A file
 // that breaks off says it is truncated; a damaged one says so, and
 // nothing of truncation.
+// Telephone-event packets whose capture kept only half of each 4-byte
+// event: the halves are not decoded (no digit is read from bytes the
+// capture does not hold), and the stream counts the packets as cut.
+TEST(Capture, EventsCutByTheSnapLengthAreNotDecoded) {
+  const std::string folder = Folder("cut_events");
+  PcapngWriter ng(false);
+  ng.Interface(DLT_EN10MB, false);
+  for (int i = 0; i < 8; ++i) {
+    const std::vector<std::uint8_t> event{5, static_cast<std::uint8_t>(i == 7 ? 0x8A : 0x0A), 0,
+                                          static_cast<std::uint8_t>(160 * (i + 1))};
+    std::vector<std::uint8_t> frame =
+        UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006),
+                 RtpPacketBytes(101, static_cast<std::uint16_t>(i), 8000, 0x0BADCAFE, event));
+    const std::size_t wire = frame.size();
+    frame.resize(wire - 2);  // the event's duration not captured
+    ng.Enhanced(0, 0.02 * i, frame, wire);
+  }
+  WriteBytes(folder + "/cut.pcapng", ng.bytes());
+  CaptureScan scan;
+  std::string error;
+  ASSERT_TRUE(ScanCapture(folder + "/cut.pcapng", &scan, &error)) << error;
+  ASSERT_EQ(1u, scan.streams.size());
+  EXPECT_EQ(8u, scan.streams[0].cut);
+  EXPECT_TRUE(scan.streams[0].dtmf.empty()) << "digit " << scan.streams[0].dtmf.front().digit;
+}
+
 TEST(Capture, PcapngOfTwoLinkTypesInEitherByteOrder) {
   const std::string folder = Folder("pcapng_links");
   const StreamPlan ethernet = Plan(Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006), 0x1A2B3C4D, 0, Framing::Ethernet, SpeechMuLaw());

@@ -188,7 +188,7 @@ class RtpViewSource : public ViewSource {
       return;
     }
     const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, now);
-    playout_->Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.size, now);
+    playout_->Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, now);
   }
 
   // Before a stream is shown: each G.711 source on probation; the first
@@ -207,7 +207,7 @@ class RtpViewSource : public ViewSource {
       }
       Candidate& fresh = candidates_[packet.ssrc];
       fresh = Candidate{true, packet.sequence, packet.timestamp, now, packet.payloadType,
-                        std::vector<std::uint8_t>(packet.payload, packet.payload + packet.size)};
+                        std::vector<std::uint8_t>(packet.payload, packet.payload + packet.captured)};
       return false;
     }
     locked_ = true;

@@ -185,7 +185,7 @@ bool Scan(CaptureFile& capture, CaptureScan* scan) {
     stream.cut += packet.captured < packet.size ? 1 : 0;
     const RtpArrival place = stream.statistics.Arrived(packet.sequence, packet.timestamp, seconds);
     if (packet.payloadType >= kFirstDynamicPayload && !place.duplicate) {
-      events[at->second][packet.payloadType].Add(packet.timestamp, packet.payload, packet.size, seconds);
+      events[at->second][packet.payloadType].Add(packet.timestamp, packet.payload, packet.captured, seconds);
     }
     RtpPlayout& playout = playouts[at->second];
     playout.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, seconds);

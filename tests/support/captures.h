@@ -186,14 +186,16 @@ class PcapngWriter {
     });
     nanoseconds_.push_back(nanoseconds);
   }
-  void Enhanced(std::uint32_t interface, double time, const std::vector<std::uint8_t>& frame) {
+  // A frame as captured; `wire`, when larger, the length it had before the
+  // capture cut it.
+  void Enhanced(std::uint32_t interface, double time, const std::vector<std::uint8_t>& frame, std::size_t wire = 0) {
     Block(6, [&] {
       const auto stamp = static_cast<std::uint64_t>(time * (nanoseconds_.at(interface) ? 1e9 : 1e6) + 0.5);
       Put32(interface);
       Put32(static_cast<std::uint32_t>(stamp >> 32));
       Put32(static_cast<std::uint32_t>(stamp));
       Put32(static_cast<std::uint32_t>(frame.size()));
-      Put32(static_cast<std::uint32_t>(frame.size()));
+      Put32(static_cast<std::uint32_t>(std::max(wire, frame.size())));
       Data(frame);
     });
   }
