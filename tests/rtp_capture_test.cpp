@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -355,7 +356,8 @@ TEST(Capture, CountsEachStreamExactly) {
 
 // A capture of the headers alone (snap length 60): the IP and UDP lengths
 // say how long each packet was, so every IPv4 stream has the figures the
-// whole capture gives; the audio is not there, so nothing is rendered.
+// whole capture gives; the audio is not there, so each G.711 stream's
+// report is drawn over silence, with its network strip, and says so.
 TEST(Capture, HeadersAloneGiveTheFiguresButNoAudio) {
   const std::string folder = Folder("snapped");
   const Call whole = WriteCall(folder);
@@ -381,12 +383,26 @@ TEST(Capture, HeadersAloneGiveTheFiguresButNoAudio) {
     EXPECT_EQ(h->statistics.packets(), h->cut) << std::hex << ssrc;
   }
   const RunResult run = RunRender("-o '" + folder + "/out' '" + snapped.path + "'");
-  EXPECT_EQ(1, run.status) << "nothing to render, as in a capture of no G.711: " << run.output;
-  EXPECT_NE(std::string::npos,
-            run.output.find("ssrc55667788: the capture kept only the headers of 260 of its packets, not their audio; "
-                            "skipped; RTP 260 packets, 28 lost, 0 late, 3 duplicated, 3 reordered"))
+  EXPECT_EQ(0, run.status) << run.output;
+  for (const char* stream : {"ssrc1a2b3c4d", "ssrc55667788"}) {
+    const std::regex line(std::string(stream) + ": RTP .* peak (-inf|-72\\.2) dBFS.*; audio not captured "
+                          "\\(the capture kept only the headers of [0-9]+ of its packets\\)");
+    EXPECT_TRUE(std::regex_search(run.output, line)) << stream << " over silence: " << run.output;
+  }
+  EXPECT_NE(std::string::npos, run.output.find("RTP 260 packets, 28 lost, 0 late, 3 duplicated, 3 reordered"))
       << run.output;
-  EXPECT_TRUE(!fs::exists(folder + "/out") || fs::is_empty(folder + "/out")) << "no pictures";
+  // The report has the network strip a whole capture's has: the same size.
+  ASSERT_EQ(0, RunRender("-q -o '" + folder + "/whole' '" + whole.path + "'").status);
+  const std::string name = "_10.0.0.2-5006_to_10.0.0.1-5004_ssrc55667788_report.png";
+  std::vector<std::uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+  int wholeWidth = 0;
+  int wholeHeight = 0;
+  ASSERT_TRUE(ReadPng(folder + "/out/snapped" + name, &pixels, &width, &height));
+  ASSERT_TRUE(ReadPng(folder + "/whole/call" + name, &pixels, &wholeWidth, &wholeHeight));
+  EXPECT_EQ(wholeWidth, width);
+  EXPECT_EQ(wholeHeight, height);
 }
 
 TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {

@@ -317,6 +317,7 @@ RenderFailure Render(AudioStream& stream, const std::string& name, const RenderO
   if (rtp != nullptr) {
     content.figures = rtp->figures;
     content.network = rtp->timeline;
+    content.subtitle += rtp->note.empty() ? "" : "; " + rtp->note;
   }
   PictureSet pictures;
   if (!AddViews(pictures, spectrum, level, stem, true, error)) {

@@ -33,6 +33,7 @@ enum class RenderFailure { None, Input, Output, Signal };
 struct RtpReportInput {
   std::string figures;
   const RtpTimeline* timeline = nullptr;
+  std::string note;  // said after the subtitle when not empty
 };
 
 // Renders the stream under `name` and writes its pictures, the report with

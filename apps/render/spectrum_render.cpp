@@ -155,11 +155,6 @@ bool AddInput(const std::string& path, const RenderOptions& options, std::vector
                " not G.711; skipped" + RtpSummary(stream));
       continue;
     }
-    if (!stream.audioCaptured()) {
-      Complain(path + ": stream " + std::to_string(i + 1) + " " + name + ": the capture kept only the headers of " +
-               std::to_string(stream.cut) + " of its packets, not their audio; skipped" + RtpSummary(stream));
-      continue;
-    }
     Input streamInput = input;
     streamInput.capture = true;
     streamInput.stream = stream;
@@ -251,8 +246,15 @@ int main(int argc, char** argv) {
       continue;
     }
     if (input.capture) {
-      const RtpReportInput rtp{CaptureStreamFigures(input.stream), &timeline};
-      run.Render(*stream, input.label, names[i], RtpSummary(input.stream), &rtp);
+      // A capture of the headers alone gives the figures and the network
+      // strip over silence; the report and the summary say so.
+      const std::string uncaptured =
+          input.stream.audioCaptured() ? ""
+                                       : "audio not captured (the capture kept only the headers of " +
+                                             std::to_string(input.stream.cut) + " of its packets)";
+      const RtpReportInput rtp{CaptureStreamFigures(input.stream), &timeline, uncaptured};
+      run.Render(*stream, input.label, names[i],
+                 RtpSummary(input.stream) + (uncaptured.empty() ? "" : "; " + uncaptured), &rtp);
     } else {
       run.Render(*stream, input.label, names[i]);
     }

@@ -11,6 +11,10 @@
 
 namespace {
 
+// The payload bytes of silence in each law.
+constexpr std::uint8_t kMuLawSilence = 0xFF;
+constexpr std::uint8_t kALawSilence = 0xD5;
+
 constexpr std::uint8_t kFirstDynamicPayload = 96;
 
 // The RTP packet a frame carries, or why there is none.
@@ -76,7 +80,13 @@ class CaptureAudio : public AudioStream {
       }
       const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, frame.seconds);
       const std::uint64_t late = playout_.late();
-      playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, frame.seconds);
+      if (packet.captured < packet.size && (packet.payloadType == 0 || packet.payloadType == 8)) {
+        // The capture cut the audio off: the packet's time is silence.
+        silence_.assign(packet.size, packet.payloadType == 8 ? kALawSilence : kMuLawSilence);
+        playout_.Add(place, packet.payloadType, packet.timestamp, silence_.data(), silence_.size(), frame.seconds);
+      } else {
+        playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, frame.seconds);
+      }
       recorder_.Arrived(place, statistics_.jitterMs(), playout_.late() > late);
       playout_.Release(false, &audio_, 0.0, -1.0, want);
     }
@@ -96,6 +106,7 @@ class CaptureAudio : public AudioStream {
   RtpTimelineRecorder recorder_;
   RtpTimeline* timeline_;  // filled in when the audio ends
   std::vector<std::uint8_t> audio_;
+  std::vector<std::uint8_t> silence_;  // a cut packet's payload
   bool ended_ = false;
 };
 
