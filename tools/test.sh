@@ -45,7 +45,7 @@ build-tsan/tests/spectrum_analyzer_tests --gtest_filter='Concurrency*'
 # run the same cases on a real X display. tests/tsan.supp names the one
 # uninstrumented library left (SDL itself) and why.
 SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software \
-  build-tsan/tests/spectrum_view_tests --gtest_filter='Zooms*:*Pipe*:*Loopback*:*Device*'
+  build-tsan/tests/spectrum_view_tests --gtest_filter='Zooms*:*Pipe*:*Loopback*:*Device*:*OfItsCapture*'
 
 echo "== fuzzing for ${FUZZ_SECONDS:=120} s from the seed corpus"
 corpus=build-sanitize/fuzz-corpus
