@@ -12,6 +12,7 @@
 
 #include "support/signals.h"
 #include "apps/common/frame_clock.h"
+#include "apps/view/painted_frames.h"
 #include "apps/view/view_feeder.h"
 #include "apps/view/view_source.h"
 #include "apps/view/view_window.h"
@@ -56,11 +57,12 @@ std::vector<ViewFrame> FedAlone(const std::vector<std::uint8_t>& audio) {
   return frames;
 }
 
-// A file's stream at 8 times its speed, on its audio time, while the UI
-// copies the views as fast as it can, and part-way through pauses the
-// file (which stands still) for twenty copies, so that copies are made
-// mid-feed however the threads are scheduled: every frame is fed, and the
-// views end exactly as when fed on one thread.
+// A file's stream at 64 times its speed, on its audio time, while the UI
+// takes the views after each painted frame from the feeder (which waits
+// for it, so every take is made mid-feed however the threads are
+// scheduled) and copies the windows as fast as it can: every frame is fed
+// and every painted one handed over, and the views end exactly as when
+// fed on one thread.
 TEST(ViewThreads, FeedingOnItsOwnThreadWhileTheUiCopiesChangesNothing) {
   const std::vector<std::uint8_t> audio = Audio();
   const std::uint64_t frames = audio.size() / 2 / kFrame;
@@ -68,36 +70,39 @@ TEST(ViewThreads, FeedingOnItsOwnThreadWhileTheUiCopiesChangesNothing) {
   FrameClock clock{kFrame, 8000.0};
   const ClockInstalled installed(&clock);
   StreamDelivery delivery;
-  delivery.speed = 8;
+  delivery.speed = 64;
   std::unique_ptr<ViewSource> source =
       StreamSource(MemoryAudioStream(audio, false, 8000, "tone"), delivery);
-  Feeder feeder(views.analyzer, &source->queue(), kFrame);
+  PaintedFrames painted(views.spectrum, views.level, 1);
+  Feeder feeder(views.analyzer, &source->queue(), kFrame, &painted);
   feeder.Start();
   source->Start();
   ViewFrame spectrum;
   ViewFrame level;
-  int pausedCopies = -1;  // copies made while paused mid-feed; -1 before the pause
-  for (FeedStatus status = feeder.status(); !status.ended; status = feeder.status()) {
+  std::uint64_t taken = 0;
+  PaintedFrame frame;
+  for (bool ended = false; !ended;) {
+    ended = feeder.status().ended;
+    while (painted.Take(&frame)) {
+      EXPECT_EQ(++taken, frame.number) << "painted frames in order, none left out";
+      ASSERT_EQ(frame.spectrum.pixels.size(), static_cast<std::size_t>(frame.spectrum.width) * frame.spectrum.height);
+    }
     ASSERT_TRUE(CopyView(views.spectrum, &spectrum));
     ASSERT_TRUE(CopyView(views.level, &level));
     ASSERT_EQ(spectrum.pixels.size(), static_cast<std::size_t>(spectrum.width) * spectrum.height);
-    if (pausedCopies < 0 && status.framesAnalysed > 0 && status.framesAnalysed < frames) {
-      source->SetPaused(true);
-      pausedCopies = 0;
-    } else if (pausedCopies >= 0 && pausedCopies < 20 && ++pausedCopies == 20) {
-      source->SetPaused(false);
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   source->Stop();
   feeder.Stop();
-  EXPECT_EQ(20, pausedCopies) << "copies made while the file stood still part-way through";
   EXPECT_EQ(frames, feeder.status().framesAnalysed);
+  EXPECT_EQ(feeder.status().framesPainted, taken);
+  EXPECT_GT(taken, 10u);
   const std::vector<ViewFrame> alone = FedAlone(audio);
   CopyView(views.spectrum, &spectrum);
   CopyView(views.level, &level);
   EXPECT_TRUE(alone[0].pixels == spectrum.pixels);
   EXPECT_TRUE(alone[1].pixels == level.pixels);
+  EXPECT_TRUE(alone[0].pixels == frame.spectrum.pixels) << "the last frame handed over is the views at the end";
 }
 
 // A live source on the real clock: blocks pushed from a callback thread

@@ -24,19 +24,16 @@ class PaintedFrames {
       : spectrum_(spectrum), level_(level), capacity_(capacity) {}
 
   // On the feeder's thread, right after frame `number` was painted: copies
-  // both views and waits for room; false once closed.
-  bool Painted(std::uint64_t number) {
+  // both views and waits for room, or only keeps them once closed (the
+  // frames left are taken at the end), so no painted frame is lost.
+  void Painted(std::uint64_t number) {
     PaintedFrame frame;
     frame.number = number;
     CopyView(spectrum_, &frame.spectrum);
     CopyView(level_, &frame.level);
     std::unique_lock<std::mutex> lock(mutex_);
     room_.wait(lock, [this] { return closed_ || frames_.size() < capacity_; });
-    if (closed_) {
-      return false;
-    }
     frames_.push_back(std::move(frame));
-    return true;
   }
 
   // On the UI thread: the oldest frame not yet taken, without waiting.
@@ -51,7 +48,8 @@ class PaintedFrames {
     return true;
   }
 
-  // No frame is waited for any longer; frames already handed stay to be taken.
+  // The feeder waits for room no longer; every frame handed, before or
+  // after, stays to be taken.
   void Close() {
     const std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;

@@ -47,11 +47,20 @@ struct StreamShared {
 // Waits until a block may go out: `delivered` seconds of audio have gone
 // out since `origin`. A live stream that fell behind its time goes on from
 // now instead of catching up in a burst.
-void WaitForItsTime(const StreamDelivery& delivery, double delivered, Clock::time_point* origin) {
+// Sleeps until `until`, or until the reader is told to stop, looking every
+// kPoll: a large block's time may be a minute long.
+void SleepUntil(Clock::time_point until, const std::atomic<bool>& stop) {
+  while (!stop.load() && Clock::now() < until) {
+    std::this_thread::sleep_until(std::min(until, Clock::now() + kPoll));
+  }
+}
+
+void WaitForItsTime(const StreamDelivery& delivery, double delivered, Clock::time_point* origin,
+                    const std::atomic<bool>& stop) {
   const auto due = *origin + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(delivered / delivery.speed));
   if (!delivery.live) {
-    std::this_thread::sleep_until(due);
+    SleepUntil(due, stop);
     return;
   }
   const Clock::time_point now = Clock::now();
@@ -59,7 +68,7 @@ void WaitForItsTime(const StreamDelivery& delivery, double delivered, Clock::tim
   if (now > due) {
     *origin += now - due;
   } else if (due - now > lead) {
-    std::this_thread::sleep_until(due - lead);
+    SleepUntil(due - lead, stop);
   }
 }
 
@@ -98,7 +107,10 @@ void ReadStream(const std::shared_ptr<StreamShared>& shared) {
     const std::size_t size = std::min(blockBytes, pending.size());
     std::vector<std::uint8_t> block(pending.begin(), pending.begin() + static_cast<long>(size));
     pending.erase(pending.begin(), pending.begin() + static_cast<long>(size));
-    WaitForItsTime(delivery, delivered, &origin);
+    WaitForItsTime(delivery, delivered, &origin, shared->stop);
+    if (shared->stop.load()) {
+      return;
+    }
     delivered += static_cast<double>(size / sampleBytes) / stream.analysedRate();
     if (delivery.live && shared->paused.load()) {
       continue;  // live audio goes by while paused

@@ -195,7 +195,9 @@ bool Scan(CaptureFile& capture, CaptureScan* scan) {
     ++stream.payloadTypes[packet.payloadType];
     stream.cut += packet.captured < packet.size ? 1 : 0;
     const RtpArrival place = stream.statistics.Arrived(packet.sequence, packet.timestamp, seconds);
-    if (packet.payloadType >= kFirstDynamicPayload && !place.duplicate) {
+    // An event the capture cut is left out, so that the others are still
+    // recognised and decoded.
+    if (packet.payloadType >= kFirstDynamicPayload && !place.duplicate && packet.captured == packet.size) {
       events[at->second][packet.payloadType].Add(packet.timestamp, packet.payload, packet.captured, seconds);
     }
     RtpPlayout& playout = playouts[at->second];
