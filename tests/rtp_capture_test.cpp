@@ -917,21 +917,26 @@ TEST(SpectrumRenderCapture, PcapngAsPcap) {
 // block: each stream as the pcap of its own link type gives it. A file
 // that breaks off says it is truncated; a damaged one says so, and
 // nothing of truncation.
-// Telephone-event packets whose capture kept only half of each 4-byte
-// event: the halves are not decoded (no digit is read from bytes the
-// capture does not hold), and the stream counts the packets as cut.
+// Telephone-event packets of which the capture kept only half of the
+// first four's 4-byte events (its snap length, say): no digit is read from
+// bytes the capture does not hold, the cut packets are counted as cut, and
+// the whole ones still make the stream's event.
 TEST(Capture, EventsCutByTheSnapLengthAreNotDecoded) {
   const std::string folder = Folder("cut_events");
   PcapngWriter ng(false);
   ng.Interface(DLT_EN10MB, false);
   for (int i = 0; i < 8; ++i) {
-    const std::vector<std::uint8_t> event{5, static_cast<std::uint8_t>(i == 7 ? 0x8A : 0x0A), 0,
-                                          static_cast<std::uint8_t>(160 * (i + 1))};
+    const int duration = 160 * (i + 1);
+    const std::vector<std::uint8_t> event{5, static_cast<std::uint8_t>(i == 7 ? 0x8A : 0x0A),
+                                          static_cast<std::uint8_t>(duration >> 8),
+                                          static_cast<std::uint8_t>(duration & 0xFF)};
     std::vector<std::uint8_t> frame =
         UdpFrame(Framing::Ethernet, Ipv4(10, 0, 0, 1, 5004), Ipv4(10, 0, 0, 2, 5006),
                  RtpPacketBytes(101, static_cast<std::uint16_t>(i), 8000, 0x0BADCAFE, event));
     const std::size_t wire = frame.size();
-    frame.resize(wire - 2);  // the event's duration not captured
+    if (i < 4) {
+      frame.resize(wire - 2);  // the event's duration not captured
+    }
     ng.Enhanced(0, 0.02 * i, frame, wire);
   }
   WriteBytes(folder + "/cut.pcapng", ng.bytes());
@@ -939,8 +944,10 @@ TEST(Capture, EventsCutByTheSnapLengthAreNotDecoded) {
   std::string error;
   ASSERT_TRUE(ScanCapture(folder + "/cut.pcapng", &scan, &error)) << error;
   ASSERT_EQ(1u, scan.streams.size());
-  EXPECT_EQ(8u, scan.streams[0].cut);
-  EXPECT_TRUE(scan.streams[0].dtmf.empty()) << "digit " << scan.streams[0].dtmf.front().digit;
+  EXPECT_EQ(4u, scan.streams[0].cut);
+  ASSERT_EQ(1u, scan.streams[0].dtmf.size());
+  EXPECT_EQ('5', scan.streams[0].dtmf[0].digit);
+  EXPECT_EQ(160u * 8, scan.streams[0].dtmf[0].duration) << "read from the whole packets only";
 }
 
 TEST(Capture, PcapngOfTwoLinkTypesInEitherByteOrder) {
