@@ -5,11 +5,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// The process's umask. The kernel lists it (Linux 4.7 on), which reads it
+// without changing it; elsewhere it is read once by setting it and setting
+// it back, which another thread creating a file at that moment could see.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status != nullptr) {
+      char line[256];
+      unsigned int value = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+        found = std::sscanf(line, "Umask: %o", &value) == 1;
+      }
+      std::fclose(status);
+      if (found) {
+        return static_cast<mode_t>(value);
+      }
+    }
+    const mode_t read = umask(0);
+    umask(read);
+    return read;
+  }();
+  return mask;
+}
 
 long long g_bytesBeforeFault = -1;
 
@@ -63,9 +89,7 @@ bool AtomicFile::Open() {
   }
   temporary_ = pattern.data();
   // As an ordinary new file would be: readable by all the umask allows.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
+  fchmod(descriptor, 0666 & ~ProcessUmask());
   file_ = fdopen(descriptor, "wb");
   if (file_ == nullptr) {
     const int code = errno;
