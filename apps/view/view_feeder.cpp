@@ -39,14 +39,13 @@ void Feeder::Feed(const AudioBlock& block) {
   const std::size_t sampleBytes = block.companded ? 1 : 2;
   std::size_t at = 0;
   do {
-    const std::size_t untilFrame = (frameLength_ - samplesInFrame_) * sampleBytes;
+    const std::size_t untilFrame = (frameLength_ - samplesBuffered_) * sampleBytes;
     std::size_t size = std::min(untilFrame, block.bytes.size() - at);
     if (block.bytes.size() - at - size < sampleBytes) {
       size = block.bytes.size() - at;  // the rest, an odd byte included
     }
     UpdateSpectrumAnalyzer(analyzer_, block.bytes.data() + at, static_cast<std::int32_t>(size),
                            block.companded ? 1 : 0);
-    samplesInFrame_ = (samplesInFrame_ + size / sampleBytes) % frameLength_;
     at += size;
     Publish();
   } while (at < block.bytes.size() && !stop_.load());
@@ -60,6 +59,7 @@ void Feeder::Publish() {
     painted_->Painted(seen.framesPainted);
   }
   paintedSeen_ = seen.framesPainted;
+  samplesBuffered_ = static_cast<std::size_t>(seen.samplesBuffered);
   const std::lock_guard<std::mutex> lock(mutex_);
   status_.framesAnalysed = seen.framesAnalysed;
   status_.framesPainted = seen.framesPainted;

@@ -51,7 +51,7 @@ class Feeder {
   BlockQueue* queue_;
   const std::size_t frameLength_;
   PaintedFrames* painted_;
-  std::size_t samplesInFrame_ = 0;  // fed since the last frame ended
+  std::size_t samplesBuffered_ = 0;  // in the analyzer, waiting for the frame they begin
   std::uint64_t paintedSeen_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
