@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/rtp/byte_order.h"
+
 namespace {
 
 constexpr std::uint16_t kIpv4 = 0x0800;
@@ -13,25 +15,18 @@ constexpr std::uint16_t kVlan = 0x8100;
 constexpr std::uint16_t kQinQ = 0x88A8;
 constexpr std::uint8_t kUdp = 17;
 
-std::uint16_t Read16(const std::uint8_t* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
-
-std::uint32_t Read32(const std::uint8_t* at) {
-  return (static_cast<std::uint32_t>(at[0]) << 24) | (static_cast<std::uint32_t>(at[1]) << 16) |
-         (static_cast<std::uint32_t>(at[2]) << 8) | at[3];
-}
-
 // `missing`: the bytes the capture cut off the end, which the length
 // fields may count.
 PacketFault ParseUdp(const std::uint8_t* bytes, std::size_t size, std::size_t missing, UdpDatagram* datagram) {
   if (size < 8) {
     return PacketFault::Truncated;
   }
-  const std::size_t length = Read16(bytes + 4);
+  const std::size_t length = ReadBig16(bytes + 4);
   if (length < 8 || length > size + missing) {
     return PacketFault::Truncated;
   }
-  datagram->source.port = Read16(bytes);
-  datagram->destination.port = Read16(bytes + 2);
+  datagram->source.port = ReadBig16(bytes);
+  datagram->destination.port = ReadBig16(bytes + 2);
   datagram->payload = bytes + 8;
   datagram->size = std::min(length, size) - 8;
   datagram->wireSize = length - 8;
@@ -43,11 +38,11 @@ PacketFault ParseIpv4(const std::uint8_t* bytes, std::size_t size, std::size_t m
     return size < 20 ? PacketFault::Truncated : PacketFault::NotUdp;
   }
   const std::size_t header = static_cast<std::size_t>(bytes[0] & 0x0F) * 4;
-  const std::size_t total = Read16(bytes + 2);
+  const std::size_t total = ReadBig16(bytes + 2);
   if (header < 20 || total < header || header > size || total > size + missing) {
     return PacketFault::Truncated;
   }
-  if ((Read16(bytes + 6) & 0x3FFF) != 0) {
+  if ((ReadBig16(bytes + 6) & 0x3FFF) != 0) {
     return PacketFault::Fragment;  // more fragments, or an offset
   }
   if (bytes[9] != kUdp) {
@@ -68,7 +63,7 @@ PacketFault ParseIpv6(const std::uint8_t* bytes, std::size_t size, std::size_t m
   if ((bytes[0] >> 4) != 6) {
     return PacketFault::NotUdp;
   }
-  const std::size_t payload = Read16(bytes + 4);
+  const std::size_t payload = ReadBig16(bytes + 4);
   if (40 + payload > size + missing) {
     return PacketFault::Truncated;
   }
@@ -162,14 +157,14 @@ PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t si
       if (size < at + 2) {
         return PacketFault::Truncated;
       }
-      std::uint16_t type = Read16(bytes + at);
+      std::uint16_t type = ReadBig16(bytes + at);
       // One or two VLAN tags.
       for (int tags = 0; (type == kVlan || type == kQinQ) && tags < 2; ++tags) {
         at += 4;
         if (size < at + 2) {
           return PacketFault::Truncated;
         }
-        type = Read16(bytes + at);
+        type = ReadBig16(bytes + at);
       }
       return ParseIp(type, bytes + at + 2, size - at - 2, missing, datagram);
     }
@@ -177,12 +172,12 @@ PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t si
       if (size < 16) {
         return PacketFault::Truncated;
       }
-      return ParseIp(Read16(bytes + 14), bytes + 16, size - 16, missing, datagram);
+      return ParseIp(ReadBig16(bytes + 14), bytes + 16, size - 16, missing, datagram);
     case LinkLayer::LinuxCooked2:
       if (size < 20) {
         return PacketFault::Truncated;
       }
-      return ParseIp(Read16(bytes), bytes + 20, size - 20, missing, datagram);
+      return ParseIp(ReadBig16(bytes), bytes + 20, size - 20, missing, datagram);
     case LinkLayer::RawIp:
       if (size < 1) {
         return PacketFault::Truncated;
@@ -208,9 +203,9 @@ PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* pac
   const std::size_t csrcs = bytes[0] & 0x0F;
   packet->marker = (bytes[1] & 0x80) != 0;
   packet->payloadType = bytes[1] & 0x7F;
-  packet->sequence = Read16(bytes + 2);
-  packet->timestamp = Read32(bytes + 4);
-  packet->ssrc = Read32(bytes + 8);
+  packet->sequence = ReadBig16(bytes + 2);
+  packet->timestamp = ReadBig32(bytes + 4);
+  packet->ssrc = ReadBig32(bytes + 8);
   std::size_t at = 12 + csrcs * 4;
   if (at > size) {
     return cut ? headerFault : PacketFault::BadCsrc;
@@ -219,7 +214,7 @@ PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* pac
     if (at + 4 > size) {
       return cut ? headerFault : PacketFault::BadExtension;
     }
-    at += 4 + static_cast<std::size_t>(Read16(bytes + at + 2)) * 4;
+    at += 4 + static_cast<std::size_t>(ReadBig16(bytes + at + 2)) * 4;
     if (at > size) {
       return cut ? headerFault : PacketFault::BadExtension;
     }

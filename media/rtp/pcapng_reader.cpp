@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "media/rtp/byte_order.h"
+
 namespace {
 
 constexpr std::uint32_t kSectionHeader = 0x0A0D0D0A;
@@ -18,15 +20,11 @@ constexpr std::uint16_t kEndOfOptions = 0;
 constexpr std::uint16_t kTimestampResolution = 9;
 constexpr std::uint16_t kTimestampOffset = 14;
 
-std::uint32_t Little32(const std::uint8_t* at) {
-  return at[0] | (static_cast<std::uint32_t>(at[1]) << 8) | (static_cast<std::uint32_t>(at[2]) << 16) |
-         (static_cast<std::uint32_t>(at[3]) << 24);
-}
 
 }  // namespace
 
 bool IsPcapngMagic(const std::uint8_t* bytes, std::size_t size) {
-  return size >= 4 && Little32(bytes) == kSectionHeader;
+  return size >= 4 && ReadLittle32(bytes) == kSectionHeader;
 }
 
 PcapngReader::~PcapngReader() {
@@ -42,13 +40,11 @@ bool PcapngReader::Fail(const std::string& error, bool truncated) {
 }
 
 std::uint16_t PcapngReader::Order16(const std::uint8_t* p) const {
-  return static_cast<std::uint16_t>(bigEndian_ ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8));
+  return bigEndian_ ? ReadBig16(p) : ReadLittle16(p);
 }
 
 std::uint32_t PcapngReader::Order32(const std::uint8_t* p) const {
-  return bigEndian_ ? (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-                          (static_cast<std::uint32_t>(p[2]) << 8) | p[3]
-                    : Little32(p);
+  return bigEndian_ ? ReadBig32(p) : ReadLittle32(p);
 }
 
 // The next block's type and, in body_, what lies between its length and
@@ -63,13 +59,13 @@ bool PcapngReader::ReadBlock(std::uint32_t* type) {
   if (got < sizeof head) {
     return Fail("truncated pcapng file: a block header cut off", true);
   }
-  const bool section = Little32(head) == kSectionHeader;  // the same in either order
+  const bool section = ReadLittle32(head) == kSectionHeader;  // the same in either order
   std::uint8_t magic[4] = {};
   if (section) {
     if (std::fread(magic, 1, sizeof magic, file_) != sizeof magic) {
       return Fail("truncated pcapng file: a section header cut off", true);
     }
-    const std::uint32_t order = Little32(magic);
+    const std::uint32_t order = ReadLittle32(magic);
     if (order != kByteOrderMagic && order != kSwappedByteOrderMagic) {
       return Fail("a pcapng section of no known byte order");
     }

@@ -1,13 +1,10 @@
 #include "media/rtp/rtcp_packet.h"
 
+#include "media/rtp/byte_order.h"
+
 namespace {
 
 constexpr std::uint8_t kBye = 203;
-
-std::uint32_t Word(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-         static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
-}
 
 }  // namespace
 
@@ -37,7 +34,7 @@ bool RtcpByeSources(const std::uint8_t* bytes, std::size_t size, std::vector<std
         return false;
       }
       for (std::size_t i = 0; i < count; ++i) {
-        ssrcs->push_back(Word(bytes + at + 4 + 4 * i));
+        ssrcs->push_back(ReadBig32(bytes + at + 4 + 4 * i));
       }
     }
     at += length;

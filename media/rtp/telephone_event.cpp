@@ -1,5 +1,7 @@
 #include "media/rtp/telephone_event.h"
 
+#include "media/rtp/byte_order.h"
+
 namespace {
 
 constexpr std::size_t kEventSize = 4;
@@ -14,7 +16,7 @@ bool ParseTelephoneEvent(const std::uint8_t* bytes, std::size_t size, TelephoneE
   payload->event = bytes[0];
   payload->end = (bytes[1] & 0x80) != 0;
   payload->volume = bytes[1] & 0x3F;
-  payload->duration = static_cast<std::uint16_t>((bytes[2] << 8) | bytes[3]);
+  payload->duration = ReadBig16(bytes + 2);
   return true;
 }
 
