@@ -21,6 +21,17 @@ namespace {
 
 using testing_support::kFrame;
 
+// Sets the process-wide counter to the clock for the test, and the real
+// counter back after it: the analyzers here come from the fixed create
+// call, which have no tick source of their own.
+class ClockInstalled {
+ public:
+  explicit ClockInstalled(FrameClock* clock) { SetTickCountSource(FrameClock::Read, clock); }
+  ~ClockInstalled() { SetTickCountSource(nullptr, nullptr); }
+  ClockInstalled(const ClockInstalled&) = delete;
+  ClockInstalled& operator=(const ClockInstalled&) = delete;
+};
+
 // Three seconds of a tone that wanders, with noise, as 16-bit bytes.
 std::vector<std::uint8_t> Audio() {
   std::vector<std::int16_t> samples = testing_support::Noise(24000, 7);

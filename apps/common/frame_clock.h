@@ -33,14 +33,3 @@ inline SpectrumAnalyzerSettings OnClock(SpectrumAnalyzerSettings settings, Frame
   settings.tickContext = clock;
   return settings;
 }
-
-// Sets the process-wide counter to the clock for the run, and the real
-// counter back after it: for analyzers of the four fixed calls, which have
-// no tick source of their own.
-class ClockInstalled {
- public:
-  explicit ClockInstalled(FrameClock* clock) { SetTickCountSource(clock == nullptr ? nullptr : FrameClock::Read, clock); }
-  ~ClockInstalled() { SetTickCountSource(nullptr, nullptr); }
-  ClockInstalled(const ClockInstalled&) = delete;
-  ClockInstalled& operator=(const ClockInstalled&) = delete;
-};
