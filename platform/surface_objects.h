@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pixel_surface.h"
+#include "platform/brief_lock.h"
 #include "platform/software_window_system.h"
 
 namespace surface {
@@ -104,7 +105,7 @@ class ObjectTable {
   ObjectTable();
 
   // The lock every operation of the window system holds while it runs.
-  std::mutex& Lock() { return lock_; }
+  BriefLock& Lock() { return lock_; }
 
   // Stores the object and returns its handle, or 0 when there is no room.
   Handle Add(const Object& object);
@@ -152,7 +153,7 @@ class ObjectTable {
   // A free slot, or a new one at the end; false when there is no room.
   bool TakeSlot(std::size_t* slot);
 
-  std::mutex lock_;
+  BriefLock lock_;
   SlotStore slots_;
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Handle> stock_;
