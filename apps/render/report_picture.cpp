@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <mutex>
@@ -78,14 +79,21 @@ bool TransformsOf(const FileAnalysis& analysis, ColumnSpan* span) {
   return false;
 }
 
-void DrawSpectrogram(cairo_t* cr, const ReportLeg& leg, const Axis& axis, int top) {
+// A spectrogram panel's pixels, as Cairo's ARGB32 rows: worked out before
+// the drawing takes its turn, since the per-pixel work is most of a
+// report's drawing and needs nothing of Cairo.
+struct PanelPixels {
+  int stride = 0;  // bytes per row
+  std::vector<unsigned char> data;
+};
+
+PanelPixels SpectrogramPixels(const ReportLeg& leg, const Axis& axis) {
   const FileAnalysis& analysis = *leg.analysis;
   const int w = L::kPlotWidth;
   const int h = L::kSpectrogramHeight;
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_surface_flush(image);
-  unsigned char* data = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
+  PanelPixels pixels;
+  pixels.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  pixels.data.assign(static_cast<std::size_t>(pixels.stride) * h, 0);
   const int rows = analysis.rows();
   std::vector<float> power(static_cast<std::size_t>(rows));
   for (int x = 0; x < w; ++x) {
@@ -102,10 +110,19 @@ void DrawSpectrogram(cairo_t* cr, const ReportLeg& leg, const Axis& axis, int to
       const int row = (h - 1 - y) * rows / h;
       const double db = Decibels(power[static_cast<std::size_t>(row)] / kReferencePower);
       const std::uint32_t colour = heard ? Packed(KeyColour((db - L::kKeyFloorDb) / -L::kKeyFloorDb)) : Packed(kNoAudio);
-      *reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride + 4 * static_cast<std::size_t>(x)) =
-          colour;
+      std::memcpy(pixels.data.data() + static_cast<std::size_t>(y) * pixels.stride + 4 * static_cast<std::size_t>(x),
+                  &colour, sizeof colour);
     }
   }
+  return pixels;
+}
+
+void DrawSpectrogram(cairo_t* cr, const ReportLeg& leg, PanelPixels& pixels, const Axis& axis, int top) {
+  const FileAnalysis& analysis = *leg.analysis;
+  const int w = L::kPlotWidth;
+  const int h = L::kSpectrogramHeight;
+  cairo_surface_t* image =
+      cairo_image_surface_create_for_data(pixels.data.data(), CAIRO_FORMAT_ARGB32, w, h, pixels.stride);
   cairo_surface_mark_dirty(image);
   cairo_set_source_surface(cr, image, L::kPlotLeft, top);
   cairo_paint(cr);
@@ -429,7 +446,8 @@ void DrawMarks(cairo_t* cr, const ReportContent& content, const ReportGeometry& 
 
 // One leg's band: its name line (with several legs), its figures, its
 // panels and its live views.
-void DrawLeg(cairo_t* cr, const ReportLeg& leg, const ReportLegGeometry& g, const Axis& axis, bool named) {
+void DrawLeg(cairo_t* cr, const ReportLeg& leg, PanelPixels& spectrogram, const ReportLegGeometry& g, const Axis& axis,
+             bool named) {
   int line = g.spectrogramTop - 32 - (leg.network != nullptr ? L::kRtpShift : 0);
   if (named) {
     SetColour(cr, kInk);
@@ -443,7 +461,7 @@ void DrawLeg(cairo_t* cr, const ReportLeg& leg, const ReportLegGeometry& g, cons
     SetColour(cr, kInk);
     Text(cr, 16, line, "RTP " + leg.figures, 12);
   }
-  DrawSpectrogram(cr, leg, axis, g.spectrogramTop);
+  DrawSpectrogram(cr, leg, spectrogram, axis, g.spectrogramTop);
   DrawLevels(cr, leg, axis, g.levelTop);
   if (leg.network != nullptr) {
     DrawNetworkMarks(cr, *leg.network, axis.seconds, leg.offset, g);
@@ -524,14 +542,14 @@ std::uint32_t ReportKeyColour(double db) {
 namespace {
 
 // The report drawn into a new image surface, which the caller destroys.
-cairo_surface_t* DrawReport(const ReportContent& content, const ReportGeometry& g) {
+cairo_surface_t* DrawReport(const ReportContent& content, const ReportGeometry& g, const Axis& axis,
+                            std::vector<PanelPixels>& spectrograms) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, L::kWidth, g.height);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   cairo_set_line_width(cr, 1.0);
 
-  const Axis axis{content.timeZero, ReportSeconds(content)};
   SetColour(cr, kInk);
   Text(cr, 16, 30, content.title, 18, Align::Left, true);
   Text(cr, 16, 54, content.subtitle, 12);
@@ -539,7 +557,7 @@ cairo_surface_t* DrawReport(const ReportContent& content, const ReportGeometry& 
     Text(cr, 16, 54 + 18 * static_cast<double>(i + 1), content.header[i], 12);
   }
   for (std::size_t i = 0; i < content.legs.size(); ++i) {
-    DrawLeg(cr, content.legs[i], g.legs[i], axis, content.legs.size() > 1);
+    DrawLeg(cr, content.legs[i], spectrograms[i], g.legs[i], axis, content.legs.size() > 1);
   }
   DrawMarks(cr, content, g, axis.seconds);
   DrawSpectrum(cr, content.legs, g.spectrumTop);
@@ -560,12 +578,18 @@ bool EncodeReportPicture(AtomicFile& file, const ReportContent& content, std::st
     return false;
   }
   const ReportGeometry g = LayOutReport(content);
+  const Axis axis{content.timeZero, ReportSeconds(content)};
+  std::vector<PanelPixels> spectrograms;
+  for (const ReportLeg& leg : content.legs) {
+    spectrograms.push_back(SpectrogramPixels(leg, axis));
+  }
   cairo_surface_t* surface = nullptr;
   {
     // Cairo's text and fonts are shared by every thread that renders: the
-    // drawing takes its turn, the encoding after it does not.
+    // drawing takes its turn, the pixels before it and the encoding after
+    // it do not.
     const std::lock_guard<std::mutex> turn(DrawingTurn());
-    surface = DrawReport(content, g);
+    surface = DrawReport(content, g, axis, spectrograms);
   }
   const bool written = EncodePngOfCairoPixels(file, cairo_image_surface_get_data(surface),
                                               cairo_image_surface_get_stride(surface), L::kWidth, g.height, error);
