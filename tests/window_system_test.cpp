@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/brief_lock.h"
 #include "platform/drawing_batch.h"
 #include "platform/window_system.h"
 #include "platform/surface_live_objects.h"
@@ -729,6 +731,33 @@ TEST(Concurrency, AHostSeesEveryDrawingBatchWholeOrNotAtAll) {
   EXPECT_EQ(0, mixed.load());
   DestroySurfaceWindow(shown);
   EXPECT_EQ(0, CountLiveSurfaceObjects());
+}
+
+// The window system's lock lets one thread in at a time, whether a waiter
+// gets it while checking awake or after sleeping: threads that each add to
+// a plain count under it, taking it in turns and at once, lose no addition.
+TEST(Concurrency, TheLockLetsOneThreadInAtATime) {
+  surface::BriefLock lock;
+  long count = 0;
+  constexpr int kThreads = 4;
+  constexpr int kTurns = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kTurns; ++i) {
+        const std::lock_guard<surface::BriefLock> turn(lock);
+        const long seen = count;
+        if (i % 1000 == t) {
+          std::this_thread::yield();  // a long turn, so that a waiter sleeps
+        }
+        count = seen + 1;
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(long{kThreads} * kTurns, count);
 }
 
 }  // namespace
