@@ -482,9 +482,9 @@ TEST_F(RenderRecords, OneWorkerOrFourGiveTheSameFilesLinesAndIndex) {
   for (const char* jobs : {"1", "4"}) {
     const std::string folder = std::string("j") + jobs;
     // Standard input is read on the main thread whatever -j; the rest on
-    // the workers.
+    // the workers. The count is given attached, as in "-j4".
     const testing_support::RunResult run =
-        Run(folder, "-j " + std::string(jobs) + " --html --json items.jsonl -o out " + FolderAndStandardInput(In("")),
+        Run(folder, "-j" + std::string(jobs) + " --html --json items.jsonl -o out " + FolderAndStandardInput(In("")),
             StandardInput());
     EXPECT_EQ(1, run.status) << run.output;
     files[index] = Files(directory_ / folder / "out");

@@ -817,7 +817,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "--start must be a time such as 90, 90.5, 1:30 or 1:02:03.5, not '1.5:30'"},
         BadOption{"DurationZero", "--duration 0:00", "--duration must be more than 0, not '0:00'"},
         BadOption{"BandsWithoutAValue", "--bands", "--bands needs a value"},
-        BadOption{"UnknownOption", "--colour red", "unknown option '--colour'"}),
+        BadOption{"UnknownOption", "--colour red", "unknown option '--colour'"},
+        BadOption{"JobsAttachedZero", "-j0", "--jobs must be an integer from 1 to 1024, not '0'"},
+        BadOption{"UnknownLetterWithAValue", "-x5", "unknown option '-x5'"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A call recorder's stereo file: each channel its own leg, with its own

@@ -66,6 +66,11 @@ bool ParseCommandLine(int argc, char** argv, const OptionTable& table, std::vect
       value = arg.substr(equals + 1);
       arg = arg.substr(0, equals);
       hasValue = true;
+    } else if (arg[1] != '-' && arg.size() > 2 && table.valued.count(arg.substr(0, 2)) > 0) {
+      // A one-letter option with its value attached: "-j4", "-oout".
+      value = arg.substr(2);
+      arg = arg.substr(0, 2);
+      hasValue = true;
     }
     if (const auto flag = table.flags.find(arg); flag != table.flags.end() && !hasValue) {
       flag->second();

@@ -1,6 +1,7 @@
 // The command-line grammar both tools share: options with a value
-// ("--name VALUE" or "--name=VALUE"), flags, "--" before names that start
-// with a dash, and everything else an input ("-" included).
+// ("--name VALUE" or "--name=VALUE", a one-letter one also "-xVALUE"),
+// flags, "--" before names that start with a dash, and everything else an
+// input ("-" included).
 #pragma once
 
 #include <functional>
