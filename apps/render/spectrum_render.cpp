@@ -7,6 +7,9 @@
 // JSON Lines and the index in the items' order.
 #include <sched.h>
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>  // mallopt
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -604,6 +607,19 @@ class Emitters {
   std::vector<Entry> entries_;
 };
 
+// The C library gives threads heaps of their own as they come, up to eight
+// for each core, and what an item's threads (its analysis and monitor)
+// free stays scattered over the heaps they used: over a thousand items the
+// resident memory of one worker would creep up by ten megabytes. A heap
+// for each worker keeps it within a megabyte of one item's.
+void OneHeapPerWorker(int workers) {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, std::max(workers, 1));
+#else
+  (void)workers;
+#endif
+}
+
 // Renders the items, those not kept for this thread on `threads` workers,
 // and emits their records in order. A stop signal ends the emitting at
 // the first item it cut short; the workers' items are all done or taken
@@ -645,9 +661,10 @@ int main(int argc, char** argv) {
   if (!emitters.opened()) {
     return kBadOutput;
   }
+  const int jobs = options.jobs > 0 ? options.jobs : AvailableCores();
+  OneHeapPerWorker(jobs);
   std::vector<RenderItem> items = options.inputs.empty() ? DemoItems() : InputItems(options);
   NameItems(&items);
-  const int jobs = options.jobs > 0 ? options.jobs : AvailableCores();
   std::vector<bool> onCaller;
   std::size_t forWorkers = 0;
   std::size_t toRender = 0;
