@@ -130,14 +130,22 @@ void FileAnalysis::TakeLevels(const double* samples, std::size_t count) {
     const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(count - i, end - samples_));
     // Each square is added in turn to the running sums, so that they come
     // out the same however the input is split into calls.
-    double peak = column.peak;
+    // The largest magnitude is divided once: division by the full scale
+    // keeps the order of its operands, so the quotient of the largest is
+    // the largest quotient.
+    // The running sums are kept in registers, the short window's too, and
+    // written back where the window ends and after the run.
+    double largest = 0.0;
     double columnSquares = column.squares;
     double squares = squares_;
+    double shortSquares = shortSquares_;
+    int shortCount = shortCount_;
     for (std::size_t k = 0; k < run; ++k) {
       const double value = samples[i + k];
       const double magnitude = std::abs(value);
-      peak = std::max(peak, magnitude / kFullScale);
-      const double square = (value / kFullScale) * (value / kFullScale);
+      largest = std::max(largest, magnitude);
+      const double scaled = value / kFullScale;
+      const double square = scaled * scaled;
       columnSquares += square;
       squares += square;
       if (magnitude >= clipLevel_) {
@@ -148,11 +156,18 @@ void FileAnalysis::TakeLevels(const double* samples, std::size_t count) {
           lastClippedFrame_ = frame;
         }
       }
-      shortSquares_ += square;
-      if (++shortCount_ == shortLength_) {
+      shortSquares += square;
+      if (++shortCount == shortLength_) {
+        shortSquares_ = shortSquares;
+        shortCount_ = shortCount;
         EndShortWindow(column);
+        shortSquares = shortSquares_;
+        shortCount = shortCount_;
       }
     }
+    shortSquares_ = shortSquares;
+    shortCount_ = shortCount;
+    const double peak = std::max(column.peak, largest / kFullScale);
     column.peak = peak;
     column.squares = columnSquares;
     column.samples += run;
