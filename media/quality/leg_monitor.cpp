@@ -28,41 +28,75 @@ void LegMonitor::Add(const std::uint8_t* bytes, std::size_t count) {
   if (finished_) {
     return;
   }
-  linear_.clear();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (companded_) {
-      Sample(expansion_[bytes[i]]);
-    } else if (!halfSample_) {
-      low_ = bytes[i];
-      halfSample_ = true;
-    } else {
-      Sample(static_cast<std::int16_t>(static_cast<std::uint16_t>(low_ | (bytes[i] << 8))));
-      halfSample_ = false;
-    }
-  }
+  Decode(bytes, count);
+  Measure(linear_.data(), linear_.size());
   dtmf_.Add(linear_.data(), linear_.size());
 }
 
-void LegMonitor::Sample(std::int16_t sample) {
-  linear_.push_back(sample);
-  const int magnitude = std::abs(static_cast<int>(sample));
-  const bool positive = sample > 0;
-  if (runLength_ != 0 && (magnitude < largest_ || positive != runPositive_)) {
-    EndRun();
-  }
-  if (magnitude >= largest_) {
-    if (runLength_ == 0) {
-      runStart_ = samples_;
-      runPositive_ = positive;
+void LegMonitor::Decode(const std::uint8_t* bytes, std::size_t count) {
+  linear_.resize(companded_ ? count : (count + 1) / 2);
+  std::int16_t* out = linear_.data();
+  std::size_t decoded = 0;
+  if (companded_) {
+    for (std::size_t i = 0; i < count; ++i) {
+      out[decoded++] = expansion_[bytes[i]];
     }
-    ++runLength_;
+  } else {
+    bool half = halfSample_;
+    std::uint8_t low = low_;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!half) {
+        low = bytes[i];
+      } else {
+        out[decoded++] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (bytes[i] << 8)));
+      }
+      half = !half;
+    }
+    halfSample_ = half;
+    low_ = low;
   }
-  ++samples_;
-  windowEnergy_ += static_cast<double>(sample) * sample;
-  windowDigital_ = windowDigital_ && magnitude <= settings_.digitalMagnitude;
-  if (++inWindow_ == windowLength_) {
-    Window();
+  linear_.resize(decoded);
+}
+
+void LegMonitor::Measure(const std::int16_t* samples, std::size_t count) {
+  // The window's sums and the count of samples are kept in registers, and
+  // written back where a window ends and after the block.
+  std::uint64_t at = samples_;
+  std::size_t inWindow = inWindow_;
+  double energy = windowEnergy_;
+  bool digital = windowDigital_;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int16_t sample = samples[i];
+    const int magnitude = std::abs(static_cast<int>(sample));
+    const bool positive = sample > 0;
+    if (runLength_ != 0 && (magnitude < largest_ || positive != runPositive_)) {
+      EndRun();
+    }
+    if (magnitude >= largest_) {
+      if (runLength_ == 0) {
+        runStart_ = at;
+        runPositive_ = positive;
+      }
+      ++runLength_;
+    }
+    ++at;
+    energy += static_cast<double>(sample) * sample;
+    digital = digital && magnitude <= settings_.digitalMagnitude;
+    if (++inWindow == windowLength_) {
+      samples_ = at;
+      inWindow_ = inWindow;
+      windowEnergy_ = energy;
+      windowDigital_ = digital;
+      Window();
+      inWindow = inWindow_;
+      energy = windowEnergy_;
+      digital = windowDigital_;
+    }
   }
+  samples_ = at;
+  inWindow_ = inWindow;
+  windowEnergy_ = energy;
+  windowDigital_ = digital;
 }
 
 void LegMonitor::Window() {

@@ -72,7 +72,10 @@ class LegMonitor {
   const LegAudio& audio() const { return audio_; }
 
  private:
-  void Sample(std::int16_t sample);
+  // The block's bytes as samples, in linear_.
+  void Decode(const std::uint8_t* bytes, std::size_t count);
+  // Clipping runs and windows over the block's samples.
+  void Measure(const std::int16_t* samples, std::size_t count);
   void Window();
   void Active(double start, double end);
   void Inactive(double start, double end, bool digital);
