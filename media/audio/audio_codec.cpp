@@ -16,17 +16,3 @@ std::int32_t CodecLargestSample(AudioCodec codec) {
 std::int32_t CodecSilenceSample(AudioCodec codec) {
   return codec == AudioCodec::ALaw || codec == AudioCodec::Mixed ? 8 : 0;
 }
-
-const char* CodecName(AudioCodec codec) {
-  switch (codec) {
-    case AudioCodec::MuLaw:
-      return "mu-law";
-    case AudioCodec::ALaw:
-      return "A-law";
-    case AudioCodec::Mixed:
-      return "mu-law and A-law";
-    case AudioCodec::Linear16:
-      break;
-  }
-  return "16-bit linear";
-}

@@ -22,5 +22,3 @@ std::int32_t CodecLargestSample(AudioCodec codec);
 // quietest codes are +8 and -8) and for a stream that mixes it in.
 std::int32_t CodecSilenceSample(AudioCodec codec);
 
-// "16-bit linear", "mu-law", "A-law", "mu-law and A-law".
-const char* CodecName(AudioCodec codec);
