@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -569,6 +570,34 @@ TEST(ReportOfLegs, StacksTheLegsOnOneAxisWithMarksAcrossThem) {
     EXPECT_NE(L::kPeakTrace, picture.At(xOf(2.0), y)) << y;
     EXPECT_NE(L::kRmsBand, picture.At(xOf(2.0), y)) << y;
   }
+}
+
+// Names that are not UTF-8 (a Latin-1 display name, a mark's label) are
+// measured as they are drawn, replaced: the report is the one of the
+// replaced names, every panel after them drawn.
+TEST(ReportOfLegs, NamesThatAreNotUtf8DrawTheReportOfTheirReplacements) {
+  FileAnalysis caller(Linear());
+  Feed(caller, Bytes(Sines(4 * kRate, {{1000.0, 8000.0}})));
+  FileAnalysis callee(Linear());
+  Feed(callee, Bytes(Sines(4 * kRate, {{2000.0, 8000.0}})));
+  const auto content = [&](const std::function<std::string(const std::string&)>& shown) {
+    ReportContent report;
+    report.title = "call 1";
+    ReportLeg first;
+    first.name = shown("Jos\xE9 -> bob");
+    first.analysis = &caller;
+    ReportLeg second;
+    second.name = shown("bob -> Jos\xE9");
+    second.analysis = &callee;
+    report.legs = {first, second};
+    report.marks = {{1.0, shown("INVITE Jos\xE9")}};
+    report.findings = {"bob -> alice: quiet"};
+    return report;
+  };
+  const Picture raw = Draw(content([](const std::string& text) { return text; }), Folder() / "latin1.png");
+  const Picture replaced = Draw(content(report_drawing::ValidUtf8), Folder() / "replaced.png");
+  ASSERT_EQ(replaced.height, raw.height);
+  EXPECT_TRUE(raw.pixels == replaced.pixels);
 }
 
 // A single leg without header lines or marks keeps the one-input layout.

@@ -60,17 +60,36 @@ std::string ValidUtf8(const std::string& text) {
   return valid;
 }
 
-void Text(cairo_t* cr, double x, double y, const std::string& text, double size, Align align, bool bold) {
+namespace {
+
+void SelectFont(cairo_t* cr, double size, bool bold) {
+  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+}
+
+double AdvanceOf(cairo_t* cr, const std::string& shown) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, shown.c_str(), &extents);
+  return extents.x_advance;
+}
+
+}  // namespace
+
+double TextAdvance(cairo_t* cr, const std::string& text, double size, bool bold) {
+  SelectFont(cr, size, bold);
+  return AdvanceOf(cr, ValidUtf8(text));
+}
+
+double Text(cairo_t* cr, double x, double y, const std::string& text, double size, Align align, bool bold) {
   // Cairo refuses text that is not UTF-8 and draws nothing more after it;
   // names from files and captures may be in any encoding.
   const std::string shown = ValidUtf8(text);
-  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, shown.c_str(), &extents);
-  const double shift = align == Align::Left ? 0.0 : align == Align::Centre ? extents.x_advance / 2 : extents.x_advance;
+  SelectFont(cr, size, bold);
+  const double advance = AdvanceOf(cr, shown);
+  const double shift = align == Align::Left ? 0.0 : align == Align::Centre ? advance / 2 : advance;
   cairo_move_to(cr, x - shift, y);
   cairo_show_text(cr, shown.c_str());
+  return advance;
 }
 
 // A step for about `wanted` ticks over `span`: 1, 2 or 5 times a power of ten.
@@ -143,11 +162,7 @@ void DbScale::DrawGrid(cairo_t* cr, const char* title) const {
 void DrawLegend(cairo_t* cr, double y, std::initializer_list<std::pair<const char*, Rgb>> entries) {
   double x = L::kPlotLeft + L::kPlotWidth;
   for (const auto& [label, colour] : entries) {
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 11);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label, &extents);
-    x -= extents.x_advance;
+    x -= TextAdvance(cr, label, 11);
     SetColour(cr, kInk);
     Text(cr, x, y, label, 11);
     SetColour(cr, colour);

@@ -62,9 +62,12 @@ enum class Align { Left, Centre, Right };
 // overlong form, surrogate or value past U+10FFFF) replaced by U+FFFD.
 std::string ValidUtf8(const std::string& text);
 
-// A line of text with its baseline at y.
-void Text(cairo_t* cr, double x, double y, const std::string& text, double size, Align align = Align::Left,
-          bool bold = false);
+// A line of text with its baseline at y, made valid UTF-8 first; returns
+// its advance.
+double Text(cairo_t* cr, double x, double y, const std::string& text, double size, Align align = Align::Left,
+            bool bold = false);
+// The advance of the text as Text draws it.
+double TextAdvance(cairo_t* cr, const std::string& text, double size, bool bold = false);
 // A step for about `wanted` ticks over `span`: 1, 2 or 5 times a power of ten.
 double NiceStep(double span, int wanted);
 // "12.5", or "1:05" in minutes.

@@ -351,11 +351,7 @@ void DrawSpectrum(cairo_t* cr, const std::vector<ReportLeg>& legs, int top) {
     cairo_rectangle(cr, x, top - 16, 12, 4);
     cairo_fill(cr);
     SetColour(cr, kInk);
-    const std::string label = "average, " + legs[i].name;
-    Text(cr, x + 16, top - 10, label, 11);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, label.c_str(), &extents);
-    x += 16 + extents.x_advance + 20;
+    x += 16 + Text(cr, x + 16, top - 10, "average, " + legs[i].name, 11) + 20;
   }
 }
 
@@ -428,16 +424,13 @@ void DrawMarks(cairo_t* cr, const ReportContent& content, const ReportGeometry& 
     cairo_line_to(cr, x, bottom);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 11);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, mark.label.c_str(), &extents);
-    const double left = std::clamp(x - extents.x_advance / 2, 4.0, L::kWidth - 4 - extents.x_advance);
+    const double advance = TextAdvance(cr, mark.label, 11);
+    const double left = std::clamp(x - advance / 2, 4.0, L::kWidth - 4 - advance);
     for (int line = 0; line < 2; ++line) {
       if (left > lineEnds[line] + 6) {
         SetColour(cr, kEventColour);
         Text(cr, left, g.marksTop + 16 * line, mark.label, 11);
-        lineEnds[line] = left + extents.x_advance;
+        lineEnds[line] = left + advance;
         break;
       }
     }
@@ -451,10 +444,8 @@ void DrawLeg(cairo_t* cr, const ReportLeg& leg, PanelPixels& spectrogram, const 
   int line = g.spectrogramTop - 32 - (leg.network != nullptr ? L::kRtpShift : 0);
   if (named) {
     SetColour(cr, kInk);
-    Text(cr, 16, line, leg.name, 14, Align::Left, true);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, leg.name.c_str(), &extents);
-    Text(cr, 16 + extents.x_advance + 12, line, leg.subtitle, 12);
+    const double advance = Text(cr, 16, line, leg.name, 14, Align::Left, true);
+    Text(cr, 16 + advance + 12, line, leg.subtitle, 12);
   }
   if (leg.network != nullptr) {
     line += L::kRtpShift;
