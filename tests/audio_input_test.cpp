@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,8 @@
 
 #include "media/audio/audio_excerpt.h"
 #include "media/audio/audio_stream.h"
+#include "media/audio/fed_samples.h"
+#include "spectrum_analyzer.h"
 #include "support/read_all.h"
 
 namespace fs = std::filesystem;
@@ -212,6 +215,32 @@ TEST(AudioExcerpt, GivesTheSamplesOfItsStretch) {
                                              whole.begin() + static_cast<long>((stretch.first + stretch.count) * width));
         EXPECT_EQ(got, want);
       }
+    }
+  }
+}
+
+// The bytes a host feeds, in blocks of any size: the same samples as the
+// whole fed at once, a 16-bit sample split between blocks included.
+TEST(FedSamples, AreTheSameInBlocksOfAnySize) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 301; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+  }
+  for (const bool companded : {false, true}) {
+    FedSamples whole(companded);
+    const std::vector<std::int16_t> expected = whole.Decode(bytes.data(), bytes.size());
+    ASSERT_EQ(companded ? 301u : 150u, expected.size());
+    EXPECT_EQ(companded ? ExpandCompandedSpectrumAnalyzerSample(bytes[0])
+                        : static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8)),
+              expected[0]);
+    for (const std::size_t block : {1u, 2u, 3u, 7u, 300u}) {
+      FedSamples fed(companded);
+      std::vector<std::int16_t> samples;
+      for (std::size_t at = 0; at < bytes.size(); at += block) {
+        const std::vector<std::int16_t>& got = fed.Decode(bytes.data() + at, std::min(block, bytes.size() - at));
+        samples.insert(samples.end(), got.begin(), got.end());
+      }
+      EXPECT_EQ(expected, samples) << "companded " << companded << ", blocks of " << block;
     }
   }
 }

@@ -48,7 +48,7 @@ AnalysisColumn Merge(const AnalysisColumn& a, const AnalysisColumn& b) {
 
 FileAnalysis::FileAnalysis(const FileAnalysisSettings& settings)
     : rate_(settings.rate),
-      companded_(settings.companded),
+      fed_(settings.companded),
       frameLength_(std::max<std::int32_t>(1, settings.frameLength)),
       clipLevel_(CodecLargestSample(settings.codec)),
       silenceLevel_(CodecSilenceSample(settings.codec)) {
@@ -92,27 +92,8 @@ void FileAnalysis::Add(const std::uint8_t* bytes, std::size_t size) {
   if (finished_ || size == 0) {
     return;
   }
-  decoded_.resize(size / (companded_ ? 1 : 2) + 1);
-  std::size_t count = 0;
-  if (companded_) {
-    for (std::size_t i = 0; i < size; ++i) {
-      decoded_[count++] = ExpandCompandedSpectrumAnalyzerSample(bytes[i]);
-    }
-  } else {
-    std::size_t i = 0;
-    if (carry_ >= 0) {
-      decoded_[count++] = static_cast<std::int16_t>(static_cast<std::uint16_t>(carry_ | (bytes[0] << 8)));
-      carry_ = -1;
-      i = 1;
-    }
-    for (; i + 1 < size; i += 2) {
-      decoded_[count++] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    }
-    if (i < size) {
-      carry_ = bytes[i];
-    }
-  }
-  decoded_.resize(count);
+  const std::vector<std::int16_t>& samples = fed_.Decode(bytes, size);
+  decoded_.assign(samples.begin(), samples.end());
   AddSamples(decoded_.data(), decoded_.size());
 }
 

@@ -34,6 +34,7 @@
 
 #include "spectrum_analyzer.h"
 #include "media/audio/audio_codec.h"
+#include "media/audio/fed_samples.h"
 
 struct FileAnalysisSettings {
   int rate = 8000;
@@ -120,7 +121,7 @@ class FileAnalysis {
 
   SpectrumAnalyzer* analyzer_ = nullptr;
   int rate_;
-  bool companded_;
+  FedSamples fed_;
   std::int32_t frameLength_;
   double clipLevel_;     // 16-bit units
   double silenceLevel_;  // 16-bit units
@@ -136,7 +137,6 @@ class FileAnalysis {
   std::vector<std::uint8_t> frameBytes_;
   std::vector<double> bands_;
   std::vector<float> rowPower_;
-  int carry_ = -1;  // a low byte waiting for its high byte
   bool finished_ = false;
 
   std::vector<AnalysisColumn> columns_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "spectrum_analyzer.h"
 
 namespace {
 
@@ -15,11 +14,8 @@ double PowerDb(double meanSquare) { return 10.0 * std::log10(meanSquare / (kOver
 }  // namespace
 
 LegMonitor::LegMonitor(bool companded, int rate, int largestMagnitude, const LegMonitorSettings& settings)
-    : companded_(companded), rate_(std::max(1, rate)), largest_(largestMagnitude), settings_(settings),
-      dtmf_(rate, settings.dtmf) {
-  for (int byte = 0; byte < 256; ++byte) {
-    expansion_[byte] = ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte));
-  }
+    : rate_(std::max(1, rate)), largest_(largestMagnitude), settings_(settings),
+      dtmf_(rate, settings.dtmf), fed_(companded) {
   windowLength_ = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(settings_.windowSeconds * rate_)));
   audio_.activeDb = settings_.activeDb;
 }
@@ -28,75 +24,43 @@ void LegMonitor::Add(const std::uint8_t* bytes, std::size_t count) {
   if (finished_) {
     return;
   }
-  Decode(bytes, count);
-  Measure(linear_.data(), linear_.size());
-  dtmf_.Add(linear_.data(), linear_.size());
-}
-
-void LegMonitor::Decode(const std::uint8_t* bytes, std::size_t count) {
-  linear_.resize(companded_ ? count : (count + 1) / 2);
-  std::int16_t* out = linear_.data();
-  std::size_t decoded = 0;
-  if (companded_) {
-    for (std::size_t i = 0; i < count; ++i) {
-      out[decoded++] = expansion_[bytes[i]];
-    }
-  } else {
-    bool half = halfSample_;
-    std::uint8_t low = low_;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!half) {
-        low = bytes[i];
-      } else {
-        out[decoded++] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (bytes[i] << 8)));
-      }
-      half = !half;
-    }
-    halfSample_ = half;
-    low_ = low;
-  }
-  linear_.resize(decoded);
+  const std::vector<std::int16_t>& samples = fed_.Decode(bytes, count);
+  Measure(samples.data(), samples.size());
+  dtmf_.Add(samples.data(), samples.size());
 }
 
 void LegMonitor::Measure(const std::int16_t* samples, std::size_t count) {
-  // The window's sums and the count of samples are kept in registers, and
-  // written back where a window ends and after the block.
-  std::uint64_t at = samples_;
-  std::size_t inWindow = inWindow_;
-  double energy = windowEnergy_;
-  bool digital = windowDigital_;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::int16_t sample = samples[i];
-    const int magnitude = std::abs(static_cast<int>(sample));
-    const bool positive = sample > 0;
-    if (runLength_ != 0 && (magnitude < largest_ || positive != runPositive_)) {
-      EndRun();
-    }
-    if (magnitude >= largest_) {
-      if (runLength_ == 0) {
-        runStart_ = at;
-        runPositive_ = positive;
+  for (std::size_t i = 0; i < count;) {
+    // Up to the end of the window being measured, its sums in registers.
+    const std::size_t run = std::min(count - i, windowLength_ - inWindow_);
+    double energy = windowEnergy_;
+    bool digital = windowDigital_;
+    for (std::size_t k = 0; k < run; ++k) {
+      const std::int16_t sample = samples[i + k];
+      const int magnitude = std::abs(static_cast<int>(sample));
+      const bool positive = sample > 0;
+      if (runLength_ != 0 && (magnitude < largest_ || positive != runPositive_)) {
+        EndRun();
       }
-      ++runLength_;
+      if (magnitude >= largest_) {
+        if (runLength_ == 0) {
+          runStart_ = samples_ + k;
+          runPositive_ = positive;
+        }
+        ++runLength_;
+      }
+      energy += static_cast<double>(sample) * sample;
+      digital = digital && magnitude <= settings_.digitalMagnitude;
     }
-    ++at;
-    energy += static_cast<double>(sample) * sample;
-    digital = digital && magnitude <= settings_.digitalMagnitude;
-    if (++inWindow == windowLength_) {
-      samples_ = at;
-      inWindow_ = inWindow;
-      windowEnergy_ = energy;
-      windowDigital_ = digital;
+    windowEnergy_ = energy;
+    windowDigital_ = digital;
+    samples_ += run;
+    inWindow_ += run;
+    i += run;
+    if (inWindow_ == windowLength_) {
       Window();
-      inWindow = inWindow_;
-      energy = windowEnergy_;
-      digital = windowDigital_;
     }
   }
-  samples_ = at;
-  inWindow_ = inWindow;
-  windowEnergy_ = energy;
-  windowDigital_ = digital;
 }
 
 void LegMonitor::Window() {

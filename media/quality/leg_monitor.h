@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/audio/dtmf_detector.h"
+#include "media/audio/fed_samples.h"
 
 struct LegMonitorSettings {
   double windowSeconds = 0.020;        // the short window a level is measured over
@@ -72,8 +73,6 @@ class LegMonitor {
   const LegAudio& audio() const { return audio_; }
 
  private:
-  // The block's bytes as samples, in linear_.
-  void Decode(const std::uint8_t* bytes, std::size_t count);
   // Clipping runs and windows over the block's samples.
   void Measure(const std::int16_t* samples, std::size_t count);
   void Window();
@@ -83,16 +82,12 @@ class LegMonitor {
   void EndRun();
   double TimeOf(std::uint64_t sample) const { return static_cast<double>(sample) / rate_; }
 
-  const bool companded_;
   const int rate_;
   const int largest_;
   const LegMonitorSettings settings_;
   bool finished_ = false;
-  std::int16_t expansion_[256];
   DtmfDetector dtmf_;
-  std::vector<std::int16_t> linear_;  // a block's samples, for the detector
-  bool halfSample_ = false;           // a 16-bit sample's low byte is waiting
-  std::uint8_t low_ = 0;
+  FedSamples fed_;
   std::uint64_t samples_ = 0;
   std::size_t windowLength_ = 1;
   // The window being measured.
