@@ -137,8 +137,6 @@ bool MakeDirectory(const std::string& path, std::string* error) {
   return true;
 }
 
-double Dbfs(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
-
 // The settings that differ from the defaults, as their options.
 std::string ChangedSettings(const RenderOptions& options) {
   const RenderOptions defaults;
@@ -164,6 +162,8 @@ std::string ChangedSettings(const RenderOptions& options) {
 }
 
 }  // namespace
+
+double Dbfs(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
 
 std::string RenderedSettings(const RenderOptions& options) {
   const RenderOptions defaults;

@@ -119,6 +119,9 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
 // with others is not the item's.
 std::string RenderedSettings(const RenderOptions& options);
 
+// A level (full scale 1.0) in dBFS; minus infinity for silence.
+double Dbfs(double level);
+
 // The summary as one line.
 std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderOptions& options,
                         const RenderSummary& summary);

@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -55,8 +56,6 @@ void StopIfAsked() {
     EndByStopSignal();
   }
 }
-
-double Dbfs(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
 
 // An output failure outranks an input failure: it is the run's own.
 int Worse(int status, int other) { return status == kBadOutput || other == 0 ? status : other; }
@@ -473,8 +472,12 @@ ItemResult RenderOne(const RenderItem& item, const RenderOptions& options) {
   if (first == nullptr) {
     return Failure(base, "input", "contains no audio", kBadInput);
   }
+  // The record kept beside the pictures is made of the finished summary,
+  // and is the item's record.
+  std::optional<RenderRecord> finished;
   const RecordFile file{[&](const RenderSummary& summary) {
-    return RecordToJson(Finished(base, *first, options, summary, opened.more())).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    finished = Finished(base, *first, options, summary, opened.more());
+    return RecordToJson(*finished).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   }};
   RenderSummary summary;
   RenderFailure failure = RenderFailure::None;
@@ -498,7 +501,7 @@ ItemResult RenderOne(const RenderItem& item, const RenderOptions& options) {
     return Failure(base, output ? "output" : "input", error, output ? kBadOutput : kBadInput);
   }
   ItemResult result;
-  result.record = Finished(base, *first, options, summary, opened.more());
+  result.record = finished ? std::move(*finished) : Finished(base, *first, options, summary, opened.more());
   if (!summary.warning.empty()) {
     result.messages.push_back(WarningLine(item.label, summary.warning));
   }
