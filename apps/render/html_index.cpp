@@ -109,8 +109,7 @@ std::string FindingsCell(const std::vector<RecordFinding>& findings) {
 
 std::string Row(const RenderRecord& r) {
   const bool rendered = r.result == RecordResult::Rendered;
-  const char* result = rendered ? "rendered" : r.result == RecordResult::Skipped ? "skipped" : "failed";
-  std::string row = "<tr class=\"" + std::string(result) + "\">";
+  std::string row = "<tr class=\"" + std::string(ResultName(r.result)) + "\">";
   const std::string report = Link(r.pictures.report);
   row += rendered ? Cell("<a href=\"" + report + "\"><img src=\"" + Link(r.pictures.thumbnail) + "\" alt=\"report of " +
                          Escaped(r.name) + "\" loading=\"lazy\"></a>")

@@ -7,18 +7,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const char* ResultName(RecordResult result) {
-  switch (result) {
-    case RecordResult::Rendered:
-      return "rendered";
-    case RecordResult::Failed:
-      return "failed";
-    case RecordResult::Skipped:
-      return "skipped";
-  }
-  return "failed";
-}
-
 RecordResult ResultNamed(const std::string& name) {
   return name == "rendered" ? RecordResult::Rendered : name == "skipped" ? RecordResult::Skipped : RecordResult::Failed;
 }
@@ -141,6 +129,18 @@ json ListToJson(const std::vector<T>& items, F each) {
 }
 
 }  // namespace
+
+const char* ResultName(RecordResult result) {
+  switch (result) {
+    case RecordResult::Rendered:
+      return "rendered";
+    case RecordResult::Failed:
+      return "failed";
+    case RecordResult::Skipped:
+      return "skipped";
+  }
+  return "failed";
+}
 
 nlohmann::ordered_json RecordToJson(const RenderRecord& r) {
   json j{{"schema", kRenderRecordSchema},

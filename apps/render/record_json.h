@@ -9,6 +9,10 @@
 
 #include "apps/render/render_record.h"
 
+// "rendered", "failed" or "skipped": the record's result in JSON and in
+// the index.
+const char* ResultName(RecordResult result);
+
 nlohmann::ordered_json RecordToJson(const RenderRecord& record);
 
 // The record a JSON object holds; false with the reason when it is not
