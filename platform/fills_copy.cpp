@@ -376,11 +376,10 @@ bool PairByColumn(const PendingFills& pending, PartList& parts) {
 // bars), a part within the columns of the fill it comes from has only that
 // fill and the first over it, and a bar's own part over a plain first fill
 // is painted in one pass; otherwise the fills over a part are found by
-// their columns.
+// their columns. sideBySide is SideBySide of the waiting fills.
 class PartPainter {
  public:
-  explicit PartPainter(const PendingFills& pending)
-      : pending_(pending), sideBySide_(SideBySide(pending.fills, pending.count)) {}
+  PartPainter(const PendingFills& pending, bool sideBySide) : pending_(pending), sideBySide_(sideBySide) {}
 
   const Area& cover() const { return pending_.fills[0].clipped; }
 
@@ -441,14 +440,14 @@ bool CopyDifferences(PixelSurface& target, const Area& from, std::int64_t shiftX
                      PixelSurface& source, Area& written) {
   const PendingFills& pending = *source.pending;
   PartList parts;
-  const bool byColumn = pending.count > 0 && pending.deliveredCount > 0 &&
-                        SideBySide(pending.fills, pending.count) &&
+  const bool sideBySide = SideBySide(pending.fills, pending.count);
+  const bool byColumn = pending.count > 0 && pending.deliveredCount > 0 && sideBySide &&
                         SideBySide(pending.delivered, pending.deliveredCount);
   if (!(byColumn ? PairByColumn(pending, parts) : PairByPosition(pending, parts)) ||
       parts.pixels() > PixelsOf(from)) {
     return false;
   }
-  PartPainter painter(pending);
+  PartPainter painter(pending, sideBySide);
   const auto wrote = [&](const Area& shown) {
     const Area moved = Moved(shown, -shiftX, -shiftY);
     if (IsEmpty(written)) {
