@@ -163,6 +163,10 @@ std::string ChangedSettings(const RenderOptions& options) {
 
 }  // namespace
 
+std::string LegStem(const std::string& stem, std::size_t legs, std::size_t leg) {
+  return legs == 1 ? stem : stem + "_leg" + std::to_string(leg + 1);
+}
+
 double Dbfs(double level) { return level > 0.0 ? 20.0 * std::log10(level) : -INFINITY; }
 
 std::string RenderedSettings(const RenderOptions& options) {
@@ -233,18 +237,15 @@ class FramePictures {
   bool kept_ = false;
 };
 
-// Where the leg's audio clips: the codec's largest magnitude, by the rule
-// the report's analysis counts clipped frames by.
-int LargestSample(const AudioStream* stream) {
-  return CodecLargestSample(stream != nullptr ? stream->codec() : AudioCodec::Linear16);
-}
+// What the leg's audio was coded in; a leg without audio's is linear.
+AudioCodec CodecOf(const AudioStream* stream) { return stream != nullptr ? stream->codec() : AudioCodec::Linear16; }
 
 FileAnalysisSettings AnalysisSettings(const AudioStream* stream, const RenderOptions& options, int rate,
                                       bool companded) {
   FileAnalysisSettings settings;
   settings.rate = rate;
   settings.companded = companded;
-  settings.codec = stream != nullptr ? stream->codec() : AudioCodec::Linear16;
+  settings.codec = CodecOf(stream);
   settings.frameLength = options.analyzer.frameLength;
   settings.resolutionHz = options.resolution;
   settings.rows = ReportLayout::kSpectrogramHeight;
@@ -267,7 +268,7 @@ class LegRun {
         clock_{static_cast<double>(options.analyzer.frameLength), static_cast<double>(rate_)},
         analyzer_(nullptr, [](SpectrumAnalyzer* made) { DestroySpectrumAnalyzer(made); }),
         analysis_(AnalysisSettings(input.stream, options, rate_, companded_)),
-        monitor_(companded_, rate_, LargestSample(input.stream)),
+        monitor_(companded_, rate_, CodecLargestSample(CodecOf(input.stream))),
         worker_(analysis_),
         monitorWorker_(monitor_) {
     blockBytes_ = static_cast<std::size_t>(options.blockBytes > 0 ? options.blockBytes : 160 * (companded_ ? 1 : 2));
@@ -339,7 +340,6 @@ class LegRun {
     monitor_.Finish();
     return monitor_.audio();
   }
-  const SpectrumAnalyzerStatus& status() const { return status_; }
   std::uint64_t bytesFed() const { return bytesFed_; }
   void KeepFrames() { frames_.Keep(); }
 
@@ -441,12 +441,6 @@ void SayFramesCost(const std::string& name, const RenderOptions& options, int ra
                "spectrum-render: %s: --frames writes two pictures for every painted frame, up to %.0f kB a frame "
                "and %.0f frames a second of audio (%.1f MB a minute at most)\n",
                name.c_str(), perFrame, framesPerSecond, perFrame * framesPerSecond * 60.0 / 1024.0);
-}
-
-// The leg's pictures' stem: the item's own for a one-leg item, a leg
-// number after it for the legs of a call or a stereo file.
-std::string LegStem(const std::string& stem, std::size_t legs, std::size_t leg) {
-  return legs == 1 ? stem : stem + "_leg" + std::to_string(leg + 1);
 }
 
 // A leg as findings name it: a one-leg item's has no name of its own.

@@ -119,6 +119,10 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
 // with others is not the item's.
 std::string RenderedSettings(const RenderOptions& options);
 
+// The stem of a leg's pictures: the item's own for a one-leg item, a leg
+// number after it (NAME_legN) for the legs of a call or a stereo file.
+std::string LegStem(const std::string& stem, std::size_t legs, std::size_t leg);
+
 // A level (full scale 1.0) in dBFS; minus infinity for silence.
 double Dbfs(double level);
 

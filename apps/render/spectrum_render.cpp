@@ -355,7 +355,7 @@ RenderRecord Finished(RenderRecord record, const AudioStream& stream, const Rend
     record.pictures.level.clear();
     record.legs.resize(std::max(record.legs.size(), summary.legs.size()));
     for (std::size_t i = 0; i < summary.legs.size(); ++i) {
-      const std::string stem = options.outputDirectory + "/" + record.name + "_leg" + std::to_string(i + 1);
+      const std::string stem = LegStem(options.outputDirectory + "/" + record.name, summary.legs.size(), i);
       record.legs[i].name = summary.legs[i].name;
       record.legs[i].spectrum = stem + "_spectrum.png";
       record.legs[i].level = stem + "_level.png";
