@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +20,6 @@
 #include "apps/common/png_image.h"
 #include "apps/render/progress_bar.h"
 #include "apps/render/report_picture.h"
-#include "apps/render/report_thumbnail.h"
 #include "apps/render/stop_signal.h"
 
 namespace {
@@ -566,17 +564,9 @@ void FitTimeline(RtpTimeline* timeline, double skipped, double kept) {
   timeline->seconds = std::max(0.0, std::min(timeline->seconds, end) - skipped);
 }
 
-// The record and the report's thumbnail into the set, after the report.
-bool AddRecord(PictureSet& set, AtomicFile& report, const std::string& stem, const RecordFile& record,
-               const RenderSummary& summary, std::string* error) {
-  if (std::fflush(report.stream()) != 0) {
-    *error = report.path() + ": " + std::strerror(errno);
-    return false;
-  }
-  AtomicFile* thumbnail = set.Add(stem + "_thumb.png", error);
-  if (thumbnail == nullptr || !EncodeThumbnail(*thumbnail, report.temporaryPath(), error)) {
-    return false;
-  }
+// The record into the set, after the report and its thumbnail.
+bool AddRecord(PictureSet& set, const std::string& stem, const RecordFile& record, const RenderSummary& summary,
+               std::string* error) {
   const std::string text = record.text(summary);
   AtomicFile* file = set.Add(stem + ".json", error);
   return file != nullptr && (file->Write(text.data(), text.size()) || (*error = file->error(), false));
@@ -692,8 +682,10 @@ RenderFailure Render(const std::vector<LegInput>& legs, const std::string& name,
     return RenderFailure::Output;
   }
   AtomicFile* report = pictures.Add(summary->report, error);
-  if (report == nullptr || !EncodeReportPicture(*report, content, error) ||
-      (record != nullptr && !AddRecord(pictures, *report, stem, *record, *summary, error)) || !pictures.Commit(error)) {
+  AtomicFile* thumbnail = report != nullptr && record != nullptr ? pictures.Add(stem + "_thumb.png", error) : nullptr;
+  if (report == nullptr || (record != nullptr && thumbnail == nullptr) ||
+      !EncodeReportPicture(*report, content, error, thumbnail) ||
+      (record != nullptr && !AddRecord(pictures, stem, *record, *summary, error)) || !pictures.Commit(error)) {
     return RenderFailure::Output;
   }
   for (const auto& run : runs) {

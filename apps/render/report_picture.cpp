@@ -18,6 +18,7 @@
 #include "apps/render/drawing_turn.h"
 #include "apps/render/report_drawing.h"
 #include "apps/render/report_network.h"
+#include "apps/render/report_thumbnail.h"
 
 namespace {
 
@@ -562,7 +563,8 @@ cairo_surface_t* DrawReport(const ReportContent& content, const ReportGeometry& 
 
 }  // namespace
 
-bool EncodeReportPicture(AtomicFile& file, const ReportContent& content, std::string* error) {
+bool EncodeReportPicture(AtomicFile& file, const ReportContent& content, std::string* error,
+                         AtomicFile* thumbnail) {
   if (content.legs.empty() ||
       std::any_of(content.legs.begin(), content.legs.end(), [](const ReportLeg& leg) { return leg.analysis == nullptr; })) {
     *error = file.path() + ": a report needs a leg with its analysis";
@@ -583,7 +585,8 @@ bool EncodeReportPicture(AtomicFile& file, const ReportContent& content, std::st
     surface = DrawReport(content, g, axis, spectrograms);
   }
   const bool written = EncodePngOfCairoPixels(file, cairo_image_surface_get_data(surface),
-                                              cairo_image_surface_get_stride(surface), L::kWidth, g.height, error);
+                                              cairo_image_surface_get_stride(surface), L::kWidth, g.height, error) &&
+                       (thumbnail == nullptr || EncodeThumbnail(*thumbnail, surface, error));
   cairo_surface_destroy(surface);
   return written;
 }

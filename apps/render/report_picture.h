@@ -144,7 +144,9 @@ std::uint32_t ReportKeyColour(double db);
 
 class AtomicFile;
 
-// Encodes the picture as PNG into an open atomic file, which the caller
-// commits. False with "PATH: reason" in *error, or when the content has no
-// leg or a leg without its analysis.
-bool EncodeReportPicture(AtomicFile& file, const ReportContent& content, std::string* error);
+// Encodes the picture as PNG into an open atomic file, and with
+// `thumbnail` its thumbnail (report_thumbnail.h) into another, which the
+// caller commits. False with "PATH: reason" in *error, or when the content
+// has no leg or a leg without its analysis.
+bool EncodeReportPicture(AtomicFile& file, const ReportContent& content, std::string* error,
+                         AtomicFile* thumbnail = nullptr);

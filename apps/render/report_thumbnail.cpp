@@ -6,16 +6,9 @@
 
 #include "apps/common/atomic_file.h"
 #include "apps/common/png_image.h"
-#include "apps/render/drawing_turn.h"
 
-bool EncodeThumbnail(AtomicFile& file, const std::string& source, std::string* error) {
-  const std::lock_guard<std::mutex> turn(DrawingTurn());
-  cairo_surface_t* picture = cairo_image_surface_create_from_png(source.c_str());
-  if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
-    *error = file.path() + ": " + cairo_status_to_string(cairo_surface_status(picture));
-    cairo_surface_destroy(picture);
-    return false;
-  }
+bool EncodeThumbnail(AtomicFile& file, cairo_surface_t* picture, std::string* error) {
+  // Scaling one image into another draws no text: it needs no turn.
   const int width = cairo_image_surface_get_width(picture);
   const int height = cairo_image_surface_get_height(picture);
   const double scale = static_cast<double>(kThumbnailWidth) / std::max(width, 1);
@@ -31,6 +24,5 @@ bool EncodeThumbnail(AtomicFile& file, const std::string& source, std::string* e
   const bool ok = EncodePngOfCairoPixels(file, cairo_image_surface_get_data(thumb), cairo_image_surface_get_stride(thumb),
                                          kThumbnailWidth, thumbHeight, error);
   cairo_surface_destroy(thumb);
-  cairo_surface_destroy(picture);
   return ok;
 }

@@ -1,7 +1,9 @@
 // A small copy of a report picture, for the index to show in its table:
-// the PNG read back, scaled down with Cairo's smoothing filter to a fixed
+// the drawn picture scaled down with Cairo's smoothing filter to a fixed
 // width, its height in proportion.
 #pragma once
+
+#include <cairo.h>
 
 #include <string>
 
@@ -9,6 +11,6 @@ class AtomicFile;
 
 constexpr int kThumbnailWidth = 240;
 
-// Encodes the thumbnail of the PNG at `source` into an open atomic file,
-// which the caller commits. False with "PATH: reason" in *error.
-bool EncodeThumbnail(AtomicFile& file, const std::string& source, std::string* error);
+// Encodes the thumbnail of a drawn picture into an open atomic file, which
+// the caller commits. False with "PATH: reason" in *error.
+bool EncodeThumbnail(AtomicFile& file, cairo_surface_t* picture, std::string* error);
