@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::size_t kNoStream = static_cast<std::size_t>(-1);
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t\"");
@@ -42,7 +41,7 @@ void CallLegs::AddLeg(const std::string& path, const CaptureCalls& calls, std::s
                       const std::string& name, const RenderOptions& options, std::string* error, bool* opened) {
   LegInput leg;
   leg.name = name;
-  if (stream == kNoStream) {
+  if (stream == CallLegPlace::kNoStream) {
     legs_.push_back(leg);  // it sent nothing
     return;
   }
@@ -91,15 +90,11 @@ bool CallLegs::Open(const std::string& path, const CaptureCalls& calls, const Ca
   const std::string callee = PartyName(call.to);
   const std::string names[2] = {caller + " → " + callee, callee + " → " + caller};
   bool opened = true;
-  for (int side = 0; side < 2 && opened; ++side) {
-    const std::size_t first = side == 0 ? 0 : call.callerLegs;
-    const std::size_t end = side == 0 ? call.callerLegs : call.legs.size();
-    if (first == end) {
-      AddLeg(path, calls, kNoStream, names[side], options, error, &opened);
-    }
-    for (std::size_t i = first; i < end && opened; ++i) {
-      const std::string name = names[side] + (i == first ? "" : " (" + std::to_string(i - first + 1) + ")");
-      AddLeg(path, calls, call.legs[i], name, options, error, &opened);
+  for (const CallLegPlace& place : call.LegPlaces()) {
+    const std::string name = names[place.side] + (place.ordinal == 0 ? "" : " (" + std::to_string(place.ordinal + 1) + ")");
+    AddLeg(path, calls, place.stream, name, options, error, &opened);
+    if (!opened) {
+      break;
     }
   }
   if (!opened) {

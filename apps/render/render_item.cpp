@@ -40,20 +40,15 @@ RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options) {
     record.sip = RecordSip{call.callId, call.from, call.to, CaptureTime(call.start, TimeForm::Iso), call.state};
     // The legs in the order the call's report has them: the caller's
     // streams, then the callee's, a side that sent none one leg without.
-    for (int side = 0; side < 2; ++side) {
-      const std::size_t first = side == 0 ? 0 : call.callerLegs;
-      const std::size_t end = side == 0 ? call.callerLegs : call.legs.size();
-      if (first == end) {
-        record.legs.emplace_back();
-      }
-      for (std::size_t i = first; i < end; ++i) {
-        const CaptureStream& stream = item.calls->scan.streams[call.legs[i]];
-        RecordLeg leg;
+    for (const CallLegPlace& place : call.LegPlaces()) {
+      RecordLeg leg;
+      if (place.stream != CallLegPlace::kNoStream) {
+        const CaptureStream& stream = item.calls->scan.streams[place.stream];
         leg.from = EndpointName(stream.key.source);
         leg.to = EndpointName(stream.key.destination);
         leg.rtp = RecordOfStream(stream);
-        record.legs.push_back(leg);
       }
+      record.legs.push_back(leg);
     }
   } else if (item.capture) {
     record.rtp = RecordOfStream(item.stream);

@@ -29,6 +29,15 @@ struct CallSide {
   std::map<int, std::string> payloadNames;  // the latest offer's payload types and their encodings
 };
 
+// One leg of a call as its report and record have them: a stream of one
+// side, or a side that sent none.
+struct CallLegPlace {
+  static constexpr std::size_t kNoStream = static_cast<std::size_t>(-1);
+  std::size_t stream = kNoStream;  // an index into CaptureScan::streams
+  int side = 0;                    // 0 the caller's, 1 the callee's
+  std::size_t ordinal = 0;         // its place among its side's streams, from 0
+};
+
 struct CaptureCall {
   std::string callId;  // empty: two RTP streams paired without signalling
   std::string from;    // "Alice <sip:alice@example.com>"; of a pair, the first stream's source
@@ -50,4 +59,20 @@ struct CaptureCall {
 
   double duration() const { return end - start; }
   bool signalled() const { return !callId.empty(); }
+  // The call's legs in order: the caller's streams, then the callee's, a
+  // side that sent none one leg without a stream.
+  std::vector<CallLegPlace> LegPlaces() const {
+    std::vector<CallLegPlace> places;
+    for (int side = 0; side < 2; ++side) {
+      const std::size_t first = side == 0 ? 0 : callerLegs;
+      const std::size_t last = side == 0 ? callerLegs : legs.size();
+      if (first == last) {
+        places.push_back(CallLegPlace{CallLegPlace::kNoStream, side, 0});
+      }
+      for (std::size_t i = first; i < last; ++i) {
+        places.push_back(CallLegPlace{legs[i], side, i - first});
+      }
+    }
+    return places;
+  }
 };
