@@ -53,6 +53,9 @@ DtmfDetector::DtmfDetector(int rate, const DtmfSettings& settings) : rate_(rate)
   energies_.assign(buffer_.size() + 1, 0);
   end_ = kept_;
   margin_ = FromDb(settings_.peakMarginDb);
+  normalTwist_ = FromDb(settings_.normalTwistDb);
+  reverseTwist_ = FromDb(settings_.reverseTwistDb);
+  harmonicMargin_ = FromDb(settings_.harmonicMarginDb);
   step_ = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(kStepSeconds * rate_)));
   untilStep_ = step_;
   minimumTone_ = kFullScale * kFullScale / 2.0 * FromDb(settings_.minimumToneDb);
@@ -140,13 +143,11 @@ DtmfDetector::Measure DtmfDetector::Measured(const Filter& filter) const {
     }
     energy += x * x;
   }
-  // Scaled so that a sine of amplitude a gives a^2 / 2.
-  const double scale = 2.0 / (static_cast<double>(filter.length) * static_cast<double>(filter.length));
   Measure measure;
   const double reAll = re[0] + re[1];
   const double imAll = im[0] + im[1];
-  measure.tone = (reAll * reAll + imAll * imAll) * scale;
-  measure.harmonic = (re2 * re2 + im2 * im2) * scale;
+  measure.tone = (reAll * reAll + imAll * imAll) * filter.scale;
+  measure.harmonic = (re2 * re2 + im2 * im2) * filter.scale;
   measure.signal = energy / static_cast<double>(filter.length);
   // The turn from the first half's phase to the second's.
   measure.turn = std::abs(std::atan2(re[0] * im[1] - im[0] * re[1], re[0] * re[1] + im[0] * im[1]));
@@ -178,26 +179,25 @@ char DtmfDetector::KeyOf(const Measure* low, const Measure* high) const {
   if (l.tone < minimumTone_ || h.tone < minimumTone_) {
     return 0;
   }
-  if (h.tone > l.tone * FromDb(settings_.normalTwistDb) || l.tone > h.tone * FromDb(settings_.reverseTwistDb)) {
-    return 0;
-  }
-  const double margin = FromDb(settings_.peakMarginDb);
   for (int i = 0; i < 4; ++i) {
-    if ((i != row && low[i].tone * margin > l.tone) || (i != column && high[i].tone * margin > h.tone)) {
+    if ((i != row && low[i].tone * margin_ > l.tone) || (i != column && high[i].tone * margin_ > h.tone)) {
       return 0;
     }
   }
   if (l.turn > maximumTurn_ || h.turn > maximumTurn_) {
     return 0;
   }
-  if (l.tone / l.signal + h.tone / h.signal < settings_.toneShare) {
-    return 0;
+  return PairHolds(l, h) ? kKeys[row][column] : 0;
+}
+
+bool DtmfDetector::PairHolds(const Measure& low, const Measure& high) const {
+  if (high.tone > low.tone * normalTwist_ || low.tone > high.tone * reverseTwist_) {
+    return false;
   }
-  const double harmonic = FromDb(settings_.harmonicMarginDb);
-  if (l.harmonic * harmonic > l.tone || h.harmonic * harmonic > h.tone) {
-    return 0;
+  if (low.tone / low.signal + high.tone / high.signal < settings_.toneShare) {
+    return false;
   }
-  return kKeys[row][column];
+  return !(low.harmonic * harmonicMargin_ > low.tone || high.harmonic * harmonicMargin_ > high.tone);
 }
 
 namespace {
@@ -349,12 +349,6 @@ char DtmfDetector::Heard() const {
   if (column < 0) {
     return 0;
   }
-  if (h.tone > l.tone * FromDb(settings_.normalTwistDb) || l.tone > h.tone * FromDb(settings_.reverseTwistDb)) {
-    return 0;
-  }
-  if (l.tone / l.signal + h.tone / h.signal < settings_.toneShare) {
-    return 0;
-  }
   // The high tone's second harmonic, over its whole window in order (the
   // low tones' are not measured, and count as none).
   const Filter& filter = filters_[4 + column];
@@ -368,11 +362,7 @@ char DtmfDetector::Heard() const {
     }
     h.harmonic = (re2 * re2 + im2 * im2) * filter.scale;
   }
-  const double harmonic = FromDb(settings_.harmonicMarginDb);
-  if (l.harmonic * harmonic > l.tone || h.harmonic * harmonic > h.tone) {
-    return 0;
-  }
-  return kKeys[row][column];
+  return PairHolds(l, h) ? kKeys[row][column] : 0;
 }
 
 void DtmfDetector::Step(char key, std::uint64_t step) {

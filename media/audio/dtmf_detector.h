@@ -102,6 +102,9 @@ class DtmfDetector {
   Measure Measured(const Filter& filter) const;
   char HeardInFull() const;
   char KeyOf(const Measure* low, const Measure* high) const;
+  // The tests on a group's tone and the other's together: the twist, the
+  // share of the signal and the second harmonics.
+  bool PairHolds(const Measure& low, const Measure& high) const;
   // The same key, measuring only what the answer depends on.
   char Heard() const;
   // The strongest tone of a group (0 low, 4 high), `*measure` its tone,
@@ -130,7 +133,12 @@ class DtmfDetector {
   std::size_t step_ = 1;       // samples between measurements
   std::size_t untilStep_ = 1;  // samples to be given before the next one
   std::uint64_t samples_ = 0;  // given so far
-  double margin_ = 1.0;        // the peak margin, as a power ratio
+  // The peak margin, the twist limits and the harmonic margin, as power
+  // ratios.
+  double margin_ = 1.0;
+  double normalTwist_ = 1.0;
+  double reverseTwist_ = 1.0;
+  double harmonicMargin_ = 1.0;
   double minimumTone_ = 0.0;   // as power
   double maximumTurn_ = 0.0;   // radians
   std::uint64_t minimumSteps_ = 1;
