@@ -187,16 +187,17 @@ char DtmfDetector::KeyOf(const Measure* low, const Measure* high) const {
   if (l.turn > maximumTurn_ || h.turn > maximumTurn_) {
     return 0;
   }
-  return PairHolds(l, h) ? kKeys[row][column] : 0;
+  return TonesHold(l, h) && HarmonicsHold(l, h) ? kKeys[row][column] : 0;
 }
 
-bool DtmfDetector::PairHolds(const Measure& low, const Measure& high) const {
+bool DtmfDetector::TonesHold(const Measure& low, const Measure& high) const {
   if (high.tone > low.tone * normalTwist_ || low.tone > high.tone * reverseTwist_) {
     return false;
   }
-  if (low.tone / low.signal + high.tone / high.signal < settings_.toneShare) {
-    return false;
-  }
+  return low.tone / low.signal + high.tone / high.signal >= settings_.toneShare;
+}
+
+bool DtmfDetector::HarmonicsHold(const Measure& low, const Measure& high) const {
   return !(low.harmonic * harmonicMargin_ > low.tone || high.harmonic * harmonicMargin_ > high.tone);
 }
 
@@ -349,6 +350,9 @@ char DtmfDetector::Heard() const {
   if (column < 0) {
     return 0;
   }
+  if (!TonesHold(l, h)) {
+    return 0;
+  }
   // The high tone's second harmonic, over its whole window in order (the
   // low tones' are not measured, and count as none).
   const Filter& filter = filters_[4 + column];
@@ -362,7 +366,7 @@ char DtmfDetector::Heard() const {
     }
     h.harmonic = (re2 * re2 + im2 * im2) * filter.scale;
   }
-  return PairHolds(l, h) ? kKeys[row][column] : 0;
+  return HarmonicsHold(l, h) ? kKeys[row][column] : 0;
 }
 
 void DtmfDetector::Step(char key, std::uint64_t step) {

@@ -102,9 +102,11 @@ class DtmfDetector {
   Measure Measured(const Filter& filter) const;
   char HeardInFull() const;
   char KeyOf(const Measure* low, const Measure* high) const;
-  // The tests on a group's tone and the other's together: the twist, the
-  // share of the signal and the second harmonics.
-  bool PairHolds(const Measure& low, const Measure& high) const;
+  // The tests on a group's tone and the other's together: the twist and
+  // the share of the signal; then the second harmonics, which the quick
+  // measurement measures only for a pair that passed the first.
+  bool TonesHold(const Measure& low, const Measure& high) const;
+  bool HarmonicsHold(const Measure& low, const Measure& high) const;
   // The same key, measuring only what the answer depends on.
   char Heard() const;
   // The strongest tone of a group (0 low, 4 high), `*measure` its tone,
