@@ -27,13 +27,21 @@ RecordRtp RecordOfStream(const CaptureStream& stream) {
   return rtp;
 }
 
-RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options) {
+RenderRecord ItemIdentity(const RenderItem& item) {
   RenderRecord record;
   record.kind = item.demo ? "demo" : item.call != 0 ? "call" : item.capture ? "stream" : "file";
   record.name = item.name;
   record.input = item.path;
   record.label = item.label;
   record.stream = item.streamNumber;
+  if (item.capture && item.call == 0) {
+    record.rtp = RecordOfStream(item.stream);
+  }
+  return record;
+}
+
+RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options) {
+  RenderRecord record = ItemIdentity(item);
   record.settings = RenderedSettings(options);
   if (item.call != 0) {
     const CaptureCall& call = item.calls->calls[item.call - 1];
@@ -50,8 +58,6 @@ RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options) {
       }
       record.legs.push_back(leg);
     }
-  } else if (item.capture) {
-    record.rtp = RecordOfStream(item.stream);
   }
   const std::string stem = options.outputDirectory + "/" + item.name;
   record.pictures.report = stem + "_report.png";

@@ -52,3 +52,6 @@ struct RenderOptions;
 // The item's record as far as it is known before rendering: what it is
 // and where its pictures go.
 RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options);
+// What names the item in its record, rendered or not: its kind, name,
+// input, label and stream, and a stream's RTP figures.
+RenderRecord ItemIdentity(const RenderItem& item);

@@ -84,18 +84,10 @@ std::string RtpSummary(const CaptureStream& stream) {
 // An item decided without rendering: it failed (with `status`) or was
 // passed over, for `reason`.
 void Decide(RenderItem* item, RecordResult result, const std::string& reason, int status) {
-  RenderRecord record;
-  record.kind = item->call != 0 ? "call" : item->capture ? "stream" : "file";
-  record.name = item->name;
-  record.input = item->path;
-  record.label = item->label;
-  record.stream = item->streamNumber;
+  RenderRecord record = ItemIdentity(*item);
   record.result = result;
   record.failure = result == RecordResult::Failed ? "input" : "";
   record.reason = reason;
-  if (item->capture && item->call == 0) {
-    record.rtp = RecordOfStream(item->stream);
-  }
   item->decided = record;
   item->status = status;
 }
