@@ -356,12 +356,21 @@ void DrawSpectrum(cairo_t* cr, const std::vector<ReportLeg>& legs, int top) {
   }
 }
 
+bool HasPixels(const ViewPixels& view) { return view.pixels != nullptr && view.width > 0 && view.height > 0; }
+
+// The whole steps by which a view is shrunk to fit the column beside the
+// panels.
+int ShrinkOf(const ViewPixels& view) {
+  const int room = L::kWidth - L::kViewsLeft - 16;
+  return (view.width + room - 1) / room;
+}
+
 // A live view at its own pixels (shrunk by whole steps when it is wider
 // than the column), under its label; returns the y below it.
 double DrawView(cairo_t* cr, const ViewPixels& view, const char* label, double top) {
   SetColour(cr, kInk);
   Text(cr, L::kViewsLeft, top, label, 12, Align::Left, true);
-  if (view.pixels == nullptr || view.width <= 0 || view.height <= 0) {
+  if (!HasPixels(view)) {
     return top + 20;
   }
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, view.width, view.height);
@@ -376,8 +385,7 @@ double DrawView(cairo_t* cr, const ViewPixels& view, const char* label, double t
     }
   }
   cairo_surface_mark_dirty(image);
-  const int room = L::kWidth - L::kViewsLeft - 16;
-  const int shrink = (view.width + room - 1) / room;
+  const int shrink = ShrinkOf(view);
   cairo_save(cr);
   cairo_translate(cr, L::kViewsLeft, top + 8);
   cairo_scale(cr, 1.0 / shrink, 1.0 / shrink);
@@ -392,13 +400,12 @@ double DrawView(cairo_t* cr, const ViewPixels& view, const char* label, double t
 
 // The height the two live views and the note take beside a band.
 int ViewsHeight(const ReportLeg& leg) {
-  const int room = L::kWidth - L::kViewsLeft - 16;
   int height = 10;
   for (const ViewPixels& view : {leg.spectrumView, leg.levelView}) {
-    if (view.pixels == nullptr || view.width <= 0 || view.height <= 0) {
+    if (!HasPixels(view)) {
       height += 20;
     } else {
-      const int shrink = (view.width + room - 1) / room;
+      const int shrink = ShrinkOf(view);
       height += 8 + (view.height + shrink - 1) / shrink + 34;
     }
   }
