@@ -32,18 +32,7 @@ namespace {
 // The stream's payload types, named by the receiving side's session
 // description where it names them.
 std::string PayloadNames(const CaptureStream& stream, const CallSide* receiver) {
-  if (receiver == nullptr) {
-    return stream.payloadTypeNames();
-  }
-  std::string names;
-  for (const auto& [payloadType, packets] : stream.payloadTypes) {
-    const auto named = receiver->payloadNames.find(payloadType);
-    const std::string name = payloadType == stream.telephoneEvents ? "telephone-event"
-                             : named != receiver->payloadNames.end() ? Printable(named->second)
-                                                                     : PayloadTypeName(payloadType);
-    names += (names.empty() ? "" : ", ") + std::to_string(payloadType) + " (" + name + ")";
-  }
-  return names;
+  return receiver == nullptr ? stream.payloadTypeNames() : Printable(stream.payloadTypeNames(&receiver->payloadNames));
 }
 
 std::string StreamLine(const CaptureCalls& calls, std::size_t index, const CallSide* receiver = nullptr) {

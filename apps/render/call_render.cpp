@@ -8,15 +8,11 @@
 
 namespace {
 
-
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t\"");
   const std::size_t last = text.find_last_not_of(" \t\"");
   return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
-
-// The codecs a leg's packets carried, "PCMU" or "PCMA and telephone-event".
-std::string Codecs(const CaptureStream& stream) { return stream.payloadTypeNames(); }
 
 }  // namespace
 
@@ -109,7 +105,7 @@ bool CallLegs::Open(const std::string& path, const CaptureCalls& calls, const Ca
                 Printable(call.state).c_str());
   facts_.header.push_back(timing);
   for (const LegInput& leg : legs_) {
-    facts_.header.push_back(leg.name + ": " + (leg.rtp != nullptr ? Codecs(*leg.rtp->stream) : "no packets"));
+    facts_.header.push_back(leg.name + ": " + (leg.rtp != nullptr ? leg.rtp->stream->payloadTypeNames() : "no packets"));
   }
   for (const SipEvent& event : call.events) {
     facts_.marks.push_back({event.seconds - origin_ - options.start, Printable(event.what)});

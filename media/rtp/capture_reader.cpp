@@ -146,11 +146,16 @@ RtpOutput CaptureStream::output() const {
   return mu && a ? RtpOutput::Mixed : a ? RtpOutput::ALaw : RtpOutput::MuLaw;
 }
 
-std::string CaptureStream::payloadTypeNames() const {
+std::string CaptureStream::payloadTypeNames(const std::map<int, std::string>* named) const {
   std::string names;
   for (const auto& [payloadType, packets] : payloadTypes) {
-    names += (names.empty() ? "" : ", ") + std::to_string(payloadType) + " (" +
-             (payloadType == telephoneEvents ? std::string("telephone-event") : PayloadTypeName(payloadType)) + ")";
+    std::string name = payloadType == telephoneEvents ? "telephone-event" : PayloadTypeName(payloadType);
+    if (named != nullptr && payloadType != telephoneEvents) {
+      if (const auto given = named->find(payloadType); given != named->end()) {
+        name = given->second;
+      }
+    }
+    names += (names.empty() ? "" : ", ") + std::to_string(payloadType) + " (" + name + ")";
   }
   return names;
 }

@@ -38,8 +38,10 @@ struct CaptureStream {
   bool audioCaptured() const { return cut == 0; }
   // The form its audio is played out in.
   RtpOutput output() const;
-  // "18 (G729)", or "0 (PCMU), 13 (CN), 101 (telephone-event)".
-  std::string payloadTypeNames() const;
+  // "18 (G729)", or "0 (PCMU), 13 (CN), 101 (telephone-event)"; with
+  // `named`, a session description's names of payload types before the
+  // static ones.
+  std::string payloadTypeNames(const std::map<int, std::string>* named = nullptr) const;
 };
 
 struct CaptureScan {
