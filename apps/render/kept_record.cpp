@@ -32,17 +32,16 @@ std::optional<RenderRecord> KeptRecord(const RenderItem& item, const RenderOptio
   // The views are one pair, or a pair for each leg of an item of several,
   // as the record lists them.
   std::vector<std::string> pictures{p.report, p.contact, p.thumbnail, p.record};
-  const bool ofLegs = kept.pictures.spectrum.empty();
-  pictures.push_back(ofLegs ? "" : p.spectrum);
-  pictures.push_back(ofLegs ? "" : p.level);
-  for (const RecordLeg& leg : kept.legs) {
-    if (ofLegs) {
+  if (!kept.pictures.spectrum.empty()) {
+    pictures.push_back(p.spectrum);
+    pictures.push_back(p.level);
+  } else if (kept.legs.empty()) {
+    return std::nullopt;
+  } else {
+    for (const RecordLeg& leg : kept.legs) {
       pictures.push_back(leg.spectrum);
       pictures.push_back(leg.level);
     }
-  }
-  if (ofLegs && kept.legs.empty()) {
-    return std::nullopt;
   }
   for (const std::string& path : pictures) {
     struct stat picture = {};
