@@ -192,7 +192,7 @@ class RawBytesStream : public AudioStream {
   RawBytesStream(std::FILE* file, bool ownsFile, RawFormat format, int rate, std::uint64_t total)
       : file_(file), ownsFile_(ownsFile), total_(total) {
     companded_ = format == RawFormat::Ulaw;
-    codec_ = companded_ ? AudioCodec::MuLaw : AudioCodec::Linear16;
+    codec_ = RawFormatCodec(format);
     sourceRate_ = rate;
     analysedRate_ = rate;
     description_ = RawFormatDescription(format, rate);

@@ -51,6 +51,10 @@ const char* RawFormatName(RawFormat format) {
   return "none";
 }
 
+AudioCodec RawFormatCodec(RawFormat format) {
+  return format == RawFormat::Ulaw ? AudioCodec::MuLaw : format == RawFormat::Alaw ? AudioCodec::ALaw : AudioCodec::Linear16;
+}
+
 std::string RawFormatDescription(RawFormat format, int rate) {
   const char* form = format == RawFormat::S16le  ? "raw 16-bit little-endian"
                      : format == RawFormat::Ulaw ? "raw mu-law"

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "media/audio/audio_codec.h"
+
 enum class RawFormat { None, S16le, Ulaw, Alaw };
 
 // The format named by --format: "s16le", "ulaw" or "alaw"; None otherwise.
@@ -15,6 +17,9 @@ RawFormat RawFormatOfPath(const std::string& path);
 
 // "s16le", "ulaw", "alaw".
 const char* RawFormatName(RawFormat format);
+
+// The codec the format's samples are in: mu-law, A-law, or 16-bit linear.
+AudioCodec RawFormatCodec(RawFormat format);
 
 // How a raw input is described to a person: "raw mu-law, 8000 Hz".
 std::string RawFormatDescription(RawFormat format, int rate);

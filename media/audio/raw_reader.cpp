@@ -16,8 +16,7 @@ class RawReader : public SampleReader {
     sampleRate_ = rate;
     bytesTotal_ = bytesTotal;
     description_ = RawFormatDescription(format, rate);
-    codec_ = format == RawFormat::Ulaw ? AudioCodec::MuLaw : format == RawFormat::Alaw ? AudioCodec::ALaw
-                                                                                     : AudioCodec::Linear16;
+    codec_ = RawFormatCodec(format);
   }
   ~RawReader() override {
     if (ownsFile_) {
