@@ -117,13 +117,10 @@ class DecodedChannels {
     const bool more = reader_->Read(frames, &decoded_);
     ended_ = !more;
     for (std::size_t channel = 0; channel < queues_.size(); ++channel) {
-      if (more) {
-        Deinterleave(channel);
-      }
-      std::vector<double>* samples = &channel_;
+      const std::vector<double>* samples = more ? &Channel(channel) : nullptr;
       if (!resamplers_.empty()) {
         if (more) {
-          resamplers_[channel]->Process(channel_, &converted_);
+          resamplers_[channel]->Process(*samples, &converted_);
         } else if (reader_->error().empty()) {
           resamplers_[channel]->Flush(&converted_);
         } else {
@@ -137,12 +134,18 @@ class DecodedChannels {
     }
   }
 
-  void Deinterleave(std::size_t channel) {
+  // The channel's samples of the block just read: the block itself when
+  // there is one channel.
+  const std::vector<double>& Channel(std::size_t channel) {
     const std::size_t stride = queues_.size();
+    if (stride == 1) {
+      return decoded_;
+    }
     channel_.resize(decoded_.size() / stride);
     for (std::size_t i = 0; i < channel_.size(); ++i) {
       channel_[i] = decoded_[i * stride + channel];
     }
+    return channel_;
   }
 
   std::unique_ptr<SampleReader> reader_;
