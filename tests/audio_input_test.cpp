@@ -16,6 +16,7 @@
 #include "media/audio/fed_samples.h"
 #include "spectrum_analyzer.h"
 #include "support/read_all.h"
+#include "support/signals.h"
 
 namespace fs = std::filesystem;
 
@@ -76,10 +77,6 @@ std::vector<std::uint8_t> Decoded(const std::string& path, bool plain, RawFormat
   const std::unique_ptr<AudioStream> stream = OpenAudioStream(request, &error);
   EXPECT_NE(stream, nullptr) << error;
   return stream ? ReadAll(*stream) : std::vector<std::uint8_t>{};
-}
-
-std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t i) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
 }
 
 struct FormCase {
@@ -158,9 +155,11 @@ TEST(StereoLegs, EachChannelIsALegOfItsOwn) {
     if (rate == 8000) {
       // Exactly the channels as stored.
       const std::vector<short> stored = TestFrames(frames, 2, rate);
+      const std::vector<std::int16_t> left = testing_support::SamplesOfLittleEndian(got[0]);
+      const std::vector<std::int16_t> right = testing_support::SamplesOfLittleEndian(got[1]);
       for (std::size_t i = 0; i < stored.size() / 2; i += 97) {
-        ASSERT_EQ(SampleAt(got[0], i), stored[2 * i]) << i;
-        ASSERT_EQ(SampleAt(got[1], i), stored[2 * i + 1]) << i;
+        ASSERT_EQ(left[i], stored[2 * i]) << i;
+        ASSERT_EQ(right[i], stored[2 * i + 1]) << i;
       }
     }
   }
@@ -177,10 +176,11 @@ TEST(StereoLegs, AMonoFileAndTheMixAreOneStream) {
   const std::unique_ptr<AudioStream> mixed = OpenAudioStream(request, &error);
   ASSERT_NE(mixed, nullptr) << error;
   EXPECT_NE(mixed->description().find("2 channels mixed to mono"), std::string::npos);
-  const std::vector<std::uint8_t> bytes = ReadAll(*mixed);
+  const std::vector<std::int16_t> samples = testing_support::SamplesOfLittleEndian(ReadAll(*mixed));
   const std::vector<short> stored = TestFrames(4000, 2, 8000);
+  ASSERT_GE(samples.size(), 4000u);
   for (std::size_t i = 0; i < 4000; i += 131) {
-    EXPECT_NEAR(SampleAt(bytes, i), (stored[2 * i] + stored[2 * i + 1]) / 2.0, 0.5) << i;
+    EXPECT_NEAR(samples[i], (stored[2 * i] + stored[2 * i + 1]) / 2.0, 0.5) << i;
   }
 }
 
