@@ -523,47 +523,6 @@ ReportContent ReportOf(const std::vector<std::unique_ptr<LegRun>>& runs, const s
   return content;
 }
 
-// A stream's timeline fitted to the stretch rendered: what lies before or
-// after it is left out, and every time counts from its start. The
-// per-second counts move by whole seconds, the nearest to the stretch's
-// start.
-void FitTimeline(RtpTimeline* timeline, double skipped, double kept) {
-  if (skipped <= 0.0 && kept < 0.0) {
-    return;  // the whole stream was rendered
-  }
-  const double end = kept < 0.0 ? INFINITY : skipped + kept;
-  const auto outside = [&](double at) { return at < skipped || at >= end; };
-  auto& dropouts = timeline->dropouts;
-  dropouts.erase(std::remove_if(dropouts.begin(), dropouts.end(),
-                                [&](const RtpDropout& d) { return d.start + d.seconds < skipped || d.start >= end; }),
-                 dropouts.end());
-  for (RtpDropout& dropout : dropouts) {
-    const double start = std::max(dropout.start, skipped);
-    dropout.seconds = std::min(dropout.start + dropout.seconds, end) - start;
-    dropout.start = start - skipped;
-  }
-  auto& jitter = timeline->jitter;
-  jitter.erase(std::remove_if(jitter.begin(), jitter.end(), [&](const RtpJitterPoint& p) { return outside(p.at); }),
-               jitter.end());
-  for (RtpJitterPoint& point : jitter) {
-    point.at -= skipped;
-  }
-  auto& digits = timeline->digits;
-  digits.erase(std::remove_if(digits.begin(), digits.end(), [&](const RtpDigit& d) { return outside(d.at); }),
-               digits.end());
-  for (RtpDigit& digit : digits) {
-    digit.at -= skipped;
-  }
-  const auto first = static_cast<std::size_t>(std::lround(skipped));
-  for (auto* counts : {&timeline->lostPerSecond, &timeline->latePerSecond}) {
-    counts->erase(counts->begin(), counts->begin() + static_cast<long>(std::min(first, counts->size())));
-    if (kept >= 0.0) {
-      counts->resize(std::min(counts->size(), static_cast<std::size_t>(std::ceil(kept))));
-    }
-  }
-  timeline->seconds = std::max(0.0, std::min(timeline->seconds, end) - skipped);
-}
-
 // The record into the set, after the report and its thumbnail.
 bool AddRecord(PictureSet& set, const std::string& stem, const RecordFile& record, const RenderSummary& summary,
                std::string* error) {

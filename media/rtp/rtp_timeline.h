@@ -39,6 +39,12 @@ struct RtpTimeline {
   std::vector<RtpDigit> digits;
 };
 
+// The timeline fitted to a stretch of the stream, `skipped` seconds in and
+// `kept` long (below 0: to its end): what lies before or after it is left
+// out, and every time counts from its start. The per-second counts move
+// by whole seconds, the nearest to the stretch's start.
+void FitTimeline(RtpTimeline* timeline, double skipped, double kept);
+
 // Follows one stream's packets through its statistics and its playout,
 // keeping what the timeline needs as the packets are played out: what it
 // holds grows with the stream's dropouts, late packets and events, not
