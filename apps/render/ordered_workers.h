@@ -3,7 +3,7 @@
 // finished first. Threads take the tasks in order as they come free. A
 // task kept for the calling thread is run there when its turn comes, for
 // work that must be on that thread (a read a signal is to cut short: the
-// worker threads block SIGINT and SIGTERM, so the process's signal reaches
+// worker threads block the stop signals, so the process's signal reaches
 // the calling thread).
 #pragma once
 
@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "apps/render/stop_signal.h"
+
 template <typename Result>
 class OrderedWorkers {
  public:
@@ -25,11 +27,8 @@ class OrderedWorkers {
   // Runs task(i) for each i with onCaller[i] false on `threads` threads.
   OrderedWorkers(std::vector<bool> onCaller, int threads, Task task)
       : onCaller_(std::move(onCaller)), task_(std::move(task)), results_(onCaller_.size()) {
-    sigset_t stops;
+    const sigset_t stops = StopSignals();
     sigset_t kept;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stops, &kept);
     for (int t = 0; t < threads; ++t) {
       threads_.emplace_back([this] { Work(); });

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 
 namespace {
 
@@ -17,10 +16,21 @@ static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set in a 
 
 extern "C" void NoteStopSignal(int signal) { g_stopSignal = signal; }
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+
 }  // namespace
 
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kStopSignals) {
+    sigaddset(&set, signal);
+  }
+  return set;
+}
+
 void CatchStopSignals() {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : kStopSignals) {
     struct sigaction kept = {};
     if (sigaction(signal, nullptr, &kept) != 0 || kept.sa_handler == SIG_IGN) {
       continue;

@@ -5,11 +5,16 @@
 // parent sees it killed as it would have been without the handler.
 #pragma once
 
+#include <signal.h>
+
 // Installs the handler for each stop signal that is not ignored (a
 // signal ignored from the start, as for a background job, stays so). It
 // catches once: a second signal ends the process at once. Reads blocked
 // on a pipe or a terminal are interrupted rather than resumed.
 void CatchStopSignals();
+
+// The stop signals as a set, for threads that leave them to the main one.
+sigset_t StopSignals();
 
 // The stop signal that has come, 0 while none has.
 int StopSignal();
