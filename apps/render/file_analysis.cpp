@@ -110,12 +110,11 @@ void FileAnalysis::TakeLevels(const double* samples, std::size_t count) {
     const std::uint64_t end = (samples_ / samplesPerColumn_ + 1) * samplesPerColumn_;
     const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(count - i, end - samples_));
     // Each square is added in turn to the running sums, so that they come
-    // out the same however the input is split into calls.
-    // The largest magnitude is divided once: division by the full scale
-    // keeps the order of its operands, so the quotient of the largest is
-    // the largest quotient.
-    // The running sums are kept in registers, the short window's too, and
-    // written back where the window ends and after the run.
+    // out the same however the input is split into calls; the sums are
+    // kept in registers, the short window's too, and written back where
+    // that window ends and after the run. The largest magnitude is divided
+    // once: division by the full scale keeps the order of its operands,
+    // so the quotient of the largest is the largest quotient.
     double largest = 0.0;
     double columnSquares = column.squares;
     double squares = squares_;
