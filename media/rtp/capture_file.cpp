@@ -33,6 +33,22 @@ bool KnownLinkType(int number, LinkLayer* link) {
   }
 }
 
+void ViewPacket(const PcapngPacket& packet, CapturedFrameView* frame) {
+  frame->bytes = packet.bytes;
+  frame->size = packet.size;
+  frame->wire = packet.wire;
+  frame->seconds = packet.seconds;
+  frame->known = KnownLinkType(packet.linkType, &frame->link);
+}
+
+void ViewRecord(const PcapRecord& record, int linkType, CapturedFrameView* frame) {
+  frame->bytes = record.bytes;
+  frame->size = record.size;
+  frame->wire = record.wire;
+  frame->seconds = record.seconds;
+  frame->known = KnownLinkType(linkType, &frame->link);
+}
+
 CaptureFile::~CaptureFile() {
   if (handle_ != nullptr) {
     pcap_close(handle_);
@@ -115,11 +131,7 @@ bool CaptureFile::Next(CapturedFrameView* frame) {
       truncated_ = pcapng_->truncated();
       return false;
     }
-    frame->bytes = packet.bytes;
-    frame->size = packet.size;
-    frame->wire = packet.wire;
-    frame->seconds = packet.seconds;
-    frame->known = KnownLinkType(packet.linkType, &frame->link);
+    ViewPacket(packet, frame);
     frame->offset = pcapng_->blockOffset();
     frame->untimed = pcapng_->simple();
     return true;
@@ -131,12 +143,7 @@ bool CaptureFile::Next(CapturedFrameView* frame) {
       truncated_ = records_->truncated();
       return false;
     }
-    frame->bytes = record.bytes;
-    frame->size = record.size;
-    frame->wire = record.wire;
-    frame->seconds = record.seconds;
-    frame->known = true;
-    frame->link = link_;
+    ViewRecord(record, records_->format().linkType, frame);
     frame->untimed = false;
     return true;
   }

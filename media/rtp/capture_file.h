@@ -39,6 +39,12 @@ class CapturedFrames {
 // Whether libpcap's link-layer number is one that is read, and which.
 bool KnownLinkType(int number, LinkLayer* link);
 
+// A frame's bytes, lengths, time and link layer as a pcapng packet has
+// them, or a pcap record of a file of link type `linkType` (libpcap's
+// numbers); its offset and whether it is untimed are left as they are.
+void ViewPacket(const PcapngPacket& packet, CapturedFrameView* frame);
+void ViewRecord(const PcapRecord& record, int linkType, CapturedFrameView* frame);
+
 // How a pcap file is read: through libpcap, or record by record with
 // each record's place known (pcapng is read block by block either way).
 enum class CaptureReading { Plain, Placed };
