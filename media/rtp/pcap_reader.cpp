@@ -1,7 +1,6 @@
 #include "media/rtp/pcap_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "media/rtp/byte_order.h"
@@ -112,7 +111,7 @@ bool PcapReader::Fill(std::size_t want) {
   while (end_ < want && !atEnd_) {
     const long got = ReadAtOffset(fd_, buffer_.data() + end_, buffer_.size() - end_, offset_ + end_);
     if (got < 0) {
-      error_ = std::string("a read error (") + std::strerror(errno) + ")";
+      error_ = ReadErrorText();
       return false;
     }
     end_ += static_cast<std::size_t>(got);
@@ -168,7 +167,7 @@ bool ReadPcapRecordAt(int fd, const PcapFormat& format, std::uint64_t offset, st
     }
   }
   if (got < 0) {
-    *error = std::string("a read error (") + std::strerror(errno) + ")";
+    *error = ReadErrorText();
     return false;
   }
   if (read != PcapRecordFault::None) {

@@ -1,7 +1,6 @@
 #include "media/rtp/pcapng_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -256,7 +255,7 @@ bool ReadPcapngPacketAt(int fd, const std::vector<PcapngSection>& sections, std:
   buffer->resize(std::max(buffer->size(), kFirstGuess));
   long got = ReadAtOffset(fd, buffer->data(), kFirstGuess, offset);
   if (got < 0) {
-    *error = std::string("a read error (") + std::strerror(errno) + ")";
+    *error = ReadErrorText();
     return false;
   }
   if (got < static_cast<long>(kBlockFrame)) {
@@ -274,7 +273,7 @@ bool ReadPcapngPacketAt(int fd, const std::vector<PcapngSection>& sections, std:
     buffer->resize(length);
     got = ReadAtOffset(fd, buffer->data(), length, offset);
     if (got < static_cast<long>(length)) {
-      *error = got < 0 ? std::string("a read error (") + std::strerror(errno) + ")" : "a pcapng packet block cut off";
+      *error = got < 0 ? ReadErrorText() : "a pcapng packet block cut off";
       return false;
     }
   }
