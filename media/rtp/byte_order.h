@@ -23,3 +23,12 @@ inline std::uint32_t ReadLittle32(const std::uint8_t* at) {
   return at[0] | (static_cast<std::uint32_t>(at[1]) << 8) | (static_cast<std::uint32_t>(at[2]) << 16) |
          (static_cast<std::uint32_t>(at[3]) << 24);
 }
+
+// A field in the order a capture file's header gives: big endian or not.
+inline std::uint16_t ReadOrdered16(bool bigEndian, const std::uint8_t* at) {
+  return bigEndian ? ReadBig16(at) : ReadLittle16(at);
+}
+
+inline std::uint32_t ReadOrdered32(bool bigEndian, const std::uint8_t* at) {
+  return bigEndian ? ReadBig32(at) : ReadLittle32(at);
+}

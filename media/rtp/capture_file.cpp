@@ -1,13 +1,9 @@
 #include "media/rtp/capture_file.h"
 
-#include <fcntl.h>
 #include <pcap/pcap.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include "media/rtp/positioned_read.h"
 
 namespace {
 
@@ -37,59 +33,40 @@ bool KnownLinkType(int number, LinkLayer* link) {
   }
 }
 
+void ViewPacket(const PcapngPacket& packet, CapturedFrameView* frame) {
+  frame->bytes = packet.bytes;
+  frame->size = packet.size;
+  frame->wire = packet.wire;
+  frame->seconds = packet.seconds;
+  frame->known = KnownLinkType(packet.linkType, &frame->link);
+}
+
+void ViewRecord(const PcapRecord& record, int linkType, CapturedFrameView* frame) {
+  frame->bytes = record.bytes;
+  frame->size = record.size;
+  frame->wire = record.wire;
+  frame->seconds = record.seconds;
+  frame->known = KnownLinkType(linkType, &frame->link);
+}
+
 CaptureFile::~CaptureFile() {
   if (handle_ != nullptr) {
     pcap_close(handle_);
   }
-  if (fd_ >= 0) {
-    close(fd_);
+  if (file_ != nullptr) {
+    std::fclose(file_);
   }
 }
 
 bool CaptureFile::Open(const std::string& path, std::string* error, CaptureReading reading) {
-  if (reading == CaptureReading::Placed) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    return OpenPlaced(fd, error);
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // The placed reading's descriptor is not handed on to programs started
+  // while it is open.
+  std::FILE* file = std::fopen(path.c_str(), reading == CaptureReading::Placed ? "rbe" : "rb");
   if (file == nullptr) {
     *error = std::strerror(errno);
     return false;
   }
-  return Open(file, error);
-}
-
-bool CaptureFile::OpenPlaced(int fd, std::string* error) {
-  fd_ = fd;
-  placed_ = true;
-  std::uint8_t magic[4] = {};
-  const long got = ReadAtOffset(fd, magic, sizeof magic, 0);
-  if (got >= 0 && IsPcapngMagic(magic, static_cast<std::size_t>(got))) {
-    // The block reader reads through a descriptor of its own.
-    const int own = dup(fd);
-    std::FILE* file = own >= 0 ? fdopen(own, "rb") : nullptr;
-    if (file == nullptr) {
-      *error = std::strerror(errno);
-      if (own >= 0) {
-        close(own);
-      }
-      return false;
-    }
-    pcapng_ = std::make_unique<PcapngReader>(file);
-    return true;
-  }
-  records_ = std::make_unique<PcapReader>(fd);
-  if (!records_->Open(error)) {
-    return false;
-  }
-  if (!KnownLinkType(records_->format().linkType, &link_)) {
-    return RefuseLink(records_->format().linkType, error);
-  }
-  return true;
+  return Open(file, error, reading);
 }
 
 CaptureLayout CaptureFile::Layout() const {
@@ -103,7 +80,8 @@ CaptureLayout CaptureFile::Layout() const {
   return layout;
 }
 
-bool CaptureFile::Open(std::FILE* file, std::string* error) {
+bool CaptureFile::Open(std::FILE* file, std::string* error, CaptureReading reading) {
+  placed_ = reading == CaptureReading::Placed;
   std::uint8_t magic[4] = {};
   const std::size_t got = std::fread(magic, 1, sizeof magic, file);
   if (std::fseek(file, 0, SEEK_SET) != 0) {
@@ -115,7 +93,19 @@ bool CaptureFile::Open(std::FILE* file, std::string* error) {
     pcapng_ = std::make_unique<PcapngReader>(file);
     return true;
   }
-  return OpenPcap(file, error);
+  return placed_ ? OpenRecords(file, error) : OpenPcap(file, error);
+}
+
+bool CaptureFile::OpenRecords(std::FILE* file, std::string* error) {
+  file_ = file;
+  records_ = std::make_unique<PcapReader>(fileno(file));
+  if (!records_->Open(error)) {
+    return false;
+  }
+  if (!KnownLinkType(records_->format().linkType, &link_)) {
+    return RefuseLink(records_->format().linkType, error);
+  }
+  return true;
 }
 
 bool CaptureFile::OpenPcap(std::FILE* file, std::string* error) {
@@ -141,11 +131,7 @@ bool CaptureFile::Next(CapturedFrameView* frame) {
       truncated_ = pcapng_->truncated();
       return false;
     }
-    frame->bytes = packet.bytes;
-    frame->size = packet.size;
-    frame->wire = packet.wire;
-    frame->seconds = packet.seconds;
-    frame->known = KnownLinkType(packet.linkType, &frame->link);
+    ViewPacket(packet, frame);
     frame->offset = pcapng_->blockOffset();
     frame->untimed = pcapng_->simple();
     return true;
@@ -157,12 +143,7 @@ bool CaptureFile::Next(CapturedFrameView* frame) {
       truncated_ = records_->truncated();
       return false;
     }
-    frame->bytes = record.bytes;
-    frame->size = record.size;
-    frame->wire = record.wire;
-    frame->seconds = record.seconds;
-    frame->known = true;
-    frame->link = link_;
+    ViewRecord(record, records_->format().linkType, frame);
     frame->untimed = false;
     return true;
   }

@@ -39,6 +39,12 @@ class CapturedFrames {
 // Whether libpcap's link-layer number is one that is read, and which.
 bool KnownLinkType(int number, LinkLayer* link);
 
+// A frame's bytes, lengths, time and link layer as a pcapng packet has
+// them, or a pcap record of a file of link type `linkType` (libpcap's
+// numbers); its offset and whether it is untimed are left as they are.
+void ViewPacket(const PcapngPacket& packet, CapturedFrameView* frame);
+void ViewRecord(const PcapRecord& record, int linkType, CapturedFrameView* frame);
+
 // How a pcap file is read: through libpcap, or record by record with
 // each record's place known (pcapng is read block by block either way).
 enum class CaptureReading { Plain, Placed };
@@ -60,9 +66,10 @@ class CaptureFile : public CapturedFrames {
   CaptureFile& operator=(const CaptureFile&) = delete;
 
   bool Open(const std::string& path, std::string* error, CaptureReading reading = CaptureReading::Plain);
-  // A capture in an open file at its start, which the capture then owns;
-  // read the plain way.
-  bool Open(std::FILE* file, std::string* error);
+  // A capture in an open file at its start, which the capture then owns.
+  // The placed reading reads pcap through the file's descriptor, which
+  // the file must have (a file of memory has none).
+  bool Open(std::FILE* file, std::string* error, CaptureReading reading = CaptureReading::Plain);
 
   // The next frame, valid until the next call; false at the end, or where
   // the file breaks off or is damaged (error() then says which).
@@ -79,11 +86,11 @@ class CaptureFile : public CapturedFrames {
 
  private:
   bool OpenPcap(std::FILE* file, std::string* error);
-  bool OpenPlaced(int fd, std::string* error);
+  bool OpenRecords(std::FILE* file, std::string* error);
 
   struct pcap* handle_ = nullptr;
-  int fd_ = -1;                          // the placed reading's
-  std::unique_ptr<PcapReader> records_;  // the placed reading of pcap
+  std::FILE* file_ = nullptr;            // the placed reading's of pcap
+  std::unique_ptr<PcapReader> records_;  // which reads through file_'s descriptor
   bool placed_ = false;
   LinkLayer link_ = LinkLayer::Ethernet;  // a pcap file's, for all its frames
   std::unique_ptr<PcapngReader> pcapng_;

@@ -28,22 +28,17 @@ class CaptureIndex::ListFrames : public CapturedFrames {
       if (!ReadPcapngPacketAt(fd_, layout.sections, place.offset, &buffer_, &packet, &error_)) {
         return false;
       }
-      frame->bytes = packet.bytes;
-      frame->size = packet.size;
-      frame->wire = packet.wire;
-      frame->seconds = place.untimed ? place.seconds : packet.seconds;
-      frame->known = KnownLinkType(packet.linkType, &frame->link);
+      ViewPacket(packet, frame);
+      if (place.untimed) {
+        frame->seconds = place.seconds;
+      }
       return true;
     }
     PcapRecord record;
     if (!ReadPcapRecordAt(fd_, layout.pcap, place.offset, &buffer_, &record, &error_)) {
       return false;
     }
-    frame->bytes = record.bytes;
-    frame->size = record.size;
-    frame->wire = record.wire;
-    frame->seconds = record.seconds;
-    frame->known = KnownLinkType(layout.pcap.linkType, &frame->link);
+    ViewRecord(record, layout.pcap.linkType, frame);
     return true;
   }
 

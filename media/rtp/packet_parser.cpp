@@ -23,7 +23,6 @@ constexpr std::uint8_t kTcp = 6;
 struct IpPacket {
   Endpoint source;
   Endpoint destination;
-  std::uint8_t protocol = 0;
   const std::uint8_t* payload = nullptr;
   std::size_t size = 0;
   std::size_t missing = 0;
@@ -90,7 +89,6 @@ PacketFault ParseIpv4(const std::uint8_t* bytes, std::size_t size, std::size_t m
   }
   std::memcpy(ip->source.address, bytes + 12, 4);
   std::memcpy(ip->destination.address, bytes + 16, 4);
-  ip->protocol = bytes[9];
   const std::size_t captured = std::min(total, size);
   ip->payload = bytes + header;
   ip->size = captured - header;
@@ -140,7 +138,6 @@ PacketFault ParseIpv6(const std::uint8_t* bytes, std::size_t size, std::size_t m
   ip->destination.ipv6 = true;
   std::memcpy(ip->source.address, bytes + 8, 16);
   std::memcpy(ip->destination.address, bytes + 24, 16);
-  ip->protocol = next;
   ip->payload = bytes + at;
   ip->size = captured - at;
   ip->missing = end - captured;

@@ -1,7 +1,6 @@
 #include "media/rtp/pcap_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "media/rtp/byte_order.h"
@@ -21,9 +20,6 @@ constexpr std::size_t kReadAhead = 1 << 20;
 // Most frames of a call fit in one read of this many bytes.
 constexpr std::size_t kFirstGuess = 512;
 
-std::uint32_t Field32(bool big, const std::uint8_t* at) { return big ? ReadBig32(at) : ReadLittle32(at); }
-std::uint16_t Field16(bool big, const std::uint8_t* at) { return big ? ReadBig16(at) : ReadLittle16(at); }
-
 }  // namespace
 
 bool ParsePcapHeader(const std::uint8_t* bytes, std::size_t size, PcapFormat* format, std::string* error) {
@@ -40,8 +36,8 @@ bool ParsePcapHeader(const std::uint8_t* bytes, std::size_t size, PcapFormat* fo
   PcapFormat read;
   read.bigEndian = big == kMicrosecondMagic || big == kNanosecondMagic;
   read.nanoseconds = (read.bigEndian ? big : little) == kNanosecondMagic;
-  const std::uint16_t major = Field16(read.bigEndian, bytes + 4);
-  const std::uint16_t minor = Field16(read.bigEndian, bytes + 6);
+  const std::uint16_t major = ReadOrdered16(read.bigEndian, bytes + 4);
+  const std::uint16_t minor = ReadOrdered16(read.bigEndian, bytes + 6);
   if (major != 2 || minor > 4) {
     *error = "a pcap file of version " + std::to_string(major) + "." + std::to_string(minor);
     return false;
@@ -49,9 +45,9 @@ bool ParsePcapHeader(const std::uint8_t* bytes, std::size_t size, PcapFormat* fo
   read.lengths = minor < 3    ? PcapFormat::Lengths::Swapped
                  : minor == 3 ? PcapFormat::Lengths::MaybeSwapped
                               : PcapFormat::Lengths::InOrder;
-  const std::uint32_t snap = Field32(read.bigEndian, bytes + 16);
+  const std::uint32_t snap = ReadOrdered32(read.bigEndian, bytes + 16);
   read.snapLength = snap == 0 || snap > kLargestRecord ? kLargestRecord : snap;
-  read.linkType = static_cast<int>(Field32(read.bigEndian, bytes + 20) & kLinkTypeMask);
+  read.linkType = static_cast<int>(ReadOrdered32(read.bigEndian, bytes + 20) & kLinkTypeMask);
   *format = read;
   return true;
 }
@@ -64,8 +60,8 @@ PcapRecordFault ParsePcapRecord(const PcapFormat& format, const std::uint8_t* by
     return PcapRecordFault::Truncated;
   }
   const bool big = format.bigEndian;
-  std::uint32_t captured = Field32(big, bytes + 8);
-  std::uint32_t wire = Field32(big, bytes + 12);
+  std::uint32_t captured = ReadOrdered32(big, bytes + 8);
+  std::uint32_t wire = ReadOrdered32(big, bytes + 12);
   if (format.lengths == PcapFormat::Lengths::Swapped ||
       (format.lengths == PcapFormat::Lengths::MaybeSwapped && captured > wire)) {
     std::swap(captured, wire);
@@ -79,11 +75,11 @@ PcapRecordFault ParsePcapRecord(const PcapFormat& format, const std::uint8_t* by
     *error = "truncated pcap file: a record of " + std::to_string(captured) + " bytes cut off";
     return PcapRecordFault::Truncated;
   }
-  const std::uint32_t fraction = Field32(big, bytes + 4);
+  const std::uint32_t fraction = ReadOrdered32(big, bytes + 4);
   record->bytes = bytes + kPcapRecordHeader;
   record->size = std::min(captured, format.snapLength);
   record->wire = wire;
-  record->seconds = static_cast<double>(Field32(big, bytes)) + fraction / (format.nanoseconds ? 1e9 : 1e6);
+  record->seconds = static_cast<double>(ReadOrdered32(big, bytes)) + fraction / (format.nanoseconds ? 1e9 : 1e6);
   return PcapRecordFault::None;
 }
 
@@ -115,7 +111,7 @@ bool PcapReader::Fill(std::size_t want) {
   while (end_ < want && !atEnd_) {
     const long got = ReadAtOffset(fd_, buffer_.data() + end_, buffer_.size() - end_, offset_ + end_);
     if (got < 0) {
-      error_ = std::string("a read error (") + std::strerror(errno) + ")";
+      error_ = ReadErrorText();
       return false;
     }
     end_ += static_cast<std::size_t>(got);
@@ -171,7 +167,7 @@ bool ReadPcapRecordAt(int fd, const PcapFormat& format, std::uint64_t offset, st
     }
   }
   if (got < 0) {
-    *error = std::string("a read error (") + std::strerror(errno) + ")";
+    *error = ReadErrorText();
     return false;
   }
   if (read != PcapRecordFault::None) {

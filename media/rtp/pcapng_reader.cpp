@@ -1,7 +1,6 @@
 #include "media/rtp/pcapng_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -25,8 +24,6 @@ constexpr std::uint16_t kTimestampOffset = 14;
 // Most packet blocks of a call fit in one read of this many bytes.
 constexpr std::size_t kFirstGuess = 512;
 
-std::uint32_t Field32(bool big, const std::uint8_t* at) { return big ? ReadBig32(at) : ReadLittle32(at); }
-
 // An enhanced packet block's body (after its type and length, before the
 // trailing length): interface, timestamp high and low, captured and
 // original length, data.
@@ -37,22 +34,23 @@ bool EnhancedPacket(const std::uint8_t* body, std::size_t size, const PcapngSect
     *error = "a pcapng packet block too short";
     return false;
   }
-  const std::uint32_t id = Field32(big, body);
+  const std::uint32_t id = ReadOrdered32(big, body);
   if (id >= section.interfaces.size()) {
     *error = "a pcapng packet of interface " + std::to_string(id) + ", which is not described";
     return false;
   }
-  const std::size_t captured = Field32(big, body + 12);
+  const std::size_t captured = ReadOrdered32(big, body + 12);
   if (captured > size - 20) {
     *error = "a pcapng packet longer than its block";
     return false;
   }
   const PcapngInterface& interface = section.interfaces[id];
-  const std::uint64_t stamp = (static_cast<std::uint64_t>(Field32(big, body + 4)) << 32) | Field32(big, body + 8);
+  const std::uint64_t stamp =
+      (static_cast<std::uint64_t>(ReadOrdered32(big, body + 4)) << 32) | ReadOrdered32(big, body + 8);
   packet->linkType = interface.linkType;
   packet->bytes = body + 20;
   packet->size = captured;
-  packet->wire = Field32(big, body + 16);
+  packet->wire = ReadOrdered32(big, body + 16);
   packet->seconds = static_cast<double>(stamp) * interface.unit + interface.offset;
   return true;
 }
@@ -71,7 +69,7 @@ bool SimplePacket(const std::uint8_t* body, std::size_t size, const PcapngSectio
   }
   const PcapngInterface& interface = section.interfaces[0];
   std::size_t captured = size - 4;
-  const std::size_t wire = Field32(section.bigEndian, body);
+  const std::size_t wire = ReadOrdered32(section.bigEndian, body);
   if (wire < captured) {
     captured = wire;  // the rest is padding
   }
@@ -105,13 +103,9 @@ bool PcapngReader::Fail(const std::string& error, bool truncated) {
   return false;
 }
 
-std::uint16_t PcapngReader::Order16(const std::uint8_t* p) const {
-  return bigEndian_ ? ReadBig16(p) : ReadLittle16(p);
-}
+std::uint16_t PcapngReader::Get16(std::size_t at) const { return ReadOrdered16(bigEndian_, body_.data() + at); }
 
-std::uint32_t PcapngReader::Order32(const std::uint8_t* p) const {
-  return bigEndian_ ? ReadBig32(p) : ReadLittle32(p);
-}
+std::uint32_t PcapngReader::Get32(std::size_t at) const { return ReadOrdered32(bigEndian_, body_.data() + at); }
 
 // The next block's type and, in body_, what lies between its length and
 // the trailing length, which must repeat it. A section header's
@@ -140,8 +134,8 @@ bool PcapngReader::ReadBlock(std::uint32_t* type) {
   } else if (!started_) {
     return Fail("a pcapng file that does not begin with a section header");
   }
-  *type = section ? kSectionHeader : Order32(head);
-  const std::uint32_t length = Order32(head + 4);
+  *type = section ? kSectionHeader : ReadOrdered32(bigEndian_, head);
+  const std::uint32_t length = ReadOrdered32(bigEndian_, head + 4);
   const std::size_t already = section ? sizeof magic : 0;
   if (length < kBlockFrame + already || length % 4 != 0 || length > kLargestBlock) {
     return Fail("a pcapng block of length " + std::to_string(length));
@@ -152,7 +146,7 @@ bool PcapngReader::ReadBlock(std::uint32_t* type) {
   if (std::fread(body_.data() + already, 1, rest, file_) != rest) {
     return Fail("truncated pcapng file: a block of " + std::to_string(length) + " bytes cut off", true);
   }
-  if (Order32(body_.data() + body_.size() - 4) != length) {
+  if (ReadOrdered32(bigEndian_, body_.data() + body_.size() - 4) != length) {
     return Fail("a pcapng block whose two lengths differ");
   }
   body_.resize(body_.size() - 4);
@@ -261,15 +255,15 @@ bool ReadPcapngPacketAt(int fd, const std::vector<PcapngSection>& sections, std:
   buffer->resize(std::max(buffer->size(), kFirstGuess));
   long got = ReadAtOffset(fd, buffer->data(), kFirstGuess, offset);
   if (got < 0) {
-    *error = std::string("a read error (") + std::strerror(errno) + ")";
+    *error = ReadErrorText();
     return false;
   }
   if (got < static_cast<long>(kBlockFrame)) {
     *error = "a pcapng packet block cut off";
     return false;
   }
-  const std::uint32_t type = Field32(big, buffer->data());
-  const std::uint32_t length = Field32(big, buffer->data() + 4);
+  const std::uint32_t type = ReadOrdered32(big, buffer->data());
+  const std::uint32_t length = ReadOrdered32(big, buffer->data() + 4);
   if ((type != kEnhancedPacket && type != kSimplePacket) || length < kBlockFrame || length % 4 != 0 ||
       length > kLargestBlock) {
     *error = "no pcapng packet block at offset " + std::to_string(offset);
@@ -279,11 +273,11 @@ bool ReadPcapngPacketAt(int fd, const std::vector<PcapngSection>& sections, std:
     buffer->resize(length);
     got = ReadAtOffset(fd, buffer->data(), length, offset);
     if (got < static_cast<long>(length)) {
-      *error = got < 0 ? std::string("a read error (") + std::strerror(errno) + ")" : "a pcapng packet block cut off";
+      *error = got < 0 ? ReadErrorText() : "a pcapng packet block cut off";
       return false;
     }
   }
-  if (Field32(big, buffer->data() + length - 4) != length) {
+  if (ReadOrdered32(big, buffer->data() + length - 4) != length) {
     *error = "a pcapng block whose two lengths differ";
     return false;
   }

@@ -65,10 +65,8 @@ class PcapngReader {
   bool Section();
   bool AddInterface();
   bool Fail(const std::string& error, bool truncated = false);
-  std::uint16_t Order16(const std::uint8_t* p) const;
-  std::uint32_t Order32(const std::uint8_t* p) const;
-  std::uint16_t Get16(std::size_t at) const { return Order16(body_.data() + at); }  // of body_
-  std::uint32_t Get32(std::size_t at) const { return Order32(body_.data() + at); }
+  std::uint16_t Get16(std::size_t at) const;  // of body_, in the section's order
+  std::uint32_t Get32(std::size_t at) const;
   bool Packet(std::uint32_t type, PcapngPacket* packet);
 
   std::FILE* file_;

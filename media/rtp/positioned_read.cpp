@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 long ReadAtOffset(int fd, std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
   std::size_t got = 0;
@@ -21,3 +22,5 @@ long ReadAtOffset(int fd, std::uint8_t* bytes, std::size_t size, std::uint64_t o
   }
   return static_cast<long>(got);
 }
+
+std::string ReadErrorText() { return std::string("a read error (") + std::strerror(errno) + ")"; }

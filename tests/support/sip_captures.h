@@ -90,11 +90,10 @@ inline std::string Response(const Dialog& dialog, const std::string& status, uns
   return message + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// `count` RTP packets (of PCMU unless another payload type is given),
-// 20 ms apart from `start`.
-// `count` packets of 20 ms from `start`, their payload silence or, when
-// given, the next 160 bytes of `audio` each; packets whose number `lost`
-// holds are left out.
+// `count` RTP packets of 20 ms from `start` (of PCMU unless another
+// payload type is given), their payload silence or, when given, the next
+// 160 bytes of `audio` each; packets whose number `lost` holds are left
+// out.
 inline void AddRtp(const Address& from, const Address& to, std::uint32_t ssrc, double start, int count,
                    std::vector<CapturedFrame>* frames, std::uint8_t payloadType = 0,
                    const std::vector<std::uint8_t>* audio = nullptr, const std::vector<int>& lost = {}) {
