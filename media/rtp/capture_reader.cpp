@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -230,11 +231,18 @@ bool Scan(CaptureFile& capture, CaptureScan* scan, CaptureObserver* observer,
         stream.index = index;
         stream.frameList = index->places().AddList();
       }
+      stream.first = seconds;
+      stream.last = seconds;
       all.push_back(stream);
       playouts.emplace_back(RtpOutput::MuLaw, kReorderWindow);
       events.emplace_back();
+      if (observer != nullptr) {
+        observer->Stream(key, seconds);
+      }
     }
     CaptureStream& stream = all[at->second];
+    stream.first = std::min(stream.first, seconds);
+    stream.last = std::max(stream.last, seconds);
     if (index != nullptr) {
       index->places().Add(stream.frameList, FramePlace{frame.offset, frame.untimed, seconds});
     }

@@ -27,6 +27,9 @@ struct CaptureStream {
   RtpStatistics statistics;
   std::uint64_t late = 0;  // taken, but after their place was played out
   std::uint64_t cut = 0;   // packets the capture kept only the start of (its snap length)
+  // The capture times of its earliest and latest packets.
+  double first = 0.0;
+  double last = 0.0;
   // Where the scan noted its frames, when it did: its audio is read from
   // them alone.
   std::shared_ptr<const CaptureIndex> index;
@@ -59,7 +62,8 @@ bool IsCaptureFile(const std::string& path);
 
 // Reads the whole capture once; false with a one-line reason when it
 // cannot be read at all. An observer is handed every UDP datagram and TCP
-// segment on the way. Read placed (the default), it notes where each
+// segment on the way, and each RTP stream as its first packet is read.
+// Read placed (the default), it notes where each
 // stream's frames are, so that each stream's audio is read from its own
 // frames alone; read plain (pcap through libpcap), each stream's audio is
 // read by going through the whole capture again.

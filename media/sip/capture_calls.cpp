@@ -4,6 +4,7 @@
 #include <map>
 
 #include "media/rtp/capture_observer.h"
+#include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_stream.h"
 #include "media/sip/call_tracker.h"
 #include "media/sip/sip_message.h"
@@ -13,8 +14,9 @@ namespace {
 
 constexpr std::uint16_t kSipPort = 5060;
 
-// Where a stream was first and last seen, and the call offered the
-// address it was sent to when it began.
+// A stream's key as the calls see it: the call offered the address it
+// was sent to when the key first appeared, in RTP or in RTCP read as RTP,
+// and when the first RTP packet and any such RTCP were seen.
 struct StreamSeen {
   double first = 0.0;
   double last = 0.0;
@@ -31,7 +33,10 @@ class CallObserver : public CaptureObserver {
   void Datagram(const UdpDatagram& datagram, double seconds) override {
     const std::uint8_t* bytes = datagram.payload;
     if (datagram.size > 0 && (bytes[0] >> 6) == 2) {
-      Rtp(datagram, seconds);
+      // RTP is the scan's, and its streams are told of by Stream.
+      if (IsRtcp(bytes, datagram.size)) {
+        Rtcp(datagram, seconds);
+      }
       return;
     }
     const char* text = reinterpret_cast<const char*>(bytes);
@@ -44,6 +49,8 @@ class CallObserver : public CaptureObserver {
 
   void Segment(const TcpSegment& segment, double seconds) override { tcp_.Add(segment, seconds); }
 
+  void Stream(const RtpStreamKey& key, double seconds) override { Seen(key, seconds); }
+
   const CallTracker& tracker() const { return tracker_; }
   const std::map<RtpStreamKey, StreamSeen>& seen() const { return seen_; }
   std::uint64_t messages() const { return messages_; }
@@ -55,16 +62,21 @@ class CallObserver : public CaptureObserver {
     return std::all_of(text, text + size, [](char c) { return c == '\r' || c == '\n'; });
   }
 
-  void Rtp(const UdpDatagram& datagram, double seconds) {
+  // RTCP that parses as RTP counts to the stream of the key it would have
+  // as RTP.
+  void Rtcp(const UdpDatagram& datagram, double seconds) {
     RtpPacket packet;
-    if (ParseRtp(datagram.payload, datagram.size, &packet, datagram.wireSize) != PacketFault::None) {
-      return;
+    if (ParseRtp(datagram.payload, datagram.size, &packet, datagram.wireSize) == PacketFault::None) {
+      Seen(RtpStreamKey{datagram.source, datagram.destination, packet.ssrc}, seconds);
     }
-    const auto [at, added] = seen_.try_emplace(RtpStreamKey{datagram.source, datagram.destination, packet.ssrc});
+  }
+
+  void Seen(const RtpStreamKey& key, double seconds) {
+    const auto [at, added] = seen_.try_emplace(key);
     StreamSeen& stream = at->second;
     if (added) {
       stream.first = seconds;
-      if (const std::string* callId = tracker_.OfferedTo(datagram.destination, &stream.towardsCaller)) {
+      if (const std::string* callId = tracker_.OfferedTo(key.destination, &stream.towardsCaller)) {
         stream.callId = *callId;
       }
     }
@@ -104,9 +116,18 @@ void MatchLegs(const CallObserver& observer, CaptureCalls* result) {
   std::vector<std::vector<std::size_t>> callers(result->calls.size());
   std::vector<std::vector<std::size_t>> callees(result->calls.size());
   for (std::size_t i = 0; i < result->scan.streams.size(); ++i) {
-    const RtpStreamKey& key = result->scan.streams[i].key;
+    const CaptureStream& scanned = result->scan.streams[i];
+    const RtpStreamKey& key = scanned.key;
+    StreamSeen stream;
+    stream.first = scanned.first;
+    stream.last = scanned.last;
     const auto seen = observer.seen().find(key);
-    StreamSeen stream = seen != observer.seen().end() ? seen->second : StreamSeen{};
+    if (seen != observer.seen().end()) {
+      stream.first = std::min(stream.first, seen->second.first);
+      stream.last = std::max(stream.last, seen->second.last);
+      stream.callId = seen->second.callId;
+      stream.towardsCaller = seen->second.towardsCaller;
+    }
     result->streamStart.push_back(stream.first);
     result->streamEnd.push_back(stream.last);
     if (stream.callId.empty()) {

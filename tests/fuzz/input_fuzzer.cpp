@@ -4,9 +4,6 @@
 // to the end; and the same file read as a packet capture. No input may
 // crash a reader, read out of bounds, or give samples the stream did not
 // promise.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -16,6 +13,7 @@
 
 #include "media/audio/audio_stream.h"
 #include "media/rtp/capture_reader.h"
+#include "tests/fuzz/memory_file.h"
 
 namespace {
 
@@ -24,16 +22,6 @@ void Require(bool condition, const char* what) {
     std::fprintf(stderr, "input_fuzzer: %s\n", what);
     std::abort();
   }
-}
-
-// The bytes as a file of their own; its path, or "" when none can be made.
-std::string FileOf(const std::vector<std::uint8_t>& bytes, int* descriptor) {
-  *descriptor = memfd_create("input", 0);
-  if (*descriptor < 0 ||
-      (bytes.size() > 0 && write(*descriptor, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))) {
-    return "";
-  }
-  return "/proc/self/fd/" + std::to_string(*descriptor);
 }
 
 }  // namespace
@@ -46,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.rate = in.ConsumeBool() ? 8000 : in.ConsumeIntegralInRange(1000, 96000);
   request.keepRate = in.ConsumeBool();
   const std::size_t block = in.ConsumeIntegralInRange<std::size_t>(1, 5000);
-  int descriptor = -1;
-  request.path = FileOf(in.ConsumeRemainingBytes<std::uint8_t>(), &descriptor);
+  const MemoryFile file(in.ConsumeRemainingBytes<std::uint8_t>(), "input");
+  request.path = file.path();
   if (!request.path.empty()) {
     std::string error;
     const std::unique_ptr<AudioStream> stream = OpenAudioStream(request, &error);
@@ -74,9 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-  }
-  if (descriptor >= 0) {
-    close(descriptor);
   }
   return 0;
 }

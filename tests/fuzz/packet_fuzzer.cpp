@@ -9,9 +9,6 @@
 // what the packets can ask for.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +20,7 @@
 #include "media/rtp/pcapng_reader.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_stream.h"
+#include "tests/fuzz/memory_file.h"
 
 namespace {
 
@@ -94,26 +92,6 @@ void RequireCounted(const CaptureScan& scan) {
   Require(packets + scan.notUdp + scan.notRtp + scan.malformed == scan.frames, "a frame not counted");
 }
 
-// The bytes as a file in memory with a path, for the placed reading.
-class MemoryFile {
- public:
-  explicit MemoryFile(const std::vector<std::uint8_t>& bytes) : fd_(memfd_create("capture", 0)) {
-    if (fd_ >= 0 && write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
-      path_ = "/proc/self/fd/" + std::to_string(fd_);
-    }
-  }
-  ~MemoryFile() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  const std::string& path() const { return path_; }  // empty when it could not be made
-
- private:
-  int fd_;
-  std::string path_;
-};
-
 void CaptureBytes(const std::vector<std::uint8_t>& bytes) {
   std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
   if (file == nullptr) {
@@ -124,7 +102,7 @@ void CaptureBytes(const std::vector<std::uint8_t>& bytes) {
   if (ScanCaptureFile(file, &scan, &error)) {
     RequireCounted(scan);
   }
-  const MemoryFile memory(bytes);
+  const MemoryFile memory(bytes, "capture");
   if (memory.path().empty() || !ScanCapture(memory.path(), &scan, &error, nullptr, CaptureReading::Placed)) {
     return;
   }

@@ -61,13 +61,15 @@ struct Dialog {
   std::string calleeTag = ";tag=b2";
 };
 
-// A request of the dialog; `fromCaller` picks which way its From and To go.
-inline std::string Request(const Dialog& dialog, const std::string& method, unsigned cseq, bool fromCaller = true,
-                           const std::string& body = "", bool inDialog = true) {
-  const std::string callee = dialog.callee + (inDialog ? dialog.calleeTag : "");
-  std::string message = method + " sip:bob@example.com SIP/2.0\r\nVia: SIP/2.0/UDP host;branch=z9hG4bK" +
-                        std::to_string(cseq) + "\r\nFrom: " + (fromCaller ? dialog.caller : callee) +
-                        "\r\nTo: " + (fromCaller ? callee : dialog.caller) + "\r\nCall-ID: " + dialog.callId +
+// A message of the dialog under its start line: From and To as sent by
+// the caller (`callersSide`) or by the callee, the callee's tag when
+// `tagged`, and the session description `body` when it is not empty.
+inline std::string DialogMessage(const std::string& startLine, const Dialog& dialog, unsigned cseq,
+                                 const std::string& method, bool callersSide, bool tagged, const std::string& body) {
+  const std::string callee = dialog.callee + (tagged ? dialog.calleeTag : "");
+  std::string message = startLine + "\r\nVia: SIP/2.0/UDP host;branch=z9hG4bK" + std::to_string(cseq) +
+                        "\r\nFrom: " + (callersSide ? dialog.caller : callee) +
+                        "\r\nTo: " + (callersSide ? callee : dialog.caller) + "\r\nCall-ID: " + dialog.callId +
                         "\r\nCSeq: " + std::to_string(cseq) + " " + method + "\r\n";
   if (!body.empty()) {
     message += "Content-Type: application/sdp\r\n";
@@ -75,19 +77,17 @@ inline std::string Request(const Dialog& dialog, const std::string& method, unsi
   return message + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// A request of the dialog; `fromCaller` picks which way its From and To go.
+inline std::string Request(const Dialog& dialog, const std::string& method, unsigned cseq, bool fromCaller = true,
+                           const std::string& body = "", bool inDialog = true) {
+  return DialogMessage(method + " sip:bob@example.com SIP/2.0", dialog, cseq, method, fromCaller, inDialog, body);
+}
+
 // A response to a request the caller sent (or the callee, when not
 // `toCaller`'s request).
 inline std::string Response(const Dialog& dialog, const std::string& status, unsigned cseq, const std::string& method,
                             bool callersRequest = true, const std::string& body = "", bool tagged = true) {
-  const std::string callee = dialog.callee + (tagged ? dialog.calleeTag : "");
-  std::string message = "SIP/2.0 " + status + "\r\nVia: SIP/2.0/UDP host;branch=z9hG4bK" + std::to_string(cseq) +
-                        "\r\nFrom: " + (callersRequest ? dialog.caller : callee) +
-                        "\r\nTo: " + (callersRequest ? callee : dialog.caller) + "\r\nCall-ID: " + dialog.callId +
-                        "\r\nCSeq: " + std::to_string(cseq) + " " + method + "\r\n";
-  if (!body.empty()) {
-    message += "Content-Type: application/sdp\r\n";
-  }
-  return message + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return DialogMessage("SIP/2.0 " + status, dialog, cseq, method, callersRequest, tagged, body);
 }
 
 // `count` RTP packets of 20 ms from `start` (of PCMU unless another
