@@ -7,7 +7,7 @@
 #include "analyzer/struct_layouts.h"
 #include "dsp/fft_order.h"
 #include "dsp/fft_tables.h"
-#include "render/spectrogram.h"
+#include "drawing/spectrogram.h"
 
 static_assert(SPECTRUM_ANALYZER_MAX_FRAME_LENGTH == kFftCapacity, "a frame must fit the FFT work buffer");
 static_assert(SPECTRUM_ANALYZER_MAX_LOG_ROW_BANDS == render::kMaxLogFrequencyBands,

@@ -1,12 +1,12 @@
 // The analyzer's drawing operations: its images and fields handed to the
 // pictures of render/.
 #include "analyzer/spectrum_analyzer.hpp"
-#include "render/bar_graph.h"
-#include "render/level_view.h"
-#include "render/offscreen_image.h"
-#include "render/spectrogram.h"
-#include "render/spectrum_view.h"
-#include "render/view_drawing.h"
+#include "drawing/bar_graph.h"
+#include "drawing/level_view.h"
+#include "drawing/offscreen_image.h"
+#include "drawing/spectrogram.h"
+#include "drawing/spectrum_view.h"
+#include "drawing/view_drawing.h"
 
 void SpectrumAnalyzer::FillBitmap(HWND window, HBITMAP bitmap, COLORREF colour) {
   render::FillBitmap(window, bitmap, colour);

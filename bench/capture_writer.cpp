@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "media/audio/alaw.h"
-#include "media/audio/companding.h"
+#include "media/audio/g711.h"
 
 namespace {
 

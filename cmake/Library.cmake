@@ -14,13 +14,13 @@ set(SPECTRUM_ANALYZER_SOURCES
   dsp/natural_log.cpp
   dsp/spectrum.cpp
   dsp/twiddle_table.cpp
-  render/bar_graph.cpp
-  render/bar_layout.cpp
-  render/level_view.cpp
-  render/offscreen_image.cpp
-  render/spectrogram.cpp
-  render/spectrum_view.cpp
-  render/view_drawing.cpp
+  drawing/bar_graph.cpp
+  drawing/bar_layout.cpp
+  drawing/level_view.cpp
+  drawing/offscreen_image.cpp
+  drawing/spectrogram.cpp
+  drawing/spectrum_view.cpp
+  drawing/view_drawing.cpp
   analyzer/analysis.cpp
   analyzer/exports.cpp
   analyzer/first_names.cpp

@@ -3,7 +3,7 @@
 // tiny windows included.
 #include <gtest/gtest.h>
 
-#include "render/bar_layout.h"
+#include "drawing/bar_layout.h"
 
 namespace {
 

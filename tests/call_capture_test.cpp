@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/render/call_list.h"
-#include "media/audio/companding.h"
+#include "apps/spectrum-render/call_list.h"
+#include "media/audio/g711.h"
 #include "media/sip/capture_calls.h"
 #include "support/captures.h"
 #include "support/run_tool.h"

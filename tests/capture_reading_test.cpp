@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "media/rtp/capture_reader.h"
-#include "media/rtp/frame_places.h"
-#include "media/rtp/pcap_reader.h"
+#include "media/capture/frame_places.h"
+#include "media/capture/pcap_reader.h"
 #include "media/rtp/rtp_timeline.h"
 #include "support/captures.h"
 #include "support/read_all.h"

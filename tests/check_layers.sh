@@ -1,8 +1,9 @@
 #!/bin/sh
 # The layers, lowest first: the library (platform with the public
-# surface_window.h, dsp, render, analyzer and module with the public
-# spectrum_analyzer.h), the media libraries (audio, then RTP, then SIP and
-# quality), and the programs (their shared code, then each program). A
+# surface_window.h, dsp, drawing, analyzer and module with the public
+# spectrum_analyzer.h), the media libraries (audio, then captures, then
+# RTP, then SIP and quality), and the programs (their shared code, then
+# each program in its folder under apps/). A
 # file may include only from its own layer or one below; the media code
 # and the programs reach the library through its public headers only, and
 # a program never includes another program's headers. Prints every include
@@ -15,20 +16,27 @@ rank_of_path() {
   case "$1" in
     platform/*|include/surface_window.h|surface_window.h) echo 0 ;;
     dsp/*) echo 1 ;;
-    render/*) echo 2 ;;
+    drawing/*) echo 2 ;;
     analyzer/*|module/*|include/spectrum_analyzer.h|spectrum_analyzer.h) echo 3 ;;
     media/audio/*) echo 4 ;;
-    media/rtp/*) echo 5 ;;
-    media/sip/*|media/quality/*) echo 6 ;;
-    apps/common/*) echo 7 ;;
-    apps/render/*|apps/view/*) echo 8 ;;
+    media/capture/*) echo 5 ;;
+    media/rtp/*) echo 6 ;;
+    media/sip/*|media/quality/*) echo 7 ;;
+    apps/common/*) echo 8 ;;
+    apps/spectrum-render/*|apps/spectrum-view/*) echo 9 ;;
     *) echo unknown ;;
   esac
 }
 
+# The program a path belongs to: its folder under apps/.
+program_of() {
+  rest=${1#apps/}
+  echo "${rest%%/*}"
+}
+
 faults=0
 checked=0
-for file in $(find platform dsp render analyzer module include media apps -type f \
+for file in $(find platform dsp drawing analyzer module include media apps -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) | sort); do
   own=$(rank_of_path "$file")
   for included in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file"); do
@@ -44,7 +52,7 @@ for file in $(find platform dsp render analyzer module include media apps -type 
          [ "$included" != surface_window.h ]; then
       echo "$file: includes the library's internal \"$included\"; media and programs use the public headers" >&2
       faults=$((faults + 1))
-    elif [ "$own" = 8 ] && [ "$target" = 8 ] && [ "${included%/*}" != "${file%/*}" ]; then
+    elif [ "$own" = 9 ] && [ "$target" = 9 ] && [ "$(program_of "$included")" != "$(program_of "$file")" ]; then
       echo "$file: includes \"$included\", another program's header" >&2
       faults=$((faults + 1))
     fi

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "support/analyzer_fixture.h"
-#include "media/audio/companding.h"
+#include "media/audio/g711.h"
 #include "apps/common/png_image.h"
 
 namespace {

@@ -16,13 +16,12 @@
 
 #include "apps/common/atomic_file.h"
 #include "apps/common/png_image.h"
-#include "apps/render/analysis_worker.h"
-#include "apps/render/file_analysis.h"
-#include "apps/render/report_drawing.h"
-#include "apps/render/report_picture.h"
-#include "media/audio/alaw.h"
+#include "apps/spectrum-render/report/analysis_worker.h"
+#include "apps/spectrum-render/report/file_analysis.h"
+#include "apps/spectrum-render/report/report_drawing.h"
+#include "apps/spectrum-render/report/report_picture.h"
+#include "media/audio/g711.h"
 #include "media/audio/audio_stream.h"
-#include "media/audio/companding.h"
 #include "support/signals.h"
 
 namespace {

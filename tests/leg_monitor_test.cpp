@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "media/audio/companding.h"
+#include "media/audio/g711.h"
 #include "support/signals.h"
 
 namespace {

@@ -30,10 +30,10 @@
 #include "support/run_tool.h"
 #include "support/signals.h"
 #include "apps/common/png_image.h"
-#include "apps/render/html_index.h"
-#include "apps/render/input_walk.h"
-#include "apps/render/record_json.h"
-#include "media/audio/companding.h"
+#include "apps/spectrum-render/records/html_index.h"
+#include "apps/spectrum-render/input_walk.h"
+#include "apps/spectrum-render/records/record_json.h"
+#include "media/audio/g711.h"
 
 namespace {
 

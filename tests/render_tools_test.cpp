@@ -8,13 +8,13 @@
 #include <iterator>
 #include <random>
 
-#include "media/audio/alaw.h"
+#include "media/audio/g711.h"
 #include "support/signals.h"
 #include "apps/common/atomic_file.h"
 #include "media/audio/audio_stream.h"
-#include "apps/render/output_names.h"
+#include "apps/spectrum-render/output_names.h"
 #include "apps/common/png_image.h"
-#include "apps/render/render_session.h"
+#include "apps/spectrum-render/render_session.h"
 
 namespace {
 

@@ -20,13 +20,12 @@
 #include "support/read_all.h"
 #include "support/run_tool.h"
 #include "support/signals.h"
-#include "media/audio/alaw.h"
+#include "media/audio/g711.h"
 #include "media/rtp/capture_reader.h"
-#include "media/audio/companding.h"
 #include "apps/common/png_image.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_timeline.h"
-#include "apps/render/report_picture.h"
+#include "apps/spectrum-render/report/report_picture.h"
 #include "spectrum_analyzer.h"
 
 namespace {

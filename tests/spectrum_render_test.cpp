@@ -29,9 +29,9 @@
 #include "support/child_process.h"
 #include "support/run_tool.h"
 #include "support/signals.h"
-#include "media/audio/companding.h"
+#include "media/audio/g711.h"
 #include "apps/common/png_image.h"
-#include "apps/render/report_picture.h"
+#include "apps/spectrum-render/report/report_picture.h"
 
 namespace {
 

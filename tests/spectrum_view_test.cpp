@@ -31,8 +31,7 @@
 #include "support/child_process.h"
 #include "support/run_tool.h"
 #include "support/signals.h"
-#include "media/audio/alaw.h"
-#include "media/audio/companding.h"
+#include "media/audio/g711.h"
 #include "apps/common/png_image.h"
 
 namespace {

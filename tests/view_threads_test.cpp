@@ -16,10 +16,10 @@
 #include "support/child_process.h"
 #include "support/signals.h"
 #include "apps/common/frame_clock.h"
-#include "apps/view/painted_frames.h"
-#include "apps/view/view_feeder.h"
-#include "apps/view/view_source.h"
-#include "apps/view/view_window.h"
+#include "apps/spectrum-view/painted_frames.h"
+#include "apps/spectrum-view/view_feeder.h"
+#include "apps/spectrum-view/view_source.h"
+#include "apps/spectrum-view/view_window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "media/audio/companding.h"
+#include "media/audio/g711.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "media/audio/fed_samples.h"
 
 #include "spectrum_analyzer.h"
+#include "media/audio/g711.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ std::int16_t LittleEndian(std::uint8_t low, std::uint8_t high) {
 
 FedSamples::FedSamples(bool companded) : companded_(companded) {
   for (int byte = 0; byte < 256; ++byte) {
-    expansion_[byte] = ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte));
+    expansion_[byte] = ExpandMuLaw(static_cast<std::uint8_t>(byte));
   }
 }
 

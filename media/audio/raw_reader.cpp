@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "spectrum_analyzer.h"
-#include "media/audio/alaw.h"
+#include "media/audio/g711.h"
 #include "media/audio/sample_reader.h"
 
 namespace {
@@ -73,7 +73,7 @@ class RawReader : public SampleReader {
       case RawFormat::S16le:
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes_[2 * i] | (bytes_[2 * i + 1] << 8)));
       case RawFormat::Ulaw:
-        return ExpandCompandedSpectrumAnalyzerSample(bytes_[i]);
+        return ExpandMuLaw(bytes_[i]);
       case RawFormat::Alaw:
       case RawFormat::None:
         break;

@@ -4,8 +4,8 @@
 // stream the scan finds, when its first packet is read.
 #pragma once
 
-#include "media/rtp/capture_file.h"
-#include "media/rtp/packet_parser.h"
+#include "media/capture/capture_file.h"
+#include "media/capture/packet_parser.h"
 #include "media/rtp/rtp_stream.h"
 
 class CaptureObserver {

@@ -8,16 +8,13 @@
 #include <map>
 #include <unordered_map>
 
-#include "media/rtp/capture_file.h"
-#include "media/rtp/capture_index.h"
+#include "media/capture/capture_file.h"
+#include "media/capture/capture_index.h"
 #include "media/rtp/capture_observer.h"
 #include "media/rtp/rtp_timeline.h"
+#include "media/audio/g711.h"
 
 namespace {
-
-// The payload bytes of silence in each law.
-constexpr std::uint8_t kMuLawSilence = 0xFF;
-constexpr std::uint8_t kALawSilence = 0xD5;
 
 constexpr std::uint8_t kFirstDynamicPayload = 96;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "media/audio/audio_stream.h"
-#include "media/rtp/capture_file.h"
+#include "media/capture/capture_file.h"
 #include "media/rtp/rtp_stream.h"
 #include "media/rtp/telephone_event.h"
 

@@ -1,6 +1,6 @@
 #include "media/rtp/rtcp_packet.h"
 
-#include "media/rtp/byte_order.h"
+#include "media/capture/byte_order.h"
 
 namespace {
 

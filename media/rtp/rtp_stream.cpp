@@ -5,16 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "media/audio/alaw.h"
-#include "media/audio/companding.h"
+#include "media/audio/g711.h"
 #include "spectrum_analyzer.h"
-
-namespace {
-
-constexpr std::uint8_t kMuLawSilence = 0xFF;
-constexpr std::uint8_t kALawSilence = 0xD5;
-
-}  // namespace
 
 bool RtpStreamKey::operator<(const RtpStreamKey& other) const {
   if (ssrc != other.ssrc) {
@@ -391,7 +383,7 @@ void RtpPlayout::Decode(std::uint8_t payloadType, const std::uint8_t* bytes, std
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    const auto value = static_cast<std::uint16_t>(ExpandCompandedSpectrumAnalyzerSample(bytes[i]));
+    const auto value = static_cast<std::uint16_t>(ExpandMuLaw(bytes[i]));
     out->push_back(static_cast<std::uint8_t>(value & 0xFF));
     out->push_back(static_cast<std::uint8_t>(value >> 8));
   }

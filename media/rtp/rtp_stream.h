@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/rtp/packet_parser.h"
+#include "media/capture/packet_parser.h"
 
 // A stream is its synchronisation source on one path through the network.
 struct RtpStreamKey {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "media/rtp/packet_parser.h"
+#include "media/capture/packet_parser.h"
 #include "media/sip/capture_call.h"
 #include "media/sip/sip_message.h"
 

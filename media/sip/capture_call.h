@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/rtp/packet_parser.h"
+#include "media/capture/packet_parser.h"
 
 // One SIP message of a call.
 struct SipEvent {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "media/rtp/packet_parser.h"
+#include "media/capture/packet_parser.h"
 
 enum class SdpDirection { SendReceive, SendOnly, ReceiveOnly, Inactive };
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/rtp/packet_parser.h"
+#include "media/capture/packet_parser.h"
 
 class SipTcpReassembly {
  public:

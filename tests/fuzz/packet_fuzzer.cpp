@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "media/rtp/capture_reader.h"
-#include "media/rtp/packet_parser.h"
-#include "media/rtp/pcap_reader.h"
-#include "media/rtp/pcapng_reader.h"
+#include "media/capture/packet_parser.h"
+#include "media/capture/pcap_reader.h"
+#include "media/capture/pcapng_reader.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_stream.h"
 #include "tests/fuzz/memory_file.h"

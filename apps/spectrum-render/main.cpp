@@ -1,0 +1,681 @@
+// spectrum-render: feeds audio through a spectrum analyzer on two software
+// windows, exactly as a host would, and writes pictures of what it shows.
+// Every input is first made into the run's items (a folder into the
+// recordings under it, a capture into its G.711 streams), each under a
+// name of its own; the items are rendered, several at once with -j, each
+// into a record, and the records are handed to the summary lines, the
+// JSON Lines and the index in the items' order.
+#include <sched.h>
+#include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>  // mallopt
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "media/audio/audio_excerpt.h"
+#include "media/audio/audio_stream.h"
+#include "media/audio/demo_signal.h"
+#include "media/audio/empty_input.h"
+#include "media/rtp/capture_reader.h"
+#include "apps/spectrum-render/call_list.h"
+#include "apps/spectrum-render/call_render.h"
+#include "apps/spectrum-render/input_walk.h"
+#include "apps/spectrum-render/records/kept_record.h"
+#include "apps/spectrum-render/ordered_workers.h"
+#include "apps/spectrum-render/output_names.h"
+#include "apps/spectrum-render/records/record_emitters.h"
+#include "apps/spectrum-render/records/record_json.h"
+#include "apps/spectrum-render/render_item.h"
+#include "apps/spectrum-render/render_options.h"
+#include "apps/spectrum-render/render_session.h"
+#include "apps/spectrum-render/stop_signal.h"
+
+namespace {
+
+constexpr int kBadInput = 1;
+constexpr int kBadUsage = 2;
+constexpr int kBadOutput = 3;
+
+void Complain(const std::string& message) { std::fprintf(stderr, "spectrum-render: %s\n", message.c_str()); }
+
+// Between inputs: a stop signal that has come ends the run by it, every
+// input before kept as written.
+void StopIfAsked() {
+  if (StopSignal() != 0) {
+    EndByStopSignal();
+  }
+}
+
+// An output failure outranks an input failure: it is the run's own.
+int Worse(int status, int other) { return status == kBadOutput || other == 0 ? status : other; }
+
+std::string RtpSummary(const CaptureStream& stream) {
+  const RtpStatistics& s = stream.statistics;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "; RTP %llu packets, %llu lost, %llu late, %llu duplicated, %llu reordered, jitter %.2f ms, %.1f s",
+                static_cast<unsigned long long>(s.packets()), static_cast<unsigned long long>(s.lost()),
+                static_cast<unsigned long long>(stream.late), static_cast<unsigned long long>(s.duplicated()),
+                static_cast<unsigned long long>(s.reordered()), s.jitterMs(), s.seconds());
+  std::string summary = text;
+  if (s.restarts() != 0) {
+    summary += ", " + std::to_string(s.restarts()) + " sequence restart" + (s.restarts() == 1 ? "" : "s");
+  }
+  if (!stream.dtmf.empty()) {
+    summary += "; DTMF ";
+    for (const DtmfEvent& event : stream.dtmf) {
+      summary += event.digit;
+    }
+  }
+  return summary;
+}
+
+// An item decided without rendering: it failed (with `status`) or was
+// passed over, for `reason`.
+void Decide(RenderItem* item, RecordResult result, const std::string& reason, int status) {
+  RenderRecord record = ItemIdentity(*item);
+  record.result = result;
+  record.failure = result == RecordResult::Failed ? "input" : "";
+  record.reason = reason;
+  item->decided = record;
+  item->status = status;
+}
+
+RenderItem FailedInput(const std::string& path, const std::string& reason) {
+  RenderItem item;
+  item.path = path;
+  item.label = path;
+  Decide(&item, RecordResult::Failed, reason, kBadInput);
+  return item;
+}
+
+// A capture's streams and calls as items: each call one item of its legs
+// and each stream of no call one of its own; with --stream or --ssrc (or
+// --by-stream) streams alone; --call and --call-id narrow either to one
+// call's. What is passed over is said here, before any item is rendered.
+class CaptureItems {
+ public:
+  CaptureItems(const RenderItem& input, std::shared_ptr<const CaptureCalls> calls, const RenderOptions& options)
+      : input_(input), calls_(std::move(calls)), options_(options), inCall_(calls_->scan.streams.size(), false) {}
+
+  // False with the reason when the call asked for is not there.
+  bool Add(std::vector<RenderItem>* items, std::string* error) {
+    const bool byStream = options_.stream != 0 || options_.ssrcGiven || options_.byStream;
+    const CaptureCall* chosen = nullptr;
+    if (options_.call != 0 || !options_.callId.empty()) {
+      chosen = FindCall(*calls_, options_.call, options_.callId);
+      if (chosen == nullptr) {
+        *error = (options_.call != 0 ? "no call " + std::to_string(options_.call)
+                                     : "no call of Call-ID " + options_.callId) +
+                 " among its " + std::to_string(calls_->calls.size()) + " calls (see --list)";
+        return false;
+      }
+    }
+    for (std::size_t number = 0; number < calls_->calls.size(); ++number) {
+      const CaptureCall& call = calls_->calls[number];
+      if (chosen != nullptr && chosen != &call) {
+        continue;
+      }
+      for (const std::size_t leg : call.legs) {
+        inCall_[leg] = true;
+      }
+      if (!byStream) {
+        AddCall(number, items);
+      }
+    }
+    for (std::size_t i = 0; i < calls_->scan.streams.size(); ++i) {
+      if ((chosen == nullptr && (byStream || !inCall_[i])) || (chosen != nullptr && byStream && inCall_[i])) {
+        AddStream(i, items);
+      }
+    }
+    return true;
+  }
+
+  // How many of the items added are to be rendered.
+  int chosen() const { return chosen_; }
+
+ private:
+  void AddCall(std::size_t number, std::vector<RenderItem>* items) {
+    const CaptureCall& call = calls_->calls[number];
+    RenderItem item = input_;
+    item.capture = true;
+    item.calls = calls_;
+    item.call = number + 1;
+    item.stem = input_.stem + "_call" + std::to_string(number + 1);
+    item.label = input_.path + " call " + std::to_string(number + 1);
+    const bool audio = std::any_of(call.legs.begin(), call.legs.end(),
+                                   [&](std::size_t leg) { return calls_->scan.streams[leg].g711(); });
+    if (!audio) {
+      Complain(input_.path + ": call " + std::to_string(number + 1) + ": no G.711 stream; skipped");
+      Decide(&item, RecordResult::Skipped, "no G.711 stream; skipped", 0);
+    } else {
+      ++chosen_;
+    }
+    items->push_back(item);
+  }
+
+  void AddStream(std::size_t i, std::vector<RenderItem>* items) {
+    const CaptureStream& stream = calls_->scan.streams[i];
+    const std::string name = RtpStreamName(stream.key);
+    if ((options_.stream != 0 && static_cast<std::size_t>(options_.stream) != i + 1) ||
+        (options_.ssrcGiven && options_.ssrc != stream.key.ssrc)) {
+      return;
+    }
+    RenderItem item = input_;
+    item.capture = true;
+    item.streamNumber = static_cast<int>(i + 1);
+    item.stream = stream;
+    item.stem = input_.stem + "_" + name;
+    item.label = input_.path + " stream " + std::to_string(i + 1);
+    if (!stream.g711()) {
+      const std::string reason = "payload type " + stream.payloadTypeNames() +
+                                 (stream.payloadTypes.size() == 1 ? " is" : " are") + " not G.711; skipped";
+      Complain(input_.path + ": stream " + std::to_string(i + 1) + " " + name + ": " + reason + RtpSummary(stream));
+      Decide(&item, RecordResult::Skipped, reason, 0);
+    } else {
+      ++chosen_;
+    }
+    items->push_back(item);
+  }
+
+  const RenderItem& input_;
+  std::shared_ptr<const CaptureCalls> calls_;
+  const RenderOptions& options_;
+  std::vector<bool> inCall_;
+  int chosen_ = 0;
+};
+
+// Adds the input, or the calls and streams of a capture that are chosen,
+// to *items; a capture that gives none is one failed item.
+void AddInput(const std::string& path, const RenderOptions& options, std::vector<RenderItem>* items) {
+  RenderItem input;
+  input.path = path;
+  input.label = path == "-" ? "standard input" : path;
+  input.stem = StemOf(path);
+  input.request.path = path;
+  input.request.format = options.format;
+  input.request.rate = options.rate;
+  input.request.keepRate = options.keepRate;
+  if (path == "-" || options.format != RawFormat::None || !IsCaptureFile(path)) {
+    items->push_back(input);
+    return;
+  }
+  auto calls = std::make_shared<CaptureCalls>();
+  std::string error;
+  if (!ReadCaptureCalls(path, calls.get(), &error)) {
+    Complain(path + ": " + error);
+    items->push_back(FailedInput(path, error));
+    return;
+  }
+  const CaptureScan& scan = calls->scan;
+  if (!scan.warning.empty()) {
+    Complain(path + ": warning: " + scan.warning);
+  }
+  CaptureItems captureItems(input, calls, options);
+  if (!captureItems.Add(items, &error)) {
+    Complain(path + ": " + error);
+    items->push_back(FailedInput(path, error));
+    return;
+  }
+  if (captureItems.chosen() == 0) {
+    const bool narrowed = options.stream != 0 || options.ssrcGiven || options.call != 0 || !options.callId.empty();
+    const std::string reason = "no " + std::string(narrowed ? "such " : "") + "G.711 RTP stream among " +
+                               std::to_string(scan.streams.size()) + " RTP streams in " +
+                               std::to_string(scan.frames) + " packets (" + std::to_string(scan.notRtp) +
+                               " other UDP, " + std::to_string(scan.notUdp) + " not UDP, " +
+                               std::to_string(scan.malformed) + " malformed)";
+    Complain(path + ": " + reason);
+    items->push_back(FailedInput(path, reason));
+  }
+}
+
+std::vector<RenderItem> DemoItems() {
+  std::vector<RenderItem> items;
+  for (DemoInput& demo : DemoInputs()) {
+    RenderItem item;
+    item.label = item.stem = demo.name;
+    item.demo = true;
+    item.demoCompanded = demo.companded;
+    item.demoDescription = demo.description;
+    item.demoBytes = std::move(demo.bytes);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// Every input's items, folders walked, each rendered item named.
+std::vector<RenderItem> InputItems(const RenderOptions& options) {
+  std::vector<WalkComplaint> complaints;
+  const std::vector<std::string> paths = WalkInputs(options.inputs, &complaints);
+  std::vector<RenderItem> items;
+  for (const WalkComplaint& complaint : complaints) {
+    Complain(complaint.path + ": " + complaint.reason);
+    items.push_back(FailedInput(complaint.path, complaint.reason));
+  }
+  for (const std::string& path : paths) {
+    StopIfAsked();
+    AddInput(path, options, &items);
+  }
+  return items;
+}
+
+// Names over the whole run, so that a run resumed later gives each item
+// the name it would have had; standard input read once.
+void NameItems(std::vector<RenderItem>* items) {
+  std::vector<std::string> stems;
+  for (const RenderItem& item : *items) {
+    if (item.rendered()) {
+      stems.push_back(item.stem);
+    }
+  }
+  const std::vector<std::string> names = DistinctNames(stems);
+  std::size_t next = 0;
+  bool standardInputRead = false;
+  for (RenderItem& item : *items) {
+    if (!item.rendered()) {
+      continue;
+    }
+    item.name = names[next++];
+    if (item.path == "-" && std::exchange(standardInputRead, true)) {
+      Decide(&item, RecordResult::Failed, "already read by an earlier -", kBadInput);
+      item.messages.push_back(item.label + ": already read by an earlier -");
+    }
+  }
+}
+
+// What is said of an input rendered in spite of a fault, e.g. truncation.
+std::string WarningLine(const std::string& label, const std::string& warning) {
+  return label + ": warning: " + warning + "; the audio that is there was rendered";
+}
+
+// What rendering an item came to.
+struct ItemResult {
+  RenderRecord record;
+  std::vector<std::string> messages;  // for standard error, in order
+  int status = 0;
+  bool stopped = false;  // a stop signal came first
+};
+
+ItemResult Stopped() {
+  ItemResult result;
+  result.stopped = true;
+  return result;
+}
+
+ItemResult Failure(RenderRecord record, const std::string& failure, const std::string& reason, int status) {
+  ItemResult result;
+  record.result = RecordResult::Failed;
+  record.failure = failure;
+  record.reason = reason;
+  result.messages.push_back(record.label + ": " + reason);
+  result.record = std::move(record);
+  result.status = status;
+  return result;
+}
+
+// The record of an item rendered: `base` with the summary's figures, its
+// legs named as the report names them, and what was found in it.
+RenderRecord Finished(RenderRecord record, const AudioStream& stream, const RenderOptions& options,
+                      const RenderSummary& summary, const std::string& more) {
+  record.seconds = summary.seconds;
+  record.form = stream.description();
+  record.sourceRate = stream.sourceRate();
+  record.analysedRate = stream.analysedRate();
+  record.framesAnalysed = summary.framesAnalysed;
+  record.framesPainted = summary.framesPainted;
+  record.peakDbfs = Dbfs(summary.peakLevel);
+  record.rmsDbfs = Dbfs(summary.rmsLevel);
+  record.clippedFrames = summary.clippedFrames;
+  if (summary.peakLevel > 0.0 && !summary.silent) {
+    record.dominantHz = summary.dominantHz;
+  }
+  record.warning = summary.warning;
+  if (summary.legs.size() > 1) {
+    // Each leg's views are pictures of its own, NAME_legN_spectrum.png.
+    record.pictures.spectrum.clear();
+    record.pictures.level.clear();
+    record.legs.resize(std::max(record.legs.size(), summary.legs.size()));
+    for (std::size_t i = 0; i < summary.legs.size(); ++i) {
+      const std::string stem = LegStem(options.outputDirectory + "/" + record.name, summary.legs.size(), i);
+      record.legs[i].name = summary.legs[i].name;
+      record.legs[i].spectrum = stem + "_spectrum.png";
+      record.legs[i].level = stem + "_level.png";
+    }
+  }
+  for (const Finding& finding : summary.findings) {
+    const bool ofLeg = finding.leg >= 0 && static_cast<std::size_t>(finding.leg) < summary.legs.size();
+    record.findings.push_back(RecordFinding{FindingKindName(finding.kind),
+                                            ofLeg ? summary.legs[static_cast<std::size_t>(finding.leg)].name : "",
+                                            finding.at, finding.seconds, finding.text});
+    if (finding.quality && ofLeg) {
+      // Each RTP leg's estimate; the item's is its worst leg's.
+      const RecordQuality quality{finding.quality->r, finding.quality->mos};
+      if (record.legs.size() > static_cast<std::size_t>(finding.leg)) {
+        record.legs[static_cast<std::size_t>(finding.leg)].quality = quality;
+      }
+      if (!record.quality || quality.r < record.quality->r) {
+        record.quality = quality;
+      }
+    }
+  }
+  record.summary = SummaryLine(record.name, stream, options, summary) + more;
+  return record;
+}
+
+// An item's audio opened, in its legs: a file's (a stereo file's two
+// channels unless --mix), a call's, a stream's, or the built-in signal's,
+// each the stretch --start and --duration ask for.
+class OpenedItem {
+ public:
+  bool Open(const RenderItem& item, const RenderOptions& options, std::string* error) {
+    if (item.call != 0) {
+      if (!call_.Open(item.path, *item.calls, item.calls->calls[item.call - 1], options, error)) {
+        return false;
+      }
+      legs_ = call_.legs();
+      facts_ = &call_.facts();
+      return true;
+    }
+    if (item.capture) {
+      streams_.push_back(CaptureAudioStream(item.path, item.stream, error, &timeline_));
+      if (!streams_.back()) {
+        return false;
+      }
+      // A capture of the headers alone gives the figures and the network
+      // strip over silence; the report and the summary say so.
+      const std::string uncaptured = item.stream.audioCaptured()
+                                         ? ""
+                                         : "audio not captured (the capture kept only the headers of " +
+                                               std::to_string(item.stream.cut) + " of its packets)";
+      more_ = RtpSummary(item.stream) + (uncaptured.empty() ? "" : "; " + uncaptured);
+      streams_.back() = AudioExcerpt(std::move(streams_.back()), options.start, options.duration);
+      rtp_ = RtpReportInput{CaptureStreamFigures(item.stream), &timeline_, uncaptured, &item.stream};
+      rtp_.skipped = options.start;
+      rtp_.kept = options.duration;
+      legs_.push_back(LegInput{streams_.back().get(), "", 0.0, &rtp_});
+      return true;
+    }
+    if (item.demo) {
+      streams_.push_back(MemoryAudioStream(item.demoBytes, item.demoCompanded, kTelephoneRate, item.demoDescription));
+    } else if (options.mix) {
+      std::unique_ptr<AudioStream> stream = OpenAudioStream(item.request, error);
+      if (stream) {
+        streams_.push_back(std::move(stream));
+      }
+    } else {
+      streams_ = OpenAudioLegs(item.request, error);
+    }
+    static const char* const kChannels[] = {"left", "right"};
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (!item.demo) {
+        streams_[i] = AudioExcerpt(std::move(streams_[i]), options.start, options.duration);
+      }
+      legs_.push_back(LegInput{streams_[i].get(), streams_.size() == 2 ? kChannels[i] : "", 0.0, nullptr});
+    }
+    return !legs_.empty();
+  }
+
+  const std::vector<LegInput>& legs() const { return legs_; }
+  const ItemFacts* facts() const { return facts_; }
+  // What the summary line says after the item's figures.
+  const std::string& more() const { return more_; }
+  const AudioStream* first() const { return FirstAudio(legs_); }
+
+ private:
+  AudioStreams streams_;
+  RtpTimeline timeline_;
+  RtpReportInput rtp_;
+  CallLegs call_;
+  std::vector<LegInput> legs_;
+  const ItemFacts* facts_ = nullptr;
+  std::string more_;
+};
+
+// Renders one item into its record. Safe on several threads at once:
+// each item has its own streams, analyzers and files.
+ItemResult RenderOne(const RenderItem& item, const RenderOptions& options) {
+  if (StopSignal() != 0) {
+    return Stopped();
+  }
+  RenderRecord base = ItemRecord(item, options);
+  if (!item.demo && !item.capture && InputIsEmpty(item.path)) {
+    return Failure(base, "input", "is empty", kBadInput);
+  }
+  if (StopSignal() != 0) {
+    return Stopped();  // a wait for standard input's first byte may have ended for one
+  }
+  std::string error;
+  OpenedItem opened;
+  if (!opened.Open(item, options, &error)) {
+    return Failure(base, "input", error, kBadInput);
+  }
+  const AudioStream* first = opened.first();
+  if (first == nullptr) {
+    return Failure(base, "input", "contains no audio", kBadInput);
+  }
+  // The record kept beside the pictures is made of the finished summary,
+  // and is the item's record.
+  std::optional<RenderRecord> finished;
+  const RecordFile file{[&](const RenderSummary& summary) {
+    finished = Finished(base, *first, options, summary, opened.more());
+    return RecordToJson(*finished).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  }};
+  RenderSummary summary;
+  RenderFailure failure = RenderFailure::None;
+  try {
+    failure = RenderLegs(opened.legs(), item.name, options, &summary, &error, opened.facts(),
+                         options.keepsRecords() ? &file : nullptr);
+  } catch (const std::bad_alloc&) {
+    // Nothing of this input was written: its pictures take their names
+    // together at the end, and its frame pictures are taken back.
+    failure = RenderFailure::Input;
+    error = "out of memory (try smaller --spectrum-size and --level-size)";
+  } catch (const std::exception& caught) {
+    failure = RenderFailure::Input;
+    error = caught.what();
+  }
+  if (failure == RenderFailure::Signal) {
+    return Stopped();
+  }
+  if (failure != RenderFailure::None) {
+    const bool output = failure == RenderFailure::Output;
+    return Failure(base, output ? "output" : "input", error, output ? kBadOutput : kBadInput);
+  }
+  ItemResult result;
+  result.record = finished ? std::move(*finished) : Finished(base, *first, options, summary, opened.more());
+  if (!summary.warning.empty()) {
+    result.messages.push_back(WarningLine(item.label, summary.warning));
+  }
+  return result;
+}
+
+// An item decided before the run, or kept from an earlier one.
+ItemResult DecidedResult(const RenderItem& item) {
+  ItemResult result;
+  result.record = *item.decided;
+  result.messages = item.messages;
+  result.status = item.status;
+  if (!result.record.warning.empty()) {
+    result.messages.push_back(WarningLine(item.label, result.record.warning));
+  }
+  return result;
+}
+
+// The cores this process may run on.
+int AvailableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return CPU_COUNT(&set);
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+// Inputs read where a stop signal cuts a waiting read short: standard
+// input and anything else that is not a regular file (a named pipe).
+bool ReadOnCaller(const RenderItem& item) {
+  struct stat status = {};
+  return item.path == "-" || (!item.demo && (stat(item.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)));
+}
+
+class Emitters {
+ public:
+  Emitters(const RenderOptions& options, int* status) : status_(status) {
+    if (!options.quiet) {
+      // With the JSON on standard output, the summary lines go beside the
+      // messages, so that standard output stays JSON alone.
+      const bool jsonOut = options.jsonPath == "-";
+      Add(jsonOut ? std::make_unique<SummaryEmitter>(stderr, "standard error")
+                  : std::make_unique<SummaryEmitter>(stdout, "standard output"),
+          false, false);
+    }
+    if (!options.jsonPath.empty()) {
+      auto json = std::make_unique<JsonLinesEmitter>(options.jsonPath);
+      opened_ = json->Open();
+      if (!opened_) {
+        Complain(json->error());
+      }
+      Add(std::move(json), true, false);
+    }
+    if (options.html) {
+      Add(std::make_unique<IndexEmitter>(options.outputDirectory), true, true);
+    }
+  }
+
+  bool opened() const { return opened_; }
+
+  void Emit(const ItemResult& result) {
+    for (const std::string& message : result.messages) {
+      Complain(message);
+    }
+    *status_ = Worse(*status_, result.status);
+    for (Entry& entry : entries_) {
+      if (!entry.emitter->Emit(result.record)) {
+        Failed(entry, entry.complains);
+      }
+    }
+  }
+
+  // After the last record; a run stopped leaves the index as it was.
+  void Finish(bool stopped) {
+    for (Entry& entry : entries_) {
+      if (!(stopped && entry.wholeRunOnly) && !entry.emitter->Finish()) {
+        Failed(entry, true);
+      }
+    }
+  }
+
+ private:
+  struct Entry {
+    std::unique_ptr<RecordEmitter> emitter;
+    bool complains;     // says its failure to emit a record (the summary's is said at its end)
+    bool wholeRunOnly;  // written only by a run that ran to its end
+    bool said = false;
+  };
+
+  void Add(std::unique_ptr<RecordEmitter> emitter, bool complains, bool wholeRunOnly) {
+    entries_.push_back(Entry{std::move(emitter), complains, wholeRunOnly});
+  }
+
+  // Each emitter's failure is said once.
+  void Failed(Entry& entry, bool complain) {
+    if (complain && !entry.said) {
+      entry.said = true;
+      Complain(entry.emitter->error());
+    }
+    *status_ = Worse(*status_, kBadOutput);
+  }
+
+  int* status_;
+  bool opened_ = true;
+  std::vector<Entry> entries_;
+};
+
+// The C library gives threads heaps of their own as they come, up to eight
+// for each core, and what an item's threads (its analysis and monitor)
+// free stays scattered over the heaps they used: over a thousand items the
+// resident memory of one worker would creep up by ten megabytes. A heap
+// for each worker keeps it within a megabyte of one item's.
+void OneHeapPerWorker(int workers) {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, std::max(workers, 1));
+#else
+  (void)workers;
+#endif
+}
+
+// Renders the items, those not kept for this thread on `threads` workers,
+// and emits their records in order. A stop signal ends the emitting at
+// the first item it cut short; the workers' items are all done or taken
+// back when this returns.
+void RenderInOrder(const std::vector<RenderItem>& items, const std::vector<bool>& onCaller, int threads,
+                   const RenderOptions& options, Emitters* emitters) {
+  OrderedWorkers<ItemResult> workers(onCaller, threads, [&](std::size_t i) {
+    return items[i].rendered() ? RenderOne(items[i], options) : DecidedResult(items[i]);
+  });
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ItemResult result = workers.Take(i);
+    if (result.stopped) {
+      emitters->Finish(true);
+      return;
+    }
+    emitters->Emit(result);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RenderOptions options;
+  std::string error;
+  if (!ParseRenderOptions(argc, argv, &options, &error)) {
+    Complain(error);
+    return kBadUsage;
+  }
+  if (options.showHelp || options.showVersion) {
+    std::fputs(options.showHelp ? RenderUsage().c_str() : "spectrum-render " SPECTRUM_ANALYZER_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : kBadOutput;
+  }
+  if (options.list) {
+    return ListCalls(options);
+  }
+  CatchStopSignals();
+  int status = 0;
+  Emitters emitters(options, &status);
+  if (!emitters.opened()) {
+    return kBadOutput;
+  }
+  const int jobs = options.jobs > 0 ? options.jobs : AvailableCores();
+  OneHeapPerWorker(jobs);
+  std::vector<RenderItem> items = options.inputs.empty() ? DemoItems() : InputItems(options);
+  NameItems(&items);
+  std::vector<bool> onCaller;
+  std::size_t forWorkers = 0;
+  std::size_t toRender = 0;
+  for (RenderItem& item : items) {
+    if (options.skipExisting && item.rendered()) {
+      item.decided = KeptRecord(item, options);
+    }
+    onCaller.push_back(jobs == 1 || !item.rendered() || ReadOnCaller(item));
+    forWorkers += onCaller.back() ? 0 : 1;
+    toRender += item.rendered() ? 1 : 0;
+  }
+  // Several bars at once would write over each other.
+  options.progress = jobs == 1 || toRender <= 1;
+  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), forWorkers));
+  RenderInOrder(items, onCaller, threads, options, &emitters);
+  StopIfAsked();
+  emitters.Finish(false);
+  return status;
+}

@@ -1,0 +1,248 @@
+#include "apps/spectrum-render/records/html_index.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "apps/common/atomic_file.h"
+#include "apps/spectrum-render/records/record_json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A picture's link from the page, which sits in the same folder.
+// A picture's name as a link beside the page: every byte but letters,
+// digits and "-._~" percent-encoded, so that "#", "?", "%" and spaces in a
+// name still lead to the file.
+std::string Link(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string link;
+  for (const char c : fs::path(path).filename().string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+      link += c;
+    } else {
+      link += '%';
+      link += kHex[byte >> 4];
+      link += kHex[byte & 0x0F];
+    }
+  }
+  return link;
+}
+
+std::string Number(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// A cell: what it shows and, where that is not what it sorts by, its key.
+std::string Cell(const std::string& shown, const std::string& key = "", const std::string& type = "") {
+  std::string cell = "<td";
+  if (!key.empty()) {
+    cell += " data-key=\"" + Escaped(key) + "\"";
+  }
+  if (!type.empty()) {
+    cell += " class=\"" + type + "\"";
+  }
+  return cell + ">" + shown + "</td>";
+}
+
+// The RTP figures a row shows: the item's own, or a call's worst leg's.
+const RecordRtp* RowRtp(const RenderRecord& r) {
+  const RecordRtp* worst = r.rtp ? &*r.rtp : nullptr;
+  for (const RecordLeg& leg : r.legs) {
+    if (leg.rtp && (worst == nullptr || leg.rtp->lost > worst->lost)) {
+      worst = &*leg.rtp;
+    }
+  }
+  return worst;
+}
+
+const RecordQuality* RowQuality(const RenderRecord& r) {
+  const RecordQuality* worst = r.quality ? &*r.quality : nullptr;
+  for (const RecordLeg& leg : r.legs) {
+    if (leg.quality && (worst == nullptr || leg.quality->mos < worst->mos)) {
+      worst = &*leg.quality;
+    }
+  }
+  return worst;
+}
+
+std::string LossCell(const RecordRtp* rtp) {
+  if (rtp == nullptr) {
+    return Cell("", "-1", "number");
+  }
+  // Of the packets expected: those received once each, and those lost.
+  const double received = static_cast<double>(rtp->packets - std::min(rtp->packets, rtp->duplicated));
+  const double expected = received + static_cast<double>(rtp->lost);
+  const double share = expected > 0 ? 100.0 * static_cast<double>(rtp->lost) / expected : 0.0;
+  return Cell(std::to_string(rtp->lost) + " (" + Number("%.1f", share) + " %)", Number("%.4f", share), "number");
+}
+
+std::string FindingsCell(const std::vector<RecordFinding>& findings) {
+  std::string shown;
+  for (const RecordFinding& f : findings) {
+    shown += "<li>" + Number("%.1f s", f.at) + (f.leg.empty() ? "" : " " + Escaped(f.leg)) + ": " + Escaped(f.text) +
+             "</li>";
+  }
+  return Cell(shown.empty() ? "" : "<ul>" + shown + "</ul>", std::to_string(findings.size()), "findings");
+}
+
+std::string Row(const RenderRecord& r) {
+  const bool rendered = r.result == RecordResult::Rendered;
+  std::string row = "<tr class=\"" + std::string(ResultName(r.result)) + "\">";
+  const std::string report = Link(r.pictures.report);
+  row += rendered ? Cell("<a href=\"" + report + "\"><img src=\"" + Link(r.pictures.thumbnail) + "\" alt=\"report of " +
+                         Escaped(r.name) + "\" loading=\"lazy\"></a>")
+                  : Cell("");
+  // An item not rendered has no name of its own: its file's, and its stream's number.
+  const std::string file = fs::path(r.input).filename().string();
+  const std::string shown = rendered ? r.name : file + (r.stream != 0 ? " stream " + std::to_string(r.stream) : "");
+  row += Cell(rendered ? "<a href=\"" + report + "\">" + Escaped(shown) + "</a>" : Escaped(shown), shown, "name");
+  row += Cell(Escaped(r.kind));
+  row += "<td class=\"input\" title=\"" + Escaped(r.input) + "\">" + Escaped(file) + "</td>";
+  if (!rendered) {
+    row += "<td colspan=\"7\" class=\"reason\">" + Escaped(r.reason) + "</td></tr>\n";
+    return row;
+  }
+  row += Cell(Number("%.1f s", r.seconds), Number("%.3f", r.seconds), "number");
+  row += Cell(Escaped(r.sip ? r.sip->from : ""));
+  row += Cell(Escaped(r.sip ? r.sip->to : ""));
+  const RecordRtp* rtp = RowRtp(r);
+  row += LossCell(rtp);
+  row += rtp != nullptr ? Cell(Number("%.2f ms", rtp->jitterMs), Number("%.4f", rtp->jitterMs), "number")
+                        : Cell("", "-1", "number");
+  const RecordQuality* quality = RowQuality(r);
+  row += quality != nullptr ? Cell(Number("MOS %.2f", quality->mos) + Number(" (R %.0f)", quality->r),
+                                   Number("%.3f", quality->mos), "number")
+                            : Cell("", "-1", "number");
+  row += FindingsCell(r.findings);
+  return row + "</tr>\n";
+}
+
+constexpr const char* kHead = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>spectrum-render: index</title>
+<style>
+body { font: 14px/1.4 sans-serif; margin: 1em; color: #222; }
+table { border-collapse: collapse; }
+th, td { border-bottom: 1px solid #ccc; padding: 4px 8px; text-align: left; vertical-align: top; }
+td.name, td.input { min-width: 8em; max-width: 20em; overflow-wrap: anywhere; }
+td.findings { min-width: 16em; max-width: 32em; }
+th { background: #eee; cursor: pointer; user-select: none; white-space: nowrap; }
+th[aria-sort="ascending"]::after { content: " \25B2"; }
+th[aria-sort="descending"]::after { content: " \25BC"; }
+td.number { text-align: right; white-space: nowrap; }
+td ul { margin: 0; padding-left: 1.2em; }
+tr.failed td { color: #a00; }
+tr.skipped td { color: #666; }
+img { display: block; width: 240px; border: 1px solid #999; }
+</style>
+</head>
+<body>
+<h1>spectrum-render</h1>
+)";
+
+// Sorts by the clicked column: numbers as numbers, the rest as text; a
+// second click on the same column turns the order round.
+constexpr const char* kScript = R"(<script>
+document.querySelectorAll("th").forEach(function (header, column) {
+  header.addEventListener("click", function () {
+    var body = document.querySelector("tbody");
+    var rows = Array.prototype.slice.call(body.rows);
+    var up = header.getAttribute("aria-sort") !== "ascending";
+    var number = header.classList.contains("number");
+    var key = function (row) {
+      var cell = row.cells[column];
+      var text = !cell ? "" : cell.hasAttribute("data-key") ? cell.getAttribute("data-key") : cell.textContent;
+      if (!number) return text.toLowerCase();
+      var value = parseFloat(text);
+      return isNaN(value) ? -Infinity : value;
+    };
+    rows.sort(function (a, b) {
+      var x = key(a), y = key(b);
+      var order = x < y ? -1 : x > y ? 1 : 0;
+      return up ? order : -order;
+    });
+    document.querySelectorAll("th").forEach(function (other) { other.removeAttribute("aria-sort"); });
+    header.setAttribute("aria-sort", up ? "ascending" : "descending");
+    rows.forEach(function (row) { body.appendChild(row); });
+  });
+});
+</script>
+)";
+
+}  // namespace
+
+std::string HtmlIndexPage(std::vector<RenderRecord> records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const RenderRecord& a, const RenderRecord& b) { return a.name < b.name; });
+  std::string page = kHead;
+  page += "<p>" + std::to_string(records.size()) + " item" + (records.size() == 1 ? "" : "s") +
+          ". Each row opens its report; a click on a heading sorts by it.</p>\n";
+  page += "<table>\n<thead><tr><th>Report</th><th>Name</th><th>Kind</th><th>Input</th>"
+          "<th class=\"number\">Duration</th><th>From</th><th>To</th><th class=\"number\">Lost</th>"
+          "<th class=\"number\">Jitter</th><th class=\"number\">Quality</th><th class=\"number\">Findings</th>"
+          "</tr></thead>\n<tbody>\n";
+  for (const RenderRecord& record : records) {
+    page += Row(record);
+  }
+  return page + "</tbody>\n</table>\n" + kScript + "</body>\n</html>\n";
+}
+
+std::vector<RenderRecord> KeptRecords(const std::string& folder) {
+  std::vector<RenderRecord> records;
+  std::error_code code;
+  for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+    const std::string name = it->path().filename().string();
+    RenderRecord record;
+    std::string error;
+    // A record whose report has since been removed would give a row of
+    // broken links: it is left out.
+    if (name[0] != '.' && it->path().extension() == ".json" && ReadRecordFile(it->path().string(), &record, &error) &&
+        record.result == RecordResult::Rendered &&
+        fs::exists(fs::path(folder) / fs::path(record.pictures.report).filename(), code)) {
+      records.push_back(record);
+    }
+  }
+  return records;
+}
+
+bool WriteHtmlIndex(const std::string& folder, const std::vector<RenderRecord>& failed, std::string* error) {
+  std::error_code code;
+  fs::create_directories(folder, code);
+  if (code) {
+    *error = folder + ": " + code.message();
+    return false;
+  }
+  std::vector<RenderRecord> records = KeptRecords(folder);
+  records.insert(records.end(), failed.begin(), failed.end());
+  const std::string page = HtmlIndexPage(records);
+  AtomicFile file(folder + "/index.html");
+  if (!file.Open() || !file.Write(page.data(), page.size()) || !file.Commit()) {
+    *error = file.error();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,23 @@
+// index.html of an output folder: one page, whole in itself (its style and
+// its few lines of script inline, nothing fetched), with a table of every
+// item whose record is kept in the folder, of this run and of earlier
+// ones, and of this run's items that failed. Each row shows the report's
+// thumbnail and opens the report; a click on a column's header sorts the
+// rows by it. Without script the table reads the same, sorted by name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "apps/spectrum-render/records/render_record.h"
+
+// The page for these records (sorted by name here), as text.
+std::string HtmlIndexPage(std::vector<RenderRecord> records);
+
+// The records kept in the folder: every NAME.json that reads as one of
+// this schema and whose report is there.
+std::vector<RenderRecord> KeptRecords(const std::string& folder);
+
+// Writes FOLDER/index.html whole or not at all, of the folder's kept
+// records and `failed`. False with "PATH: reason".
+bool WriteHtmlIndex(const std::string& folder, const std::vector<RenderRecord>& failed, std::string* error);

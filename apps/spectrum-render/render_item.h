@@ -1,0 +1,57 @@
+// One item of a run, decided before any is rendered: a file or standard
+// input, a call of a capture (its legs together) or one G.711 stream of
+// no call, or one form of the built-in
+// signal, with the name of its pictures; or what became of an input that
+// gives nothing to render (a capture without a G.711 stream, an input that
+// cannot be opened), as its record.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "media/audio/audio_stream.h"
+#include "media/rtp/capture_reader.h"
+#include "media/sip/capture_calls.h"
+#include "apps/spectrum-render/records/render_record.h"
+
+struct RenderItem {
+  std::string path;   // "-": standard input; empty for the built-in signal
+  std::string label;  // for messages
+  std::string stem;   // the pictures' name before it is made distinct
+  std::string name;   // the pictures' name
+  InputRequest request;
+  bool capture = false;
+  int streamNumber = 0;  // of the capture's streams, counted from 1
+  CaptureStream stream;
+  // A call of a capture: the capture's calls, and its number among them
+  // counted from 1.
+  std::shared_ptr<const CaptureCalls> calls;
+  std::size_t call = 0;
+  // The built-in signal's audio.
+  bool demo = false;
+  bool demoCompanded = false;
+  std::string demoDescription;
+  std::vector<std::uint8_t> demoBytes;
+
+  // Set when the item is decided without rendering, with what to say.
+  std::optional<RenderRecord> decided;
+  std::vector<std::string> messages;  // said on standard error when it is emitted
+  int status = 0;                     // its part in the exit status
+
+  bool rendered() const { return !decided.has_value(); }
+};
+
+// The figures of a capture's stream as its record holds them.
+RecordRtp RecordOfStream(const CaptureStream& stream);
+
+struct RenderOptions;
+
+// The item's record as far as it is known before rendering: what it is
+// and where its pictures go.
+RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options);
+// What names the item in its record, rendered or not: its kind, name,
+// input, label and stream, and a stream's RTP figures.
+RenderRecord ItemIdentity(const RenderItem& item);
