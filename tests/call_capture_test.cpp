@@ -11,7 +11,7 @@
 
 #include "apps/spectrum-render/call_list.h"
 #include "media/audio/g711.h"
-#include "media/sip/capture_calls.h"
+#include "media/call/capture_calls.h"
 #include "support/captures.h"
 #include "support/run_tool.h"
 #include "support/sip_captures.h"
@@ -88,13 +88,30 @@ CaptureCalls Read(const std::string& path) {
 
 std::uint32_t Ssrc(const CaptureCalls& calls, std::size_t leg) { return calls.scan.streams.at(leg).key.ssrc; }
 
+// The call's streams in its legs' order, by their index in the scan.
+std::vector<std::size_t> Streams(const Call& call) {
+  std::vector<std::size_t> streams;
+  for (const Leg& leg : call.legs) {
+    if (leg.stream) {
+      streams.push_back(leg.streamNumber - 1);
+    }
+  }
+  return streams;
+}
+
+// How many of the call's streams are the caller's.
+std::size_t CallerStreams(const Call& call) {
+  return static_cast<std::size_t>(
+      std::count_if(call.legs.begin(), call.legs.end(), [](const Leg& leg) { return leg.stream && leg.side == 0; }));
+}
+
 struct Expected {
   double seconds;
   const char* what;
   bool fromCaller;
 };
 
-void ExpectTimeline(const CaptureCall& call, const std::vector<Expected>& expected) {
+void ExpectTimeline(const SipDialog& call, const std::vector<Expected>& expected) {
   ASSERT_EQ(expected.size(), call.events.size()) << call.callId;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(expected[i].seconds, call.events[i].seconds, 1e-6) << i;
@@ -108,7 +125,8 @@ TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   AddCall(capture, Dialog{"call-1@example.com"}, 10.0, true, 0x1111);
   const CaptureCalls calls = Read(capture.Write(Folder("basic") + "/call.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
-  const CaptureCall& call = calls.calls[0];
+  ASSERT_TRUE(calls.calls[0].signalled());
+  const SipDialog& call = *calls.calls[0].dialog;
   EXPECT_EQ("call-1@example.com", call.callId);
   EXPECT_EQ("Alice <sip:alice@example.com>", call.from);
   EXPECT_EQ("sip:bob@example.com", call.to);
@@ -124,10 +142,16 @@ TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
                         {11.01, "ACK", true},
                         {13.0, "BYE", false},
                         {13.01, "200 OK (BYE)", true}});
-  ASSERT_EQ(2u, call.legs.size());
-  EXPECT_EQ(1u, call.callerLegs);
-  EXPECT_EQ(0x1111u, Ssrc(calls, call.legs[0]));  // Alice's, to Bob's address
-  EXPECT_EQ(0x1112u, Ssrc(calls, call.legs[1]));
+  const Call& model = calls.calls[0];
+  EXPECT_EQ(call.from, model.from);
+  EXPECT_EQ("answered", model.state);
+  ASSERT_EQ(2u, model.legs.size());
+  EXPECT_EQ(1u, CallerStreams(model));
+  EXPECT_EQ(0x1111u, Ssrc(calls, Streams(model)[0]));  // Alice's, to Bob's address
+  EXPECT_EQ(0x1112u, Ssrc(calls, Streams(model)[1]));
+  EXPECT_EQ("Alice → bob", model.legs[0].name);
+  EXPECT_EQ("bob → Alice", model.legs[1].name);
+  EXPECT_EQ("0 (PCMU)", model.legs[0].codec);
   ASSERT_EQ(1u, call.caller.media.size());
   EXPECT_EQ("10.0.0.1-4000", EndpointName(call.caller.media[0]));
   EXPECT_EQ("10.0.0.2-6000", EndpointName(call.callee.media.at(0)));
@@ -135,8 +159,12 @@ TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   EXPECT_EQ(7u, calls.sipMessages);
   EXPECT_EQ(0u, calls.sipErrors);
   EXPECT_TRUE(calls.Unmatched().empty());
-  EXPECT_NEAR(11.05, calls.streamStart[call.legs[0]], 1e-6);
-  EXPECT_NEAR(11.05 + 0.02 * 49, calls.streamEnd[call.legs[0]], 1e-6);
+  EXPECT_NEAR(11.05, model.legs[0].stream->first, 1e-6);
+  EXPECT_NEAR(11.05 + 0.02 * 49, model.legs[0].stream->last, 1e-6);
+  // The axis begins with the INVITE; each leg where its first packet came.
+  EXPECT_DOUBLE_EQ(10.0, model.origin);
+  EXPECT_NEAR(1.05, model.legs[0].offset, 1e-6);
+  EXPECT_NEAR(3.0, model.seconds, 1e-6);  // to the BYE, after the last packet
 }
 
 TEST(CaptureCalls, HoldResumeAndAnAddressAddedByAReInvite) {
@@ -157,7 +185,7 @@ TEST(CaptureCalls, HoldResumeAndAnAddressAddedByAReInvite) {
   capture.Udp(2.8, kAliceSip, kBobSip, Request(dialog, "INVITE", 3, true, Sdp(kAliceMedia, "", "0.0.0.0")));
   const CaptureCalls calls = Read(capture.Write(Folder("hold") + "/hold.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
-  const CaptureCall& call = calls.calls[0];
+  const SipDialog& call = *calls.calls[0].dialog;
   std::vector<std::string> names;
   for (std::size_t i = 5; i < call.events.size(); ++i) {
     names.push_back(call.events[i].what);
@@ -171,19 +199,27 @@ TEST(CaptureCalls, HoldResumeAndAnAddressAddedByAReInvite) {
   ASSERT_EQ(2u, call.callee.media.size());
   EXPECT_EQ("10.0.0.2-6002", EndpointName(call.callee.media[1]));
   EXPECT_EQ(1u, call.caller.media.size());  // 0.0.0.0 is no address to send to
-  ASSERT_EQ(3u, call.legs.size());
-  EXPECT_EQ(2u, call.callerLegs);
-  EXPECT_EQ("10.0.0.2-6002", EndpointName(calls.scan.streams[call.legs[1]].key.destination));
-  EXPECT_EQ(0x2001u, Ssrc(calls, call.legs[2]));
+  const Call& model = calls.calls[0];
+  ASSERT_EQ(3u, model.legs.size());
+  EXPECT_EQ(2u, CallerStreams(model));
+  EXPECT_EQ("10.0.0.2-6002", EndpointName(model.legs[1].stream->key.destination));
+  EXPECT_EQ("Alice → bob (2)", model.legs[1].name);
+  EXPECT_EQ(0x2001u, Ssrc(calls, Streams(model)[2]));
 }
 
-TEST(CaptureCalls, ACalleeThatNeverSendsLeavesOneLeg) {
+TEST(CaptureCalls, ACalleeThatNeverSendsIsALegWithoutAStream) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"quiet@example.com"}, 0.0, false, 0x3000);
   const CaptureCalls calls = Read(capture.Write(Folder("one_leg") + "/one.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
-  EXPECT_EQ(std::vector<std::size_t>({0}), calls.calls[0].legs);
-  EXPECT_EQ(1u, calls.calls[0].callerLegs);
+  const Call& call = calls.calls[0];
+  EXPECT_EQ(std::vector<std::size_t>({0}), Streams(call));
+  ASSERT_EQ(2u, call.legs.size());
+  EXPECT_EQ(0, call.legs[0].side);
+  EXPECT_EQ(1, call.legs[1].side);
+  EXPECT_FALSE(call.legs[1].stream);
+  EXPECT_EQ(0u, call.legs[1].streamNumber);
+  EXPECT_EQ("bob → Alice", call.legs[1].name);
   const std::string text = CallListText("one.pcap", calls);
   EXPECT_NE(std::string::npos, text.find("call 1: answered, 1 leg\n")) << text;
 }
@@ -226,26 +262,30 @@ TEST(CaptureCalls, InterleavedCallsEachWithItsOwnStateAndStreams) {
   capture.Udp(0.05, kAliceSip, kBobSip, Request(registration, "REGISTER", 1, true, "", false));
   const CaptureCalls calls = Read(capture.Write(Folder("interleaved") + "/many.pcap"));
   std::vector<std::string> states;
-  for (const CaptureCall& call : calls.calls) {
-    states.push_back(call.callId + ": " + call.state);
+  for (const Call& call : calls.calls) {
+    states.push_back(call.dialog->callId + ": " + call.state);
   }
   EXPECT_EQ(std::vector<std::string>({"first@example.com: answered", "second@example.com: answered, no BYE",
                                       "busy@example.com: rejected 486 Busy Here", "gone@example.com: cancelled",
                                       "away@example.com: no answer 480 Temporarily Unavailable",
                                       "ringing@example.com: in progress", "lost@example.com: no response"}),
             states);
-  const CaptureCall& first = calls.calls[0];
-  ASSERT_EQ(2u, first.legs.size());
-  EXPECT_EQ(0x4000u, Ssrc(calls, first.legs[0]));
-  EXPECT_EQ(0x4001u, Ssrc(calls, first.legs[1]));
-  const CaptureCall& early = calls.calls[1];
-  ASSERT_EQ(2u, early.legs.size());
-  EXPECT_EQ(0x5001u, Ssrc(calls, early.legs[0]));  // Carol's, though Dave's came first
-  EXPECT_EQ(0x5000u, Ssrc(calls, early.legs[1]));
+  const Call& first = calls.calls[0];
+  ASSERT_EQ(2u, Streams(first).size());
+  EXPECT_EQ(0x4000u, Ssrc(calls, Streams(first)[0]));
+  EXPECT_EQ(0x4001u, Ssrc(calls, Streams(first)[1]));
+  const Call& early = calls.calls[1];
+  ASSERT_EQ(2u, Streams(early).size());
+  EXPECT_EQ(0x5001u, Ssrc(calls, Streams(early)[0]));  // Carol's, though Dave's came first
+  EXPECT_EQ(0x5000u, Ssrc(calls, Streams(early)[1]));
+  // Dave's early media came before Carol's: the axis begins at the INVITE,
+  // and Carol's leg where her first packet came.
+  EXPECT_NEAR(0.85, early.legs[0].offset, 1e-6);
+  EXPECT_NEAR(0.25, early.legs[1].offset, 1e-6);
   // Not hung up in the capture: as long as its media.
   EXPECT_NEAR(0.95 + 0.02 * 19, early.end, 1e-6);
   EXPECT_NEAR(0.7, calls.calls[3].end, 1e-6);  // the CANCEL, not the 487 after it
-  EXPECT_EQ("INVITE (retransmission)", calls.calls[6].events[1].what);
+  EXPECT_EQ("INVITE (retransmission)", calls.calls[6].dialog->events[1].what);
   EXPECT_TRUE(calls.Unmatched().empty());
 }
 
@@ -255,9 +295,9 @@ TEST(CaptureCalls, AnAddressOfferedAgainBelongsToTheLaterCall) {
   AddCall(capture, Dialog{"later@example.com"}, 5.0, true, 0x7000);
   const CaptureCalls calls = Read(capture.Write(Folder("reused") + "/reused.pcap"));
   ASSERT_EQ(2u, calls.calls.size());
-  EXPECT_EQ(0x6000u, Ssrc(calls, calls.calls[0].legs.at(0)));
-  EXPECT_EQ(0x7000u, Ssrc(calls, calls.calls[1].legs.at(0)));
-  EXPECT_EQ(0x7001u, Ssrc(calls, calls.calls[1].legs.at(1)));
+  EXPECT_EQ(0x6000u, Ssrc(calls, Streams(calls.calls[0]).at(0)));
+  EXPECT_EQ(0x7000u, Ssrc(calls, Streams(calls.calls[1]).at(0)));
+  EXPECT_EQ(0x7001u, Ssrc(calls, Streams(calls.calls[1]).at(1)));
 }
 
 TEST(CaptureCalls, SipOverTcpSplitAcrossSegmentsAndSharingThem) {
@@ -284,14 +324,14 @@ TEST(CaptureCalls, SipOverTcpSplitAcrossSegmentsAndSharingThem) {
   capture.Rtp(kBobMedia, kAliceMedia, 0x8001, 2.2, 10);
   const CaptureCalls calls = Read(capture.Write(Folder("tcp") + "/tcp.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
-  const CaptureCall& call = calls.calls[0];
+  const SipDialog& call = *calls.calls[0].dialog;
   ExpectTimeline(call, {{1.2, "INVITE", true},
                         {1.3, "100 Trying", false},
                         {1.3, "180 Ringing", false},
                         {2.0, "200 OK", false},
                         {2.1, "ACK", true}});
   EXPECT_EQ("answered, no BYE", call.state);
-  EXPECT_EQ(2u, call.legs.size());
+  EXPECT_EQ(2u, Streams(calls.calls[0]).size());
   EXPECT_EQ(0u, calls.sipErrors);
 }
 
@@ -312,12 +352,14 @@ TEST(CaptureCalls, StreamsWithoutSignallingArePairedOnlyWhenThatIsUnambiguous) {
   capture.Udp(0.5, kAliceSip, kBobSip, "INVITE sip:bob@example.com SIP/2.0\r\nCSeq: 1 INVITE\r\n\r\n");
   const CaptureCalls calls = Read(capture.Write(Folder("pairs") + "/pairs.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
-  const CaptureCall& pair = calls.calls[0];
+  const Call& pair = calls.calls[0];
   EXPECT_FALSE(pair.signalled());
   EXPECT_EQ("RTP only", pair.state);
   EXPECT_EQ("192.168.0.1-20000", pair.from);
   EXPECT_EQ("192.168.0.2-30000", pair.to);
-  EXPECT_EQ(std::vector<std::size_t>({0, 1}), pair.legs);
+  EXPECT_EQ(std::vector<std::size_t>({0, 1}), Streams(pair));
+  EXPECT_EQ("192.168.0.1-20000 → 192.168.0.2-30000", pair.legs[0].name);
+  EXPECT_NEAR(0.5, pair.legs[1].offset, 1e-6);
   EXPECT_NEAR(1.0, pair.start, 1e-6);
   EXPECT_NEAR(1.5 + 0.02 * 9, pair.end, 1e-6);
   EXPECT_EQ(std::vector<std::size_t>({2, 3, 4, 5}), calls.Unmatched());
@@ -354,8 +396,8 @@ TEST(CallList, DynamicPayloadTypesAreNamedByTheReceiversOffer) {
   capture.Rtp(kAliceMedia, kBobMedia, 0x97, 0.6, 10, 0);
   const CaptureCalls calls = Read(capture.Write(Folder("opus") + "/opus.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
-  EXPECT_EQ("opus", calls.calls[0].caller.payloadNames.at(96));
-  EXPECT_EQ(std::vector<std::string>({"opus", "PCMU"}), calls.calls[0].caller.encodings);
+  EXPECT_EQ("opus", calls.calls[0].dialog->caller.payloadNames.at(96));
+  EXPECT_EQ(std::vector<std::string>({"opus", "PCMU"}), calls.calls[0].dialog->caller.encodings);
   const std::string text = CallListText("opus.pcap", calls);
   EXPECT_NE(std::string::npos, text.find("10.0.0.2-6000 -> 10.0.0.1-4000  96 (opus)  10 packets")) << text;
   EXPECT_NE(std::string::npos, text.find("10.0.0.1-4000 -> 10.0.0.2-6000  0 (PCMU)  10 packets")) << text;
@@ -363,8 +405,9 @@ TEST(CallList, DynamicPayloadTypesAreNamedByTheReceiversOffer) {
 
 TEST(CallList, TextFromTheNetworkCannotSteerTheTerminal) {
   CaptureCalls calls;
-  CaptureCall call;
-  call.callId = "evil\x1b]0;title\x07@example.com";
+  Call call;
+  call.dialog = SipDialog{};
+  call.dialog->callId = "evil\x1b]0;title\x07@example.com";
   call.from = "\x1b[2J";
   call.to = "bob";
   call.state = "rejected 600 \x7f";

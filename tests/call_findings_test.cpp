@@ -9,12 +9,54 @@
 #include <string>
 #include <vector>
 
+#include "media/capture/display_text.h"
+#include "media/quality/leg_monitor.h"
 #include "media/rtp/capture_reader.h"
 #include "support/signals.h"
 
 namespace {
 
 const std::vector<std::string> kNames = {"caller → callee", "callee → caller"};
+
+// A leg as a table row: its name, its offset on the call's axis, and what
+// its monitor and its RTP figures gave (null: none).
+struct TestLeg {
+  std::string name;
+  double offset = 0.0;
+  const MonitoredAudio* audio = nullptr;
+  const ReceiveFigures* rtp = nullptr;
+};
+
+Call CallOf(const std::vector<TestLeg>& legs) {
+  Call call;
+  for (const TestLeg& row : legs) {
+    Leg leg;
+    leg.name = row.name;
+    leg.offset = row.offset;
+    if (row.audio != nullptr) {
+      leg.heard = *row.audio;
+    }
+    if (row.rtp != nullptr) {
+      leg.receive = *row.rtp;
+    }
+    call.legs.push_back(leg);
+  }
+  return call;
+}
+
+std::vector<Finding> FindingsOf(const std::vector<TestLeg>& legs,
+                                const FindingThresholds& thresholds = FindingThresholds()) {
+  return CallFindings(CallOf(legs), thresholds);
+}
+
+// A finding's line in a call of legs named `names`.
+std::string FindingLine(const Finding& finding, const std::vector<std::string>& names) {
+  std::vector<TestLeg> legs;
+  for (const std::string& name : names) {
+    legs.push_back(TestLeg{name});
+  }
+  return FindingLine(finding, CallOf(legs));
+}
 
 std::vector<std::string> Lines(const std::vector<Finding>& findings, FindingKind kind) {
   std::vector<std::string> lines;
@@ -27,8 +69,8 @@ std::vector<std::string> Lines(const std::vector<Finding>& findings, FindingKind
 }
 
 // A leg that spoke in spurts over `seconds`, every other second.
-LegAudio Talking(double seconds) {
-  LegAudio audio;
+MonitoredAudio Talking(double seconds) {
+  MonitoredAudio audio;
   audio.seconds = seconds;
   audio.activeDb = -45.0;
   for (double t = 0.0; t + 1.0 <= seconds; t += 2.0) {
@@ -39,16 +81,16 @@ LegAudio Talking(double seconds) {
   return audio;
 }
 
-LegAudio Silent(double seconds, bool digital) {
-  LegAudio audio;
+MonitoredAudio Silent(double seconds, bool digital) {
+  MonitoredAudio audio;
   audio.seconds = seconds;
   audio.activeDb = -45.0;
   audio.silences.push_back(SilenceStretch{0.0, seconds, digital});
   return audio;
 }
 
-RtpLegFigures Packets(std::uint64_t count) {
-  RtpLegFigures rtp;
+ReceiveFigures Packets(std::uint64_t count) {
+  ReceiveFigures rtp;
   rtp.packets = count;
   rtp.expected = count;
   rtp.timeline.seconds = static_cast<double>(count) * 0.02;
@@ -56,11 +98,11 @@ RtpLegFigures Packets(std::uint64_t count) {
 }
 
 TEST(CallFindings, ACalleeThatNeverSendsIsOneWayForTheCall) {
-  const LegAudio caller = Talking(30.0);
-  const RtpLegFigures callerRtp = Packets(1500);
-  const RtpLegFigures calleeRtp;  // no packets
-  std::vector<CallLeg> legs = {{kNames[0], 2.0, &caller, &callerRtp}, {kNames[1], 0.0, nullptr, &calleeRtp}};
-  const std::vector<Finding> findings = CallFindings(legs);
+  const MonitoredAudio caller = Talking(30.0);
+  const ReceiveFigures callerRtp = Packets(1500);
+  const ReceiveFigures calleeRtp;  // no packets
+  std::vector<TestLeg> legs = {{kNames[0], 2.0, &caller, &callerRtp}, {kNames[1], 0.0, nullptr, &calleeRtp}};
+  const std::vector<Finding> findings = FindingsOf(legs);
   const std::vector<std::string> lines = Lines(findings, FindingKind::OneWayAudio);
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ("0:02.0 one-way audio: callee → caller sent no packets while caller → callee sent 1500 packets", lines[0]);
@@ -68,8 +110,8 @@ TEST(CallFindings, ACalleeThatNeverSendsIsOneWayForTheCall) {
   EXPECT_EQ(1, oneWay->leg);
   EXPECT_DOUBLE_EQ(30.0, oneWay->seconds);
   // Neither sending is the call's finding.
-  const RtpLegFigures none;
-  const std::vector<Finding> nothing = CallFindings({{kNames[0], 0.0, nullptr, &none}, {kNames[1], 0.0, nullptr, &none}});
+  const ReceiveFigures none;
+  const std::vector<Finding> nothing = FindingsOf({{kNames[0], 0.0, nullptr, &none}, {kNames[1], 0.0, nullptr, &none}});
   ASSERT_EQ(1u, nothing.size());
   EXPECT_EQ(-1, nothing[0].leg);
   EXPECT_EQ("0:00.0 one-way audio: neither direction carried audio", FindingLine(nothing[0], kNames));
@@ -87,10 +129,10 @@ TEST(CallFindings, ALegSilentWhileTheOtherSpeaks) {
            Case{41.0, false, 12.3, "0:12.3 one-way audio: callee → caller silent for 41.0 s while caller → callee speaks (20.7 s of speech)"},
            Case{8.0, true, 0.0, nullptr},  // shorter than the threshold
        }) {
-    const LegAudio caller = Talking(80.0);
-    const LegAudio callee = Silent(c.silence, c.digital);
-    std::vector<CallLeg> legs = {{kNames[0], 0.0, &caller, nullptr}, {kNames[1], c.offset, &callee, nullptr}};
-    const std::vector<std::string> lines = Lines(CallFindings(legs), FindingKind::OneWayAudio);
+    const MonitoredAudio caller = Talking(80.0);
+    const MonitoredAudio callee = Silent(c.silence, c.digital);
+    std::vector<TestLeg> legs = {{kNames[0], 0.0, &caller, nullptr}, {kNames[1], c.offset, &callee, nullptr}};
+    const std::vector<std::string> lines = Lines(FindingsOf(legs), FindingKind::OneWayAudio);
     if (c.line == nullptr) {
       EXPECT_TRUE(lines.empty()) << c.silence;
     } else {
@@ -99,9 +141,9 @@ TEST(CallFindings, ALegSilentWhileTheOtherSpeaks) {
     }
   }
   // Both silent together is no one-way audio.
-  const LegAudio a = Silent(30.0, false);
-  const LegAudio b = Silent(30.0, true);
-  EXPECT_TRUE(Lines(CallFindings({{kNames[0], 0.0, &a, nullptr}, {kNames[1], 0.0, &b, nullptr}}), FindingKind::OneWayAudio).empty());
+  const MonitoredAudio a = Silent(30.0, false);
+  const MonitoredAudio b = Silent(30.0, true);
+  EXPECT_TRUE(Lines(FindingsOf({{kNames[0], 0.0, &a, nullptr}, {kNames[1], 0.0, &b, nullptr}}), FindingKind::OneWayAudio).empty());
 }
 
 TEST(CallFindings, FromTheMonitorsOfACallWithASilentCallee) {
@@ -124,7 +166,7 @@ TEST(CallFindings, FromTheMonitorsOfACallWithASilentCallee) {
   callee.Finish();
   const double seconds = static_cast<double>(samples.size()) / 8000.0;
   const std::vector<Finding> findings =
-      CallFindings({{kNames[0], 0.0, &caller.audio(), nullptr}, {kNames[1], 0.5, &callee.audio(), nullptr}});
+      FindingsOf({{kNames[0], 0.0, &caller.audio(), nullptr}, {kNames[1], 0.5, &callee.audio(), nullptr}});
   const auto oneWay = std::find_if(findings.begin(), findings.end(), [](const Finding& f) { return f.kind == FindingKind::OneWayAudio; });
   ASSERT_NE(findings.end(), oneWay);
   EXPECT_EQ(1, oneWay->leg);
@@ -138,30 +180,30 @@ TEST(CallFindings, FromTheMonitorsOfACallWithASilentCallee) {
 }
 
 TEST(CallFindings, SilencesAtOrAboveTheThreshold) {
-  LegAudio leg = Talking(60.0);
+  MonitoredAudio leg = Talking(60.0);
   leg.silences = {{10.0, 4.9, true}, {20.0, 6.0, true}, {40.5, 12.25, false}};
-  const std::vector<std::string> lines = Lines(CallFindings({{kNames[0], 1.0, &leg, nullptr}}), FindingKind::Silence);
+  const std::vector<std::string> lines = Lines(FindingsOf({{kNames[0], 1.0, &leg, nullptr}}), FindingKind::Silence);
   EXPECT_EQ((std::vector<std::string>{"0:21.0 silence: caller → callee digital silence for 6.0 s",
                                       "0:41.5 silence: caller → callee near-silence for 12.2 s (below -45 dBov)"}),
             lines);
 }
 
 TEST(CallFindings, ClippingWithItsTime) {
-  LegAudio leg = Talking(20.0);
+  MonitoredAudio leg = Talking(20.0);
   leg.clipping = {{7.25, 0.5, 100, 1400}};
-  const std::vector<std::string> lines = Lines(CallFindings({{kNames[0], 0.0, &leg, nullptr}}), FindingKind::Clipping);
+  const std::vector<std::string> lines = Lines(FindingsOf({{kNames[0], 0.0, &leg, nullptr}}), FindingKind::Clipping);
   EXPECT_EQ((std::vector<std::string>{"0:07.3 clipping: caller → callee 100 clipped runs (1400 samples at full scale) over 0.50 s"}),
             lines);
 }
 
 TEST(CallFindings, LossAndLateBurstsFromTheTimeline) {
-  RtpLegFigures rtp = Packets(1000);
+  ReceiveFigures rtp = Packets(1000);
   rtp.lost = 4;
   rtp.late = 3;
   rtp.timeline.dropouts = {{1.0, 0.06, 3}, {2.0, 0.02, 1}, {9.5, 0.0, 3}};
   rtp.timeline.latePerSecond = {0, 2, 1, 0, 1, 0};
-  std::vector<CallLeg> legs = {{kNames[0], 0.0, nullptr, &rtp}};
-  const std::vector<Finding> findings = CallFindings(legs);
+  std::vector<TestLeg> legs = {{kNames[0], 0.0, nullptr, &rtp}};
+  const std::vector<Finding> findings = FindingsOf(legs);
   EXPECT_EQ((std::vector<std::string>{"0:01.0 loss: caller → callee 3 packets missing in a row (60 ms of audio)",
                                       "0:09.5 loss: caller → callee 3 packets missing in a row (0 ms of audio)"}),
             Lines(findings, FindingKind::Loss));
@@ -170,12 +212,12 @@ TEST(CallFindings, LossAndLateBurstsFromTheTimeline) {
 }
 
 TEST(CallFindings, HighJitterStretches) {
-  RtpLegFigures rtp = Packets(500);
+  ReceiveFigures rtp = Packets(500);
   rtp.jitterMeanMs = 12.0;
   rtp.jitterMaxMs = 48.2;
   rtp.timeline.jitter = {{0.0, 2.0}, {1.0, 31.0}, {2.0, 48.2}, {3.0, 10.0}, {8.0, 35.0}};
-  std::vector<CallLeg> legs = {{kNames[0], 0.0, nullptr, &rtp}};
-  const std::vector<Finding> findings = CallFindings(legs);
+  std::vector<TestLeg> legs = {{kNames[0], 0.0, nullptr, &rtp}};
+  const std::vector<Finding> findings = FindingsOf(legs);
   EXPECT_EQ((std::vector<std::string>{"0:01.0 high jitter: caller → callee jitter up to 48.2 ms (threshold 30 ms, mean 12.0 ms)",
                                       "0:08.0 high jitter: caller → callee jitter up to 35.0 ms (threshold 30 ms, mean 12.0 ms)"}),
             Lines(findings, FindingKind::HighJitter));
@@ -183,48 +225,48 @@ TEST(CallFindings, HighJitterStretches) {
   EXPECT_DOUBLE_EQ(2.0, first->seconds);
   // Without a timeline's points, the stream's largest estimate.
   rtp.timeline.jitter.clear();
-  EXPECT_EQ(1u, Lines(CallFindings(legs), FindingKind::HighJitter).size());
+  EXPECT_EQ(1u, Lines(FindingsOf(legs), FindingKind::HighJitter).size());
   rtp.jitterMaxMs = 20.0;
-  EXPECT_TRUE(Lines(CallFindings(legs), FindingKind::HighJitter).empty());
+  EXPECT_TRUE(Lines(FindingsOf(legs), FindingKind::HighJitter).empty());
 }
 
 TEST(CallFindings, LowLevelSpeech) {
-  LegAudio quiet = Talking(20.0);
+  MonitoredAudio quiet = Talking(20.0);
   quiet.activeLevelDb = -41.26;
-  LegAudio brief = quiet;
+  MonitoredAudio brief = quiet;
   brief.activeSeconds = 1.0;  // too little speech to judge
-  LegAudio normal = Talking(20.0);
+  MonitoredAudio normal = Talking(20.0);
   EXPECT_EQ((std::vector<std::string>{"0:00.0 low level: caller → callee speech at -41.3 dBov (below -35 dBov) over 10.0 s of speech"}),
-            Lines(CallFindings({{kNames[0], 0.0, &quiet, nullptr}}), FindingKind::LowLevel));
-  EXPECT_TRUE(Lines(CallFindings({{kNames[0], 0.0, &brief, nullptr}}), FindingKind::LowLevel).empty());
-  EXPECT_TRUE(Lines(CallFindings({{kNames[0], 0.0, &normal, nullptr}}), FindingKind::LowLevel).empty());
+            Lines(FindingsOf({{kNames[0], 0.0, &quiet, nullptr}}), FindingKind::LowLevel));
+  EXPECT_TRUE(Lines(FindingsOf({{kNames[0], 0.0, &brief, nullptr}}), FindingKind::LowLevel).empty());
+  EXPECT_TRUE(Lines(FindingsOf({{kNames[0], 0.0, &normal, nullptr}}), FindingKind::LowLevel).empty());
 }
 
 TEST(CallFindings, BothKindsOfDtmfListedInTimeOrder) {
-  LegAudio caller = Talking(10.0);
+  MonitoredAudio caller = Talking(10.0);
   caller.digits = {{'5', 3.0, 0.09}};
-  RtpLegFigures rtp = Packets(500);
+  ReceiveFigures rtp = Packets(500);
   rtp.timeline.digits = {{2.5, '7'}, {4.0, '#'}};
-  std::vector<CallLeg> legs = {{kNames[0], 0.0, &caller, &rtp}};
+  std::vector<TestLeg> legs = {{kNames[0], 0.0, &caller, &rtp}};
   EXPECT_EQ((std::vector<std::string>{"0:02.5 DTMF: caller → callee '7' as an RFC 4733 event",
                                       "0:03.0 DTMF: caller → callee '5' as an in-band tone (90 ms)",
                                       "0:04.0 DTMF: caller → callee '#' as an RFC 4733 event"}),
-            Lines(CallFindings(legs), FindingKind::Dtmf));
+            Lines(FindingsOf(legs), FindingKind::Dtmf));
 }
 
 TEST(CallFindings, QualityPerLegIsTheEModels) {
   // 10 of 1000 packets lost one at a time (random), and 10 in two runs of 5
   // (bursty); jitter at most 20 ms, so a 40 ms buffer and Ta = 60 ms.
-  RtpLegFigures random = Packets(1000);
+  ReceiveFigures random = Packets(1000);
   random.lost = 10;
   random.jitterMaxMs = 20.0;
   for (int i = 0; i < 10; ++i) {
     random.timeline.dropouts.push_back({1.0 + i, 0.02, 1});
   }
-  RtpLegFigures bursty = random;
+  ReceiveFigures bursty = random;
   bursty.timeline.dropouts = {{3.0, 0.1, 5}, {12.0, 0.1, 5}};
-  std::vector<CallLeg> legs = {{kNames[0], 0.0, nullptr, &random}, {kNames[1], 0.0, nullptr, &bursty}};
-  const std::vector<Finding> findings = CallFindings(legs);
+  std::vector<TestLeg> legs = {{kNames[0], 0.0, nullptr, &random}, {kNames[1], 0.0, nullptr, &bursty}};
+  const std::vector<Finding> findings = FindingsOf(legs);
   const std::vector<std::string> lines = Lines(findings, FindingKind::Quality);
   ASSERT_EQ(2u, lines.size());
   // BurstR 1 / (10 / 990 + 10 / 10) = 0.99 and 1 / (2 / 990 + 2 / 10) =
@@ -250,8 +292,8 @@ TEST(CallFindings, QualityPerLegIsTheEModels) {
   // A loss-free leg says no "random" rating; a given jitter buffer is taken.
   FindingThresholds thresholds;
   thresholds.jitterBufferMs = 100.0;
-  const RtpLegFigures clean = Packets(1000);
-  const std::vector<std::string> alone = Lines(CallFindings({{kNames[0], 0.0, nullptr, &clean}}, thresholds), FindingKind::Quality);
+  const ReceiveFigures clean = Packets(1000);
+  const std::vector<std::string> alone = Lines(FindingsOf({{kNames[0], 0.0, nullptr, &clean}}, thresholds), FindingKind::Quality);
   ASSERT_EQ(1u, alone.size());
   EXPECT_EQ(line(EstimateQuality(G711WithConcealment(), 0.0, 1.0, 120.0), "caller → callee").substr(0, 28), alone[0].substr(0, 28));
   EXPECT_NE(std::string::npos, alone[0].find("0.0 % lost or late, BurstR 1.00; one-way delay 120 ms)"));
@@ -269,7 +311,7 @@ TEST(CallFindings, FiguresOfACaptureStream) {
   RtpTimeline timeline;
   timeline.seconds = 0.2;
   timeline.dropouts = {{0.08, 0.02, 1}};
-  const RtpLegFigures figures = FiguresOf(stream, timeline);
+  const ReceiveFigures figures = FiguresOf(stream, timeline);
   EXPECT_EQ(10u, figures.packets);
   EXPECT_EQ(10u, figures.expected);
   EXPECT_EQ(1u, figures.lost);
@@ -280,13 +322,13 @@ TEST(CallFindings, FiguresOfACaptureStream) {
 }
 
 TEST(CallFindings, OrderedByTimeOnTheCallsAxis) {
-  LegAudio caller = Talking(30.0);
+  MonitoredAudio caller = Talking(30.0);
   caller.clipping = {{20.0, 0.1, 3, 9}};
-  LegAudio callee = Talking(30.0);
+  MonitoredAudio callee = Talking(30.0);
   callee.clipping = {{2.0, 0.1, 3, 9}};  // 12 s on the call's axis
   callee.digits = {{'1', 1.0, 0.05}};    // 11 s
-  std::vector<CallLeg> legs = {{kNames[0], 0.0, &caller, nullptr}, {kNames[1], 10.0, &callee, nullptr}};
-  const std::vector<Finding> findings = CallFindings(legs);
+  std::vector<TestLeg> legs = {{kNames[0], 0.0, &caller, nullptr}, {kNames[1], 10.0, &callee, nullptr}};
+  const std::vector<Finding> findings = FindingsOf(legs);
   ASSERT_EQ(3u, findings.size());
   EXPECT_EQ("0:11.0 DTMF: callee → caller '1' as an in-band tone (50 ms)", FindingLine(findings[0], kNames));
   EXPECT_DOUBLE_EQ(12.0, findings[1].at);

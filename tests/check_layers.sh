@@ -1,8 +1,8 @@
 #!/bin/sh
 # The layers, lowest first: the library (platform with the public
 # surface_window.h, dsp, drawing, analyzer and module with the public
-# spectrum_analyzer.h), the media libraries (audio, then captures, then
-# RTP, then SIP and quality), and the programs (their shared code, then
+# spectrum_analyzer.h), the media libraries (audio, then captures, RTP,
+# SIP, the call model, and quality), and the programs (their shared code, then
 # each program in its folder under apps/). A
 # file may include only from its own layer or one below; the media code
 # and the programs reach the library through its public headers only, and
@@ -21,9 +21,11 @@ rank_of_path() {
     media/audio/*) echo 4 ;;
     media/capture/*) echo 5 ;;
     media/rtp/*) echo 6 ;;
-    media/sip/*|media/quality/*) echo 7 ;;
-    apps/common/*) echo 8 ;;
-    apps/spectrum-render/*|apps/spectrum-view/*) echo 9 ;;
+    media/sip/*) echo 7 ;;
+    media/call/*) echo 8 ;;
+    media/quality/*) echo 9 ;;
+    apps/common/*) echo 10 ;;
+    apps/spectrum-render/*|apps/spectrum-view/*) echo 11 ;;
     *) echo unknown ;;
   esac
 }
@@ -52,7 +54,7 @@ for file in $(find platform dsp drawing analyzer module include media apps -type
          [ "$included" != surface_window.h ]; then
       echo "$file: includes the library's internal \"$included\"; media and programs use the public headers" >&2
       faults=$((faults + 1))
-    elif [ "$own" = 9 ] && [ "$target" = 9 ] && [ "$(program_of "$included")" != "$(program_of "$file")" ]; then
+    elif [ "$own" = 11 ] && [ "$target" = 11 ] && [ "$(program_of "$included")" != "$(program_of "$file")" ]; then
       echo "$file: includes \"$included\", another program's header" >&2
       faults=$((faults + 1))
     fi

@@ -26,7 +26,7 @@ std::vector<std::int16_t> Zeros(double seconds) { return testing_support::Consta
 
 void Append(std::vector<std::int16_t>* to, const std::vector<std::int16_t>& more) { to->insert(to->end(), more.begin(), more.end()); }
 
-LegAudio MonitorLinear(const std::vector<std::int16_t>& samples, std::size_t block = 0) {
+MonitoredAudio MonitorLinear(const std::vector<std::int16_t>& samples, std::size_t block = 0) {
   const std::vector<std::uint8_t> bytes = LittleEndianBytes(samples);
   LegMonitor monitor(false, kRate, 32767);
   if (block == 0) {
@@ -49,7 +49,7 @@ TEST(LegMonitor, SpeechAndTheSilencesBetween) {
     s = static_cast<std::int16_t>(s / 400);  // about -57 dBov
   }
   Append(&samples, faint);
-  const LegAudio audio = MonitorLinear(samples);
+  const MonitoredAudio audio = MonitorLinear(samples);
   EXPECT_DOUBLE_EQ(13.0, audio.seconds);
   ASSERT_EQ(2u, audio.speech.size());
   EXPECT_NEAR(0.0, audio.speech[0].start, 1e-9);
@@ -74,7 +74,7 @@ TEST(LegMonitor, ShortPausesStayInsideATalkSpurt) {
   Append(&samples, Sine(1.0, -25.0));
   Append(&samples, Zeros(0.5));
   Append(&samples, Sine(1.0, -25.0));
-  const LegAudio audio = MonitorLinear(samples);
+  const MonitoredAudio audio = MonitorLinear(samples);
   ASSERT_EQ(2u, audio.speech.size());
   EXPECT_NEAR(2.2, audio.speech[0].seconds, 1e-9);
   EXPECT_NEAR(2.7, audio.speech[1].start, 1e-9);
@@ -98,7 +98,7 @@ TEST(LegMonitor, ClippingRunsWithTheirTimes) {
   samples[2 * kRate] = 32767;
   Append(&samples, Sine(1.5, -20.0));
   Append(&samples, clipped(800));
-  const LegAudio audio = MonitorLinear(samples);
+  const MonitoredAudio audio = MonitorLinear(samples);
   ASSERT_EQ(2u, audio.clipping.size());
   // Each half period of 100 Hz holds one run at +32767 or -32768.
   EXPECT_NEAR(1.0, audio.clipping[0].start, 0.003);
@@ -120,7 +120,7 @@ TEST(LegMonitor, CompandedBytesAtTheLawsLargestMagnitude) {
   LegMonitor monitor(true, kRate, 32256);
   monitor.Add(bytes.data(), bytes.size());
   monitor.Finish();
-  const LegAudio& audio = monitor.audio();
+  const MonitoredAudio& audio = monitor.audio();
   ASSERT_EQ(1u, audio.clipping.size());
   EXPECT_DOUBLE_EQ(0.5, audio.clipping[0].start);
   EXPECT_EQ(2u, audio.clipping[0].runs);
@@ -160,7 +160,7 @@ TEST(LegMonitor, EverySampleOfTheTailCounts) {
   for (int i = 0; i < 3; ++i) {
     samples.push_back(32767);
   }
-  const LegAudio audio = MonitorLinear(samples, 3);
+  const MonitoredAudio audio = MonitorLinear(samples, 3);
   EXPECT_DOUBLE_EQ(1.5 + 10.0 / kRate, audio.seconds);
   ASSERT_EQ(1u, audio.speech.size());
   EXPECT_DOUBLE_EQ(1.5, audio.speech[0].start);
@@ -175,10 +175,10 @@ TEST(LegMonitor, BlocksOfAnySizeGiveTheSameFindings) {
   std::vector<std::int16_t> samples = testing_support::Speech();
   Append(&samples, Zeros(1.2));
   Append(&samples, testing_support::Speech());
-  const LegAudio whole = MonitorLinear(samples);
+  const MonitoredAudio whole = MonitorLinear(samples);
   ASSERT_FALSE(whole.speech.empty());
   for (const std::size_t block : {1u, 3u, 161u, 4095u}) {
-    const LegAudio split = MonitorLinear(samples, block);
+    const MonitoredAudio split = MonitorLinear(samples, block);
     EXPECT_EQ(whole.seconds, split.seconds) << block;
     EXPECT_EQ(whole.activeLevelDb, split.activeLevelDb) << block;
     ASSERT_EQ(whole.speech.size(), split.speech.size()) << block;

@@ -4,39 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      c = '?';
-    }
-  }
-  return text;
-}
-
-std::string CaptureTime(double seconds, TimeForm form) {
-  const long long milliseconds = seconds > 0.0 ? std::llround(seconds * 1000.0) : 0;
-  const std::time_t whole = static_cast<std::time_t>(milliseconds / 1000);
-  std::tm parts{};
-  gmtime_r(&whole, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text,
-                form == TimeForm::Iso ? "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ" : "%04d-%02d-%02d %02d:%02d:%02d.%03lld UTC",
-                parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                milliseconds % 1000);
-  return text;
-}
-
 namespace {
 
-// The stream's payload types, named by the receiving side's session
-// description where it names them.
-std::string PayloadNames(const CaptureStream& stream, const CallSide* receiver) {
-  return receiver == nullptr ? stream.payloadTypeNames() : Printable(stream.payloadTypeNames(&receiver->payloadNames));
-}
-
-std::string StreamLine(const CaptureCalls& calls, std::size_t index, const CallSide* receiver = nullptr) {
-  const CaptureStream& stream = calls.scan.streams[index];
+std::string StreamLine(const CaptureStream& stream, std::size_t number, const std::string& codec) {
   const RtpStatistics& s = stream.statistics;
   const double lost = s.expected() == 0 ? 0.0 : 100.0 * static_cast<double>(s.lost()) / static_cast<double>(s.expected());
   char ssrc[16];
@@ -44,25 +14,26 @@ std::string StreamLine(const CaptureCalls& calls, std::size_t index, const CallS
   char figures[96];
   std::snprintf(figures, sizeof figures, "%llu packets, %.1f %% lost", static_cast<unsigned long long>(s.packets()),
                 lost);
-  return "  stream " + std::to_string(index + 1) + "  ssrc " + ssrc + "  " + EndpointName(stream.key.source) +
-         " -> " + EndpointName(stream.key.destination) + "  " + PayloadNames(stream, receiver) + "  " + figures + "\n";
+  return "  stream " + std::to_string(number) + "  ssrc " + ssrc + "  " + EndpointName(stream.key.source) +
+         " -> " + EndpointName(stream.key.destination) + "  " + Printable(codec) + "  " + figures + "\n";
 }
 
-std::string CallText(const CaptureCalls& calls, std::size_t number) {
-  const CaptureCall& call = calls.calls[number];
+std::string CallText(const Call& call, std::size_t number) {
   char timing[96];
   std::snprintf(timing, sizeof timing, "%s, %.2f s", CaptureTime(call.start).c_str(), call.duration());
+  const std::size_t streams = call.streams();
   std::string text = "call " + std::to_string(number + 1) + ": " + Printable(call.state) + ", " +
-                     std::to_string(call.legs.size()) + (call.legs.size() == 1 ? " leg" : " legs") + "\n";
+                     std::to_string(streams) + (streams == 1 ? " leg" : " legs") + "\n";
   text += std::string("  start     ") + timing + "\n";
   if (call.signalled()) {
-    text += "  Call-ID   " + Printable(call.callId) + "\n";
+    text += "  Call-ID   " + Printable(call.dialog->callId) + "\n";
   }
   text += "  From      " + Printable(call.from) + "\n";
   text += "  To        " + Printable(call.to) + "\n";
-  for (std::size_t i = 0; i < call.legs.size(); ++i) {
-    const CallSide* receiver = !call.signalled() ? nullptr : i < call.callerLegs ? &call.callee : &call.caller;
-    text += StreamLine(calls, call.legs[i], receiver);
+  for (const Leg& leg : call.legs) {
+    if (leg.stream) {
+      text += StreamLine(*leg.stream, leg.streamNumber, leg.codec);
+    }
   }
   return text;
 }
@@ -83,12 +54,13 @@ std::string CallListText(const std::string& label, const CaptureCalls& calls) {
     text += "  warning: " + Printable(calls.scan.warning) + "\n";
   }
   for (std::size_t i = 0; i < calls.calls.size(); ++i) {
-    text += CallText(calls, i);
+    text += CallText(calls.calls[i], i);
   }
   if (!unmatched.empty()) {
     text += "streams in no call\n";
     for (const std::size_t index : unmatched) {
-      text += StreamLine(calls, index);
+      const CaptureStream& stream = calls.scan.streams[index];
+      text += StreamLine(stream, index + 1, stream.payloadTypeNames());
     }
   }
   return text;

@@ -9,16 +9,8 @@
 #include <vector>
 
 #include "apps/spectrum-render/render_options.h"
-#include "media/sip/capture_calls.h"
-
-// Text from the network, made safe for a terminal: control characters
-// become '?'.
-std::string Printable(std::string text);
-// A capture time (seconds since 1970, UTC) to the millisecond: "2024-05-01
-// 10:00:00.250 UTC" as a person reads it, or "2024-05-01T10:00:00.250Z"
-// (ISO 8601) for a program.
-enum class TimeForm { Person, Iso };
-std::string CaptureTime(double seconds, TimeForm form = TimeForm::Person);
+#include "media/call/capture_calls.h"
+#include "media/capture/display_text.h"
 
 // The listing of one capture, `label` naming it.
 std::string CallListText(const std::string& label, const CaptureCalls& calls);

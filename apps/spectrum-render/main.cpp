@@ -29,7 +29,9 @@
 #include "media/audio/empty_input.h"
 #include "media/rtp/capture_reader.h"
 #include "apps/spectrum-render/call_list.h"
-#include "apps/spectrum-render/call_render.h"
+#include "apps/spectrum-render/call_audio.h"
+#include "apps/spectrum-render/call_facts.h"
+#include "apps/spectrum-render/picture_set.h"
 #include "apps/spectrum-render/input_walk.h"
 #include "apps/spectrum-render/records/kept_record.h"
 #include "apps/spectrum-render/ordered_workers.h"
@@ -112,7 +114,7 @@ class CaptureItems {
   // False with the reason when the call asked for is not there.
   bool Add(std::vector<RenderItem>* items, std::string* error) {
     const bool byStream = options_.stream != 0 || options_.ssrcGiven || options_.byStream;
-    const CaptureCall* chosen = nullptr;
+    const Call* chosen = nullptr;
     if (options_.call != 0 || !options_.callId.empty()) {
       chosen = FindCall(*calls_, options_.call, options_.callId);
       if (chosen == nullptr) {
@@ -123,12 +125,14 @@ class CaptureItems {
       }
     }
     for (std::size_t number = 0; number < calls_->calls.size(); ++number) {
-      const CaptureCall& call = calls_->calls[number];
+      const Call& call = calls_->calls[number];
       if (chosen != nullptr && chosen != &call) {
         continue;
       }
-      for (const std::size_t leg : call.legs) {
-        inCall_[leg] = true;
+      for (const Leg& leg : call.legs) {
+        if (leg.streamNumber != 0) {
+          inCall_[leg.streamNumber - 1] = true;
+        }
       }
       if (!byStream) {
         AddCall(number, items);
@@ -147,15 +151,14 @@ class CaptureItems {
 
  private:
   void AddCall(std::size_t number, std::vector<RenderItem>* items) {
-    const CaptureCall& call = calls_->calls[number];
+    const Call& call = calls_->calls[number];
     RenderItem item = input_;
     item.capture = true;
-    item.calls = calls_;
-    item.call = number + 1;
+    item.call = call;
+    item.callNumber = number + 1;
     item.stem = input_.stem + "_call" + std::to_string(number + 1);
     item.label = input_.path + " call " + std::to_string(number + 1);
-    const bool audio = std::any_of(call.legs.begin(), call.legs.end(),
-                                   [&](std::size_t leg) { return calls_->scan.streams[leg].g711(); });
+    const bool audio = std::any_of(call.legs.begin(), call.legs.end(), [](const Leg& leg) { return leg.g711(); });
     if (!audio) {
       Complain(input_.path + ": call " + std::to_string(number + 1) + ": no G.711 stream; skipped");
       Decide(&item, RecordResult::Skipped, "no G.711 stream; skipped", 0);
@@ -175,7 +178,7 @@ class CaptureItems {
     RenderItem item = input_;
     item.capture = true;
     item.streamNumber = static_cast<int>(i + 1);
-    item.stream = stream;
+    item.call = CallOfStream(stream, i + 1);
     item.stem = input_.stem + "_" + name;
     item.label = input_.path + " stream " + std::to_string(i + 1);
     if (!stream.g711()) {
@@ -325,122 +328,66 @@ ItemResult Failure(RenderRecord record, const std::string& failure, const std::s
 }
 
 // The record of an item rendered: `base` with the summary's figures, its
-// legs named as the report names them, and what was found in it.
+// legs as the call has them, and what was found in it.
 RenderRecord Finished(RenderRecord record, const AudioStream& stream, const RenderOptions& options,
-                      const RenderSummary& summary, const std::string& more) {
+                      const RenderSummary& summary, const Call& call, const std::string& more) {
+  const AudioLevels& levels = summary.levels;
   record.seconds = summary.seconds;
   record.form = stream.description();
   record.sourceRate = stream.sourceRate();
   record.analysedRate = stream.analysedRate();
-  record.framesAnalysed = summary.framesAnalysed;
-  record.framesPainted = summary.framesPainted;
-  record.peakDbfs = Dbfs(summary.peakLevel);
-  record.rmsDbfs = Dbfs(summary.rmsLevel);
-  record.clippedFrames = summary.clippedFrames;
-  if (summary.peakLevel > 0.0 && !summary.silent) {
-    record.dominantHz = summary.dominantHz;
+  record.framesAnalysed = levels.framesAnalysed;
+  record.framesPainted = levels.framesPainted;
+  record.peakDbfs = Dbfs(levels.peakLevel);
+  record.rmsDbfs = Dbfs(levels.rmsLevel);
+  record.clippedFrames = levels.clippedFrames;
+  if (levels.peakLevel > 0.0 && !levels.silent) {
+    record.dominantHz = levels.dominantHz;
   }
   record.warning = summary.warning;
-  if (summary.legs.size() > 1) {
+  const std::size_t legs = call.legs.size();
+  if (legs > 1) {
     // Each leg's views are pictures of its own, NAME_legN_spectrum.png.
     record.pictures.spectrum.clear();
     record.pictures.level.clear();
-    record.legs.resize(std::max(record.legs.size(), summary.legs.size()));
-    for (std::size_t i = 0; i < summary.legs.size(); ++i) {
-      const std::string stem = LegStem(options.outputDirectory + "/" + record.name, summary.legs.size(), i);
-      record.legs[i].name = summary.legs[i].name;
+    record.legs.resize(std::max(record.legs.size(), legs));
+    for (std::size_t i = 0; i < legs; ++i) {
+      const std::string stem = LegStem(options.outputDirectory + "/" + record.name, legs, i);
+      record.legs[i].name = call.legs[i].name;
       record.legs[i].spectrum = stem + "_spectrum.png";
       record.legs[i].level = stem + "_level.png";
     }
   }
-  for (const Finding& finding : summary.findings) {
-    const bool ofLeg = finding.leg >= 0 && static_cast<std::size_t>(finding.leg) < summary.legs.size();
-    record.findings.push_back(RecordFinding{FindingKindName(finding.kind),
-                                            ofLeg ? summary.legs[static_cast<std::size_t>(finding.leg)].name : "",
+  for (const Finding& finding : call.findings) {
+    const bool ofLeg = finding.leg >= 0 && static_cast<std::size_t>(finding.leg) < legs;
+    const auto leg = static_cast<std::size_t>(finding.leg);
+    record.findings.push_back(RecordFinding{FindingKindName(finding.kind), ofLeg ? call.legs[leg].name : "",
                                             finding.at, finding.seconds, finding.text});
     if (finding.quality && ofLeg) {
       // Each RTP leg's estimate; the item's is its worst leg's.
       const RecordQuality quality{finding.quality->r, finding.quality->mos};
-      if (record.legs.size() > static_cast<std::size_t>(finding.leg)) {
-        record.legs[static_cast<std::size_t>(finding.leg)].quality = quality;
+      if (record.legs.size() > leg) {
+        record.legs[leg].quality = quality;
       }
       if (!record.quality || quality.r < record.quality->r) {
         record.quality = quality;
       }
     }
   }
-  record.summary = SummaryLine(record.name, stream, options, summary) + more;
+  record.summary = SummaryLine(record.name, stream, summary, call) + more;
   return record;
 }
 
-// An item's audio opened, in its legs: a file's (a stereo file's two
-// channels unless --mix), a call's, a stream's, or the built-in signal's,
-// each the stretch --start and --duration ask for.
-class OpenedItem {
- public:
-  bool Open(const RenderItem& item, const RenderOptions& options, std::string* error) {
-    if (item.call != 0) {
-      if (!call_.Open(item.path, *item.calls, item.calls->calls[item.call - 1], options, error)) {
-        return false;
-      }
-      legs_ = call_.legs();
-      facts_ = &call_.facts();
-      return true;
-    }
-    if (item.capture) {
-      streams_.push_back(CaptureAudioStream(item.path, item.stream, error, &timeline_));
-      if (!streams_.back()) {
-        return false;
-      }
-      // A capture of the headers alone gives the figures and the network
-      // strip over silence; the report and the summary say so.
-      const std::string uncaptured = item.stream.audioCaptured()
-                                         ? ""
-                                         : "audio not captured (the capture kept only the headers of " +
-                                               std::to_string(item.stream.cut) + " of its packets)";
-      more_ = RtpSummary(item.stream) + (uncaptured.empty() ? "" : "; " + uncaptured);
-      streams_.back() = AudioExcerpt(std::move(streams_.back()), options.start, options.duration);
-      rtp_ = RtpReportInput{CaptureStreamFigures(item.stream), &timeline_, uncaptured, &item.stream};
-      rtp_.skipped = options.start;
-      rtp_.kept = options.duration;
-      legs_.push_back(LegInput{streams_.back().get(), "", 0.0, &rtp_});
-      return true;
-    }
-    if (item.demo) {
-      streams_.push_back(MemoryAudioStream(item.demoBytes, item.demoCompanded, kTelephoneRate, item.demoDescription));
-    } else if (options.mix) {
-      std::unique_ptr<AudioStream> stream = OpenAudioStream(item.request, error);
-      if (stream) {
-        streams_.push_back(std::move(stream));
-      }
-    } else {
-      streams_ = OpenAudioLegs(item.request, error);
-    }
-    static const char* const kChannels[] = {"left", "right"};
-    for (std::size_t i = 0; i < streams_.size(); ++i) {
-      if (!item.demo) {
-        streams_[i] = AudioExcerpt(std::move(streams_[i]), options.start, options.duration);
-      }
-      legs_.push_back(LegInput{streams_[i].get(), streams_.size() == 2 ? kChannels[i] : "", 0.0, nullptr});
-    }
-    return !legs_.empty();
+// What the summary line says of a lone stream after the item's figures.
+std::string StreamMore(const RenderItem& item) {
+  if (!item.capture || item.callNumber != 0 || !item.call) {
+    return "";
   }
-
-  const std::vector<LegInput>& legs() const { return legs_; }
-  const ItemFacts* facts() const { return facts_; }
-  // What the summary line says after the item's figures.
-  const std::string& more() const { return more_; }
-  const AudioStream* first() const { return FirstAudio(legs_); }
-
- private:
-  AudioStreams streams_;
-  RtpTimeline timeline_;
-  RtpReportInput rtp_;
-  CallLegs call_;
-  std::vector<LegInput> legs_;
-  const ItemFacts* facts_ = nullptr;
-  std::string more_;
-};
+  const CaptureStream& stream = *item.call->legs.front().stream;
+  // A capture of the headers alone gives the figures and the network
+  // strip over silence; the report and the summary say so.
+  return RtpSummary(stream) + (stream.audioCaptured() ? "" : "; " + UncapturedNote(stream));
+}
 
 // Renders one item into its record. Safe on several threads at once:
 // each item has its own streams, analyzers and files.
@@ -456,26 +403,36 @@ ItemResult RenderOne(const RenderItem& item, const RenderOptions& options) {
     return Stopped();  // a wait for standard input's first byte may have ended for one
   }
   std::string error;
-  OpenedItem opened;
-  if (!opened.Open(item, options, &error)) {
+  Call call;
+  CallAudio audio;
+  if (!audio.Open(item, options, &call, &error)) {
     return Failure(base, "input", error, kBadInput);
   }
-  const AudioStream* first = opened.first();
+  const AudioStream* first = audio.First();
   if (first == nullptr) {
     return Failure(base, "input", "contains no audio", kBadInput);
   }
-  // The record kept beside the pictures is made of the finished summary,
-  // and is the item's record.
-  std::optional<RenderRecord> finished;
-  const RecordFile file{[&](const RenderSummary& summary) {
-    finished = Finished(base, *first, options, summary, opened.more());
-    return RecordToJson(*finished).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  }};
+  const std::optional<ItemFacts> facts =
+      item.callNumber != 0 ? std::optional<ItemFacts>(CallFacts(call, options)) : std::nullopt;
   RenderSummary summary;
+  RenderRecord record;
+  PictureSet pictures;
   RenderFailure failure = RenderFailure::None;
   try {
-    failure = RenderLegs(opened.legs(), item.name, options, &summary, &error, opened.facts(),
-                         options.keepsRecords() ? &file : nullptr);
+    failure = RenderCall(call, audio, item.name, options, facts ? &*facts : nullptr, &summary, &pictures, &error);
+    if (failure == RenderFailure::None) {
+      // The record kept beside the pictures is the item's record.
+      record = Finished(base, *first, options, summary, call, StreamMore(item));
+      if (options.keepsRecords() &&
+          !pictures.AddText(options.outputDirectory + "/" + item.name + ".json",
+                            RecordToJson(record).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                            &error)) {
+        failure = RenderFailure::Output;
+      }
+    }
+    if (failure == RenderFailure::None) {
+      failure = CommitPictures(pictures, &error);
+    }
   } catch (const std::bad_alloc&) {
     // Nothing of this input was written: its pictures take their names
     // together at the end, and its frame pictures are taken back.
@@ -493,7 +450,7 @@ ItemResult RenderOne(const RenderItem& item, const RenderOptions& options) {
     return Failure(base, output ? "output" : "input", error, output ? kBadOutput : kBadInput);
   }
   ItemResult result;
-  result.record = finished ? std::move(*finished) : Finished(base, *first, options, summary, opened.more());
+  result.record = std::move(record);
   if (!summary.warning.empty()) {
     result.messages.push_back(WarningLine(item.label, summary.warning));
   }

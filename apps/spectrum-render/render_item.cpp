@@ -29,13 +29,13 @@ RecordRtp RecordOfStream(const CaptureStream& stream) {
 
 RenderRecord ItemIdentity(const RenderItem& item) {
   RenderRecord record;
-  record.kind = item.demo ? "demo" : item.call != 0 ? "call" : item.capture ? "stream" : "file";
+  record.kind = item.demo ? "demo" : item.callNumber != 0 ? "call" : item.capture ? "stream" : "file";
   record.name = item.name;
   record.input = item.path;
   record.label = item.label;
   record.stream = item.streamNumber;
-  if (item.capture && item.call == 0) {
-    record.rtp = RecordOfStream(item.stream);
+  if (item.capture && item.callNumber == 0 && item.call) {
+    record.rtp = RecordOfStream(*item.call->legs.front().stream);
   }
   return record;
 }
@@ -43,20 +43,18 @@ RenderRecord ItemIdentity(const RenderItem& item) {
 RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options) {
   RenderRecord record = ItemIdentity(item);
   record.settings = RenderedSettings(options);
-  if (item.call != 0) {
-    const CaptureCall& call = item.calls->calls[item.call - 1];
-    record.sip = RecordSip{call.callId, call.from, call.to, CaptureTime(call.start, TimeForm::Iso), call.state};
-    // The legs in the order the call's report has them: the caller's
-    // streams, then the callee's, a side that sent none one leg without.
-    for (const CallLegPlace& place : call.LegPlaces()) {
-      RecordLeg leg;
-      if (place.stream != CallLegPlace::kNoStream) {
-        const CaptureStream& stream = item.calls->scan.streams[place.stream];
-        leg.from = EndpointName(stream.key.source);
-        leg.to = EndpointName(stream.key.destination);
-        leg.rtp = RecordOfStream(stream);
+  if (item.callNumber != 0) {
+    const Call& call = *item.call;
+    record.sip = RecordSip{call.signalled() ? call.dialog->callId : "", call.from, call.to,
+                           CaptureTime(call.start, TimeForm::Iso), call.state};
+    for (const Leg& leg : call.legs) {
+      RecordLeg recorded;
+      if (leg.stream) {
+        recorded.from = EndpointName(leg.stream->key.source);
+        recorded.to = EndpointName(leg.stream->key.destination);
+        recorded.rtp = RecordOfStream(*leg.stream);
       }
-      record.legs.push_back(leg);
+      record.legs.push_back(recorded);
     }
   }
   const std::string stem = options.outputDirectory + "/" + item.name;

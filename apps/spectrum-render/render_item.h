@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "media/audio/audio_stream.h"
-#include "media/rtp/capture_reader.h"
-#include "media/sip/capture_calls.h"
+#include "media/call/call.h"
 #include "apps/spectrum-render/records/render_record.h"
 
 struct RenderItem {
@@ -24,12 +23,10 @@ struct RenderItem {
   std::string name;   // the pictures' name
   InputRequest request;
   bool capture = false;
-  int streamNumber = 0;  // of the capture's streams, counted from 1
-  CaptureStream stream;
-  // A call of a capture: the capture's calls, and its number among them
-  // counted from 1.
-  std::shared_ptr<const CaptureCalls> calls;
-  std::size_t call = 0;
+  int streamNumber = 0;  // a lone stream's number among the capture's streams, counted from 1
+  std::size_t callNumber = 0;  // a call's among the capture's calls, counted from 1
+  // A capture's call, or its lone stream as a call of one leg.
+  std::optional<Call> call;
   // The built-in signal's audio.
   bool demo = false;
   bool demoCompanded = false;

@@ -21,6 +21,9 @@
 #include "apps/spectrum-render/progress_bar.h"
 #include "apps/spectrum-render/report/report_picture.h"
 #include "apps/spectrum-render/stop_signal.h"
+#include "media/capture/display_text.h"
+#include "media/quality/call_findings.h"
+#include "media/rtp/capture_reader.h"
 
 namespace {
 
@@ -35,58 +38,6 @@ ViewPixels PixelsOf(const OwnedWindow& window) {
   view.pixels = GetSurfaceWindowPixels(window.handle, &view.width, &view.height);
   return view;
 }
-
-// Pictures that take their names together or not at all: each is encoded
-// into a temporary file, and only when every one is written and on the
-// disk, and every name is free to be taken, do they all take their names.
-// A failure, or an exception on the way, leaves every earlier picture of
-// those names as it was; only a rename that fails for a reason no check
-// foresaw (the folder changed meanwhile) leaves the set part-replaced.
-class PictureSet {
- public:
-  // A new file of the set, opened; null with the reason when it cannot be.
-  AtomicFile* Add(const std::string& path, std::string* error) {
-    files_.push_back(std::make_unique<AtomicFile>(path));
-    if (!files_.back()->Open()) {
-      *error = files_.back()->error();
-      return nullptr;
-    }
-    return files_.back().get();
-  }
-  bool AddPng(const std::string& path, const ViewPixels& view, std::string* error) {
-    AtomicFile* file = Add(path, error);
-    return file != nullptr && EncodePng(*file, view.pixels, view.width, view.height, error);
-  }
-  bool Commit(std::string* error) {
-    for (const auto& file : files_) {
-      if (!file->Finish()) {
-        *error = file->error();
-        return false;
-      }
-    }
-    for (const auto& file : files_) {
-      if (!file->CanPublish()) {
-        *error = file->error();
-        return false;
-      }
-    }
-    // The last moment a stop signal can keep the set from its names.
-    if (StopSignal() != 0) {
-      *error = "stopped";
-      return false;
-    }
-    for (const auto& file : files_) {
-      if (!file->Publish()) {
-        *error = file->error();
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  std::vector<std::unique_ptr<AtomicFile>> files_;
-};
 
 // Each leg's two views side by side, top-aligned, the legs one under the
 // other, on a dark ground.
@@ -213,28 +164,6 @@ std::string Duration(double seconds) {
   return text;
 }
 
-// The pictures --frames has written for this input, removed again when the
-// input fails, part-way or at its last pictures.
-class FramePictures {
- public:
-  ~FramePictures() {
-    if (!kept_) {
-      for (const std::string& path : written_) {
-        std::remove(path.c_str());
-      }
-    }
-  }
-  void Written(const std::string& stem) {
-    written_.push_back(stem + "_spectrum.png");
-    written_.push_back(stem + "_level.png");
-  }
-  void Keep() { kept_ = true; }
-
- private:
-  std::vector<std::string> written_;
-  bool kept_ = false;
-};
-
 // What the leg's audio was coded in; a leg without audio's is linear.
 AudioCodec CodecOf(const AudioStream* stream) { return stream != nullptr ? stream->codec() : AudioCodec::Linear16; }
 
@@ -255,22 +184,23 @@ FileAnalysisSettings AnalysisSettings(const AudioStream* stream, const RenderOpt
 // it, and the same frames analysed again for the report.
 class LegRun {
  public:
-  LegRun(const LegInput& input, const RenderOptions& options, const std::string& frameStem)
-      : input_(input),
+  LegRun(AudioStream* audio, const RenderOptions& options, const std::string& frameStem, PictureSet& pictures)
+      : audio_(audio),
         options_(options),
         frameStem_(frameStem),
+        pictures_(pictures),
         spectrum_(options.spectrumWidth, options.spectrumHeight),
         level_(options.levelWidth, options.levelHeight),
-        companded_(input.stream != nullptr && input.stream->companded()),
-        rate_(input.stream != nullptr ? input.stream->analysedRate() : kTelephoneRate),
+        companded_(audio != nullptr && audio->companded()),
+        rate_(audio != nullptr ? audio->analysedRate() : kTelephoneRate),
         clock_{static_cast<double>(options.analyzer.frameLength), static_cast<double>(rate_)},
         analyzer_(nullptr, [](SpectrumAnalyzer* made) { DestroySpectrumAnalyzer(made); }),
-        analysis_(AnalysisSettings(input.stream, options, rate_, companded_)),
-        monitor_(companded_, rate_, CodecLargestSample(CodecOf(input.stream))),
+        analysis_(AnalysisSettings(audio, options, rate_, companded_)),
+        monitor_(companded_, rate_, CodecLargestSample(CodecOf(audio))),
         worker_(analysis_),
         monitorWorker_(monitor_) {
     blockBytes_ = static_cast<std::size_t>(options.blockBytes > 0 ? options.blockBytes : 160 * (companded_ ? 1 : 2));
-    more_ = input.stream != nullptr;
+    more_ = audio != nullptr;
   }
 
   // Makes the analyzer; false with the reason.
@@ -302,9 +232,9 @@ class LegRun {
   // written, Input when the audio cannot be read.
   RenderFailure Step(std::chrono::steady_clock::time_point start, std::string* error) {
     if (more_ && pending_.size() - fed_ < blockBytes_) {
-      more_ = input_.stream->Read(kReadSamples, &read_);
-      if (!more_ && !input_.stream->error().empty()) {
-        *error = input_.stream->error();
+      more_ = audio_->Read(kReadSamples, &read_);
+      if (!more_ && !audio_->error().empty()) {
+        *error = audio_->error();
         return RenderFailure::Input;
       }
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(fed_));
@@ -323,7 +253,7 @@ class LegRun {
     return RenderFailure::None;
   }
 
-  const LegInput& input() const { return input_; }
+  const AudioStream* audio() const { return audio_; }
   const OwnedWindow& spectrum() const { return spectrum_; }
   const OwnedWindow& level() const { return level_; }
   // The report's analysis, once every byte has been fed; what its thread
@@ -334,16 +264,14 @@ class LegRun {
   }
   const FileAnalysis& analysis() const { return analysis_; }
   // What the leg's audio held, once it has all been fed.
-  const LegAudio& Monitored() {
+  const MonitoredAudio& Monitored() {
     monitor_.Finish();
     return monitor_.audio();
   }
   std::uint64_t bytesFed() const { return bytesFed_; }
-  void KeepFrames() { frames_.Keep(); }
 
-  LegSummary Summary() const {
-    LegSummary summary;
-    summary.name = input_.name;
+  AudioLevels Levels() const {
+    AudioLevels summary;
     summary.framesAnalysed = status_.framesAnalysed;
     summary.framesPainted = status_.framesPainted;
     summary.seconds = analysis_.Seconds();
@@ -380,14 +308,16 @@ class LegRun {
       if (!WriteViews(spectrum_, level_, stem, error)) {
         return RenderFailure::Output;
       }
-      frames_.Written(stem);
+      pictures_.Written(stem + "_spectrum.png");
+      pictures_.Written(stem + "_level.png");
     }
     return RenderFailure::None;
   }
 
-  const LegInput& input_;
+  AudioStream* audio_;
   const RenderOptions& options_;
   std::string frameStem_;
+  PictureSet& pictures_;  // the item's, which takes back its frame pictures unless committed
   OwnedWindow spectrum_;
   OwnedWindow level_;
   bool companded_;
@@ -399,7 +329,6 @@ class LegRun {
   // Each fed on a thread of its own, beside the live analyzer's.
   AnalysisWorker worker_;
   AnalysisWorker monitorWorker_;
-  FramePictures frames_;
   SpectrumAnalyzerStatus status_{};
   std::size_t blockBytes_;
   std::vector<std::uint8_t> read_;
@@ -410,21 +339,18 @@ class LegRun {
   bool more_;
 };
 
-// The first leg that has audio, of an item that has one.
-const AudioStream& FirstStream(const std::vector<LegInput>& legs) { return *FirstAudio(legs); }
-
-std::uint64_t BytesTotal(const std::vector<LegInput>& legs) {
+std::uint64_t BytesTotal(const CallAudio& audio) {
   std::uint64_t total = 0;
-  for (const LegInput& leg : legs) {
-    total += leg.stream != nullptr ? leg.stream->bytesTotal() : 0;
+  for (std::size_t i = 0; i < audio.legs(); ++i) {
+    total += audio.Of(i) != nullptr ? audio.Of(i)->bytesTotal() : 0;
   }
   return total;
 }
 
-std::uint64_t BytesRead(const std::vector<LegInput>& legs) {
+std::uint64_t BytesRead(const CallAudio& audio) {
   std::uint64_t read = 0;
-  for (const LegInput& leg : legs) {
-    read += leg.stream != nullptr ? leg.stream->bytesRead() : 0;
+  for (std::size_t i = 0; i < audio.legs(); ++i) {
+    read += audio.Of(i) != nullptr ? audio.Of(i)->bytesRead() : 0;
   }
   return read;
 }
@@ -441,47 +367,24 @@ void SayFramesCost(const std::string& name, const RenderOptions& options, int ra
                name.c_str(), perFrame, framesPerSecond, perFrame * framesPerSecond * 60.0 / 1024.0);
 }
 
-// A leg as findings name it: a one-leg item's has no name of its own.
-std::string LegName(const std::string& name) { return name.empty() ? "the audio" : name; }
-
-// The item's findings over every leg, times on the item's axis.
-void Findings(const std::vector<std::unique_ptr<LegRun>>& runs, double axisStart, RenderSummary* summary) {
-  std::vector<RtpLegFigures> figures(runs.size());
-  std::vector<CallLeg> legs;
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const LegInput& input = runs[i]->input();
-    CallLeg leg;
-    leg.name = LegName(input.name);
-    leg.offset = input.offset;
-    leg.audio = input.stream != nullptr ? &runs[i]->Monitored() : nullptr;
-    if (input.rtp != nullptr && input.rtp->stream != nullptr && input.rtp->timeline != nullptr) {
-      figures[i] = FiguresOf(*input.rtp->stream, *input.rtp->timeline);
-      leg.rtp = &figures[i];
-      if (!input.rtp->stream->g711()) {
-        leg.codec = CodecImpairment{};  // the model's figures here are G.711's
-      }
-    }
-    names.push_back(leg.name);
-    legs.push_back(leg);
-  }
-  summary->findings = CallFindings(legs);
-  for (Finding& finding : summary->findings) {
+// The call's findings over every leg, times on the item's axis.
+void Findings(Call& call, double axisStart, RenderSummary* summary) {
+  call.findings = CallFindings(call);
+  for (Finding& finding : call.findings) {
     finding.at += axisStart;  // as the report's axis counts it: from the input's start
   }
-  for (const Finding& finding : summary->findings) {
-    summary->findingLines.push_back(FindingLine(finding, names));
+  for (const Finding& finding : call.findings) {
+    summary->findingLines.push_back(FindingLine(finding, call));
   }
 }
 
 // The report's content for the item: its title and subtitle, a band for
 // each leg with its live views as they stand, the item's facts and its
 // findings.
-ReportContent ReportOf(const std::vector<std::unique_ptr<LegRun>>& runs, const std::string& name,
+ReportContent ReportOf(const std::vector<std::unique_ptr<LegRun>>& runs, const Call& call, const std::string& name,
                        const RenderOptions& options, const RenderSummary& summary, const ItemFacts* facts) {
-  const LegRun& first = **std::find_if(runs.begin(), runs.end(),
-                                       [](const auto& run) { return run->input().stream != nullptr; });
-  const AudioStream* stream = first.input().stream;
+  const LegRun& first = **std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run->audio() != nullptr; });
+  const AudioStream* stream = first.audio();
   ReportContent content;
   content.title = name;
   const std::string changed = ChangedSettings(options);
@@ -489,32 +392,32 @@ ReportContent ReportOf(const std::vector<std::unique_ptr<LegRun>>& runs, const s
                      (changed.empty() ? "" : "; " + changed);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const LegRun& run = *runs[i];
-    const LegSummary& figures = summary.legs[i];
-    ReportLeg leg;
-    leg.name = run.input().name.empty() ? name : run.input().name;
-    leg.analysis = &run.analysis();
-    leg.offset = run.input().offset;
-    leg.spectrumView = PixelsOf(run.spectrum());
-    leg.levelView = PixelsOf(run.level());
+    const Leg& leg = call.legs[i];
+    ReportLeg band;
+    band.name = leg.name.empty() ? name : leg.name;
+    band.analysis = &run.analysis();
+    band.offset = leg.offset;
+    band.spectrumView = PixelsOf(run.spectrum());
+    band.levelView = PixelsOf(run.level());
     if (runs.size() > 1) {
-      leg.subtitle = figures.hasAudio ? Duration(figures.seconds) : "no audio";
+      band.subtitle = leg.levels.hasAudio ? Duration(leg.levels.seconds) : "no audio";
     }
-    if (figures.hasAudio && figures.framesPainted == 0) {
-      leg.note = "too few frames for the live views";
+    if (leg.levels.hasAudio && leg.levels.framesPainted == 0) {
+      band.note = "too few frames for the live views";
     }
-    if (const RtpReportInput* rtp = run.input().rtp) {
-      leg.figures = rtp->figures;
-      leg.network = rtp->timeline;
-      if (!rtp->note.empty()) {
-        (runs.size() > 1 ? leg.subtitle : content.subtitle) += "; " + rtp->note;
+    if (leg.stream) {
+      band.figures = CaptureStreamFigures(*leg.stream);
+      band.network = &leg.receive->timeline;
+      if (!leg.stream->audioCaptured()) {
+        (runs.size() > 1 ? band.subtitle : content.subtitle) += "; " + UncapturedNote(*leg.stream);
       }
     }
-    content.legs.push_back(leg);
+    content.legs.push_back(band);
   }
   content.timeZero = options.start;
   if (facts != nullptr) {
     content.header = facts->header;
-    content.seconds = std::max(facts->seconds, summary.seconds);
+    content.seconds = std::max(call.seconds, summary.seconds);
     for (const ItemMark& mark : facts->marks) {
       content.marks.push_back(ReportMark{mark.at, mark.label});
     }
@@ -523,18 +426,10 @@ ReportContent ReportOf(const std::vector<std::unique_ptr<LegRun>>& runs, const s
   return content;
 }
 
-// The record into the set, after the report and its thumbnail.
-bool AddRecord(PictureSet& set, const std::string& stem, const RecordFile& record, const RenderSummary& summary,
-               std::string* error) {
-  const std::string text = record.text(summary);
-  AtomicFile* file = set.Add(stem + ".json", error);
-  return file != nullptr && (file->Write(text.data(), text.size()) || (*error = file->error(), false));
-}
-
-RenderFailure Render(const std::vector<LegInput>& legs, const std::string& name, const RenderOptions& options,
-                     RenderSummary* summary, std::string* error, const ItemFacts* facts, const RecordFile* record) {
+RenderFailure Render(Call& call, CallAudio& audio, const std::string& name, const RenderOptions& options,
+                     const ItemFacts* facts, RenderSummary* summary, PictureSet& pictures, std::string* error) {
   *summary = RenderSummary{};
-  if (FirstAudio(legs) == nullptr) {
+  if (audio.First() == nullptr) {
     *error = "contains no audio";
     return RenderFailure::Input;
   }
@@ -542,18 +437,19 @@ RenderFailure Render(const std::vector<LegInput>& legs, const std::string& name,
       (!options.framesDirectory.empty() && !MakeDirectory(options.framesDirectory, error))) {
     return RenderFailure::Output;
   }
+  const std::size_t legs = call.legs.size();
   std::vector<std::unique_ptr<LegRun>> runs;
-  for (std::size_t i = 0; i < legs.size(); ++i) {
-    runs.push_back(std::make_unique<LegRun>(legs[i], options, options.framesDirectory + "/" +
-                                                                  LegStem(name, legs.size(), i)));
+  for (std::size_t i = 0; i < legs; ++i) {
+    runs.push_back(std::make_unique<LegRun>(audio.Of(i), options,
+                                            options.framesDirectory + "/" + LegStem(name, legs, i), pictures));
     if (!runs.back()->Start(error)) {
       return RenderFailure::Input;
     }
   }
   if (!options.framesDirectory.empty() && !options.quiet) {
-    SayFramesCost(name, options, FirstStream(legs).analysedRate(), legs.size());
+    SayFramesCost(name, options, audio.First()->analysedRate(), legs);
   }
-  ProgressBar progress(name, static_cast<std::size_t>(BytesTotal(legs)), options.quiet || !options.progress);
+  ProgressBar progress(name, static_cast<std::size_t>(BytesTotal(audio)), options.quiet || !options.progress);
   const auto start = std::chrono::steady_clock::now();
   // The legs in step, a stretch of each in turn, so that legs that share a
   // reader hold little of each other's audio.
@@ -573,24 +469,20 @@ RenderFailure Render(const std::vector<LegInput>& legs, const std::string& name,
       }
       more = true;
     }
-    progress.Update(static_cast<std::size_t>(BytesRead(legs)));
+    progress.Update(static_cast<std::size_t>(BytesRead(audio)));
   }
   progress.Finish();
   for (const auto& run : runs) {
     run->FinishAnalysis();
   }
-  for (const LegInput& leg : legs) {
-    if (leg.stream != nullptr) {
-      leg.stream->Finish();
-    }
-    if (leg.rtp != nullptr && leg.rtp->timeline != nullptr) {
-      FitTimeline(leg.rtp->timeline, leg.rtp->skipped, leg.rtp->kept);
-    }
-  }
+  audio.Finish(&call);
   std::uint64_t bytesFed = 0;
-  for (const auto& run : runs) {
-    bytesFed += run->bytesFed();
-    summary->legs.push_back(run->Summary());
+  for (std::size_t i = 0; i < legs; ++i) {
+    bytesFed += runs[i]->bytesFed();
+    call.legs[i].levels = runs[i]->Levels();
+    if (runs[i]->audio() != nullptr) {
+      call.legs[i].heard = runs[i]->Monitored();
+    }
   }
   if (bytesFed == 0) {
     *error = options.start > 0.0 ? "contains no audio from " + ClockTime(options.start) + " on (--start)"
@@ -598,37 +490,29 @@ RenderFailure Render(const std::vector<LegInput>& legs, const std::string& name,
     return RenderFailure::Input;
   }
 
-  Findings(runs, options.start, summary);
+  Findings(call, options.start, summary);
   if (facts != nullptr && !facts->header.empty()) {
     summary->heading = facts->header.front();
   }
   // The item's figures are its first leg's that has audio.
-  const LegSummary& first = *std::find_if(summary->legs.begin(), summary->legs.end(),
-                                          [](const LegSummary& leg) { return leg.hasAudio; });
-  summary->framesAnalysed = first.framesAnalysed;
-  summary->framesPainted = first.framesPainted;
-  summary->seconds = first.seconds;
-  summary->peakLevel = first.peakLevel;
-  summary->rmsLevel = first.rmsLevel;
-  summary->clippedFrames = first.clippedFrames;
-  summary->dominantHz = first.dominantHz;
-  summary->silent = first.silent;
-  if (runs.size() > 1) {
+  summary->levels = std::find_if(call.legs.begin(), call.legs.end(), [](const Leg& leg) { return leg.levels.hasAudio; })
+                        ->levels;
+  summary->seconds = summary->levels.seconds;
+  if (legs > 1) {
     // An item of several legs lasts until its last leg ends.
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      summary->seconds = std::max(summary->seconds, legs[i].offset + summary->legs[i].seconds);
+    for (const Leg& leg : call.legs) {
+      summary->seconds = std::max(summary->seconds, leg.offset + leg.levels.seconds);
     }
-    summary->seconds = std::max(summary->seconds, facts != nullptr ? facts->seconds : 0.0);
+    summary->seconds = std::max(summary->seconds, facts != nullptr ? call.seconds : 0.0);
   }
-  summary->warning = FirstStream(legs).warning();
+  summary->warning = audio.First()->warning();
   const std::string stem = options.outputDirectory + "/" + name;
   summary->report = stem + "_report.png";
 
-  const ReportContent content = ReportOf(runs, name, options, *summary, facts);
-  PictureSet pictures;
-  std::vector<std::array<ViewPixels, 2>> views(runs.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (!AddViews(pictures, runs[i]->spectrum(), runs[i]->level(), LegStem(stem, runs.size(), i), error)) {
+  const ReportContent content = ReportOf(runs, call, name, options, *summary, facts);
+  std::vector<std::array<ViewPixels, 2>> views(legs);
+  for (std::size_t i = 0; i < legs; ++i) {
+    if (!AddViews(pictures, runs[i]->spectrum(), runs[i]->level(), LegStem(stem, legs, i), error)) {
       return RenderFailure::Output;
     }
     views[i][0] = PixelsOf(runs[i]->spectrum());
@@ -641,51 +525,50 @@ RenderFailure Render(const std::vector<LegInput>& legs, const std::string& name,
     return RenderFailure::Output;
   }
   AtomicFile* report = pictures.Add(summary->report, error);
-  AtomicFile* thumbnail = report != nullptr && record != nullptr ? pictures.Add(stem + "_thumb.png", error) : nullptr;
-  if (report == nullptr || (record != nullptr && thumbnail == nullptr) ||
-      !EncodeReportPicture(*report, content, error, thumbnail) ||
-      (record != nullptr && !AddRecord(pictures, stem, *record, *summary, error)) || !pictures.Commit(error)) {
+  const bool thumbnailed = options.keepsRecords();
+  AtomicFile* thumbnail = report != nullptr && thumbnailed ? pictures.Add(stem + "_thumb.png", error) : nullptr;
+  if (report == nullptr || (thumbnailed && thumbnail == nullptr) ||
+      !EncodeReportPicture(*report, content, error, thumbnail)) {
     return RenderFailure::Output;
-  }
-  for (const auto& run : runs) {
-    run->KeepFrames();
   }
   return RenderFailure::None;
 }
 
-}  // namespace
-
-const AudioStream* FirstAudio(const std::vector<LegInput>& legs) {
-  const auto first = std::find_if(legs.begin(), legs.end(), [](const LegInput& leg) { return leg.stream != nullptr; });
-  return first == legs.end() ? nullptr : first->stream;
-}
-
-RenderFailure RenderLegs(const std::vector<LegInput>& legs, const std::string& name, const RenderOptions& options,
-                         RenderSummary* summary, std::string* error, const ItemFacts* facts,
-                         const RecordFile* record) {
-  const RenderFailure failure = Render(legs, name, options, summary, error, facts, record);
-  // A read or a set of pictures that a stop signal cut short fails for the
-  // signal, not for the input or the disk; by now every file of the input
-  // is taken back.
+// A failure that a stop signal cut short fails for the signal, not for
+// the input or the disk.
+RenderFailure ForSignal(RenderFailure failure) {
   return failure != RenderFailure::None && StopSignal() != 0 ? RenderFailure::Signal : failure;
 }
 
+}  // namespace
+
+std::string UncapturedNote(const CaptureStream& stream) {
+  return "audio not captured (the capture kept only the headers of " + std::to_string(stream.cut) +
+         " of its packets)";
+}
+
+RenderFailure RenderCall(Call& call, CallAudio& audio, const std::string& name, const RenderOptions& options,
+                         const ItemFacts* facts, RenderSummary* summary, PictureSet* pictures, std::string* error) {
+  return ForSignal(Render(call, audio, name, options, facts, summary, *pictures, error));
+}
+
+RenderFailure CommitPictures(PictureSet& pictures, std::string* error) {
+  return ForSignal(pictures.Commit(error) ? RenderFailure::None : RenderFailure::Output);
+}
+
 RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
-                           RenderSummary* summary, std::string* error, const RtpReportInput* rtp) {
-  return RenderLegs({LegInput{&stream, "", 0.0, rtp}}, name, options, summary, error);
+                           RenderSummary* summary, std::string* error) {
+  Call call;
+  CallAudio audio;
+  audio.Add(&stream, &call);
+  PictureSet pictures;
+  const RenderFailure failure = RenderCall(call, audio, name, options, nullptr, summary, &pictures, error);
+  return failure != RenderFailure::None ? failure : CommitPictures(pictures, error);
 }
 
 namespace {
 
-std::vector<std::string> LegNames(const RenderSummary& summary) {
-  std::vector<std::string> names;
-  for (const LegSummary& leg : summary.legs) {
-    names.push_back(LegName(leg.name));
-  }
-  return names;
-}
-
-std::string LevelFigures(const LegSummary& leg) {
+std::string LevelFigures(const AudioLevels& leg) {
   char levels[256];
   std::snprintf(levels, sizeof levels, "peak %.1f dBFS, RMS %.1f dBFS, %llu clipped frames, ", Dbfs(leg.peakLevel),
                 Dbfs(leg.rmsLevel), static_cast<unsigned long long>(leg.clippedFrames));
@@ -696,9 +579,9 @@ std::string LevelFigures(const LegSummary& leg) {
 
 // The findings in brief: each kind with the time it is first found at, and
 // how many more there are of it; the report lists them all.
-std::string FindingsAccount(const RenderSummary& summary) {
+std::string FindingsAccount(const Call& call) {
   std::vector<std::pair<FindingKind, std::pair<double, int>>> kinds;
-  for (const Finding& finding : summary.findings) {
+  for (const Finding& finding : call.findings) {
     if (finding.kind == FindingKind::Quality) {
       continue;
     }
@@ -715,11 +598,11 @@ std::string FindingsAccount(const RenderSummary& summary) {
                ClockTime(first.first) + (first.second > 1 ? " (+" + std::to_string(first.second - 1) + ")" : "");
   }
   // Each RTP leg's estimate as its rating and score alone.
-  const std::vector<std::string> names = LegNames(summary);
-  for (const Finding& finding : summary.findings) {
+  const std::vector<Leg>& legs = call.legs;
+  for (const Finding& finding : call.findings) {
     if (finding.kind == FindingKind::Quality && finding.leg >= 0 &&
-        static_cast<std::size_t>(finding.leg) < names.size()) {
-      account += "; quality " + (names.size() > 1 ? names[static_cast<std::size_t>(finding.leg)] + " " : "") +
+        static_cast<std::size_t>(finding.leg) < legs.size()) {
+      account += "; quality " + (legs.size() > 1 ? legs[static_cast<std::size_t>(finding.leg)].Subject() + " " : "") +
                  finding.text.substr(0, finding.text.find(" ("));
     }
   }
@@ -728,25 +611,24 @@ std::string FindingsAccount(const RenderSummary& summary) {
 
 }  // namespace
 
-std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderOptions& options,
-                        const RenderSummary& summary) {
+std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderSummary& summary,
+                        const Call& call) {
   char numbers[256];
   std::snprintf(numbers, sizeof numbers, "%llu frames analysed, %llu painted",
-                static_cast<unsigned long long>(summary.framesAnalysed),
-                static_cast<unsigned long long>(summary.framesPainted));
+                static_cast<unsigned long long>(summary.levels.framesAnalysed),
+                static_cast<unsigned long long>(summary.levels.framesPainted));
   std::string line = name + ": " + (summary.heading.empty() ? "" : "call " + summary.heading + ", ") +
                      stream.description() + ", " + RateAccount(stream) + ", " +
                      Duration(summary.seconds) + ": " + numbers;
-  if (summary.framesPainted == 0) {
+  if (summary.levels.framesPainted == 0) {
     line += " (too few frames for the live views: they paint from frame " + std::to_string(kWarmUpFrames + 1) + ")";
   }
-  (void)options;
-  if (summary.legs.size() <= 1) {
-    line += ", " + LevelFigures(summary.legs.empty() ? LegSummary{} : summary.legs.front());
+  if (call.legs.size() <= 1) {
+    line += ", " + LevelFigures(call.legs.empty() ? AudioLevels{} : call.legs.front().levels);
   } else {
-    for (const LegSummary& leg : summary.legs) {
-      line += "; " + leg.name + ": " + (leg.hasAudio ? LevelFigures(leg) : "no audio");
+    for (const Leg& leg : call.legs) {
+      line += "; " + leg.name + ": " + (leg.levels.hasAudio ? LevelFigures(leg.levels) : "no audio");
     }
   }
-  return line + FindingsAccount(summary) + " -> " + summary.report;
+  return line + FindingsAccount(call) + " -> " + summary.report;
 }

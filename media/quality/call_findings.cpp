@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "media/rtp/capture_reader.h"
+#include "media/capture/display_text.h"
 
 namespace {
 
@@ -21,35 +21,42 @@ std::string Count(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The codec's figures for the quality estimate: G.711's as a phone plays
+// it (with packet-loss concealment), for a leg of a G.711 stream or of
+// figures alone; none for another codec.
+CodecImpairment ImpairmentOf(const Leg& leg) {
+  return leg.stream && !leg.stream->g711() ? CodecImpairment{} : G711WithConcealment();
+}
+
 // Where a leg's audio lies on the call's axis.
 struct Span {
   double start = 0.0;
   double end = 0.0;
 };
 
-double LegSeconds(const CallLeg& leg) {
-  if (leg.audio != nullptr) {
-    return leg.audio->seconds;
+double LegSeconds(const Leg& leg) {
+  if (leg.heard) {
+    return leg.heard->seconds;
   }
-  return leg.rtp != nullptr ? leg.rtp->timeline.seconds : 0.0;
+  return leg.receive ? leg.receive->timeline.seconds : 0.0;
 }
 
-Span SpanOf(const CallLeg& leg) { return Span{leg.offset, leg.offset + LegSeconds(leg)}; }
+Span SpanOf(const Leg& leg) { return Span{leg.offset, leg.offset + LegSeconds(leg)}; }
 
-bool SentNothing(const CallLeg& leg) {
-  if (leg.rtp != nullptr) {
-    return leg.rtp->packets == 0;
+bool SentNothing(const Leg& leg) {
+  if (leg.receive) {
+    return leg.receive->packets == 0;
   }
-  return leg.audio == nullptr || leg.audio->seconds <= 0.0;
+  return !leg.heard || leg.heard->seconds <= 0.0;
 }
 
 // Seconds of a leg's speech within [start, end) on the call's axis.
-double SpeechWithin(const CallLeg& leg, double start, double end) {
+double SpeechWithin(const Leg& leg, double start, double end) {
   double total = 0.0;
-  if (leg.audio == nullptr) {
+  if (!leg.heard) {
     return total;
   }
-  for (const TalkSpurt& spurt : leg.audio->speech) {
+  for (const TalkSpurt& spurt : leg.heard->speech) {
     const double from = std::max(start, leg.offset + spurt.start);
     const double to = std::min(end, leg.offset + spurt.start + spurt.seconds);
     total += std::max(0.0, to - from);
@@ -59,28 +66,28 @@ double SpeechWithin(const CallLeg& leg, double start, double end) {
 
 class Collector {
  public:
-  Collector(const std::vector<CallLeg>& legs, const FindingThresholds& thresholds)
+  Collector(const std::vector<Leg>& legs, const FindingThresholds& thresholds)
       : legs_(legs), thresholds_(thresholds) {}
 
   std::vector<Finding> Collect() {
     NoPackets();
     for (int i = 0; i < static_cast<int>(legs_.size()); ++i) {
-      const CallLeg& leg = legs_[static_cast<std::size_t>(i)];
-      if (leg.audio != nullptr) {
+      const Leg& leg = legs_[static_cast<std::size_t>(i)];
+      if (leg.heard) {
         OneWay(i);
         Silences(i);
         Clipping(i);
         LowLevel(i);
-        for (const InBandDigit& digit : leg.audio->digits) {
+        for (const InBandDigit& digit : leg.heard->digits) {
           Add(FindingKind::Dtmf, i, leg.offset + digit.start, digit.seconds,
               std::string("'") + digit.digit + "' as an in-band tone (" + Format("%.0f ms", digit.seconds * 1000.0) + ")");
         }
       }
-      if (leg.rtp != nullptr && leg.rtp->packets != 0) {
+      if (leg.receive && leg.receive->packets != 0) {
         Loss(i);
         Late(i);
         Jitter(i);
-        for (const RtpDigit& digit : leg.rtp->timeline.digits) {
+        for (const RtpDigit& digit : leg.receive->timeline.digits) {
           Add(FindingKind::Dtmf, i, leg.offset + digit.at, 0.0, std::string("'") + digit.digit + "' as an RFC 4733 event");
         }
         Quality(i);
@@ -102,13 +109,13 @@ class Collector {
   void Add(FindingKind kind, int leg, double at, double seconds, std::string text) {
     findings_.push_back(Finding{kind, leg, at, seconds, std::move(text), std::nullopt});
   }
-  const CallLeg& Leg(int i) const { return legs_[static_cast<std::size_t>(i)]; }
+  const Leg& LegAt(int i) const { return legs_[static_cast<std::size_t>(i)]; }
 
   // A leg that sent nothing while another did: one-way for as long as the
   // other lasted.
   void NoPackets() {
     int sending = 0;
-    for (const CallLeg& leg : legs_) {
+    for (const Leg& leg : legs_) {
       sending += SentNothing(leg) ? 0 : 1;
     }
     if (sending == 0) {
@@ -118,19 +125,19 @@ class Collector {
       return;
     }
     for (int i = 0; i < static_cast<int>(legs_.size()); ++i) {
-      if (!SentNothing(Leg(i))) {
+      if (!SentNothing(LegAt(i))) {
         continue;
       }
       for (int j = 0; j < static_cast<int>(legs_.size()); ++j) {
-        if (SentNothing(Leg(j))) {
+        if (SentNothing(LegAt(j))) {
           continue;
         }
-        const Span span = SpanOf(Leg(j));
-        const std::string what = Leg(j).rtp != nullptr
-                                     ? Count(Leg(j).rtp->packets, "packet", "packets")
+        const Span span = SpanOf(LegAt(j));
+        const std::string what = LegAt(j).receive
+                                     ? Count(LegAt(j).receive->packets, "packet", "packets")
                                      : Seconds(span.end - span.start) + " of audio";
         Add(FindingKind::OneWayAudio, i, span.start, span.end - span.start,
-            std::string(Leg(i).rtp != nullptr ? "sent no packets" : "sent no audio") + " while " + Leg(j).name +
+            std::string(LegAt(i).receive ? "sent no packets" : "sent no audio") + " while " + LegAt(j).Subject() +
                 " sent " + what);
         break;
       }
@@ -139,8 +146,8 @@ class Collector {
 
   // Each long silence of a leg while another leg spoke through enough of it.
   void OneWay(int i) {
-    const CallLeg& leg = Leg(i);
-    for (const SilenceStretch& silence : leg.audio->silences) {
+    const Leg& leg = LegAt(i);
+    for (const SilenceStretch& silence : leg.heard->silences) {
       if (silence.seconds < thresholds_.oneWaySeconds) {
         continue;
       }
@@ -149,7 +156,7 @@ class Collector {
       int speaker = -1;
       double most = 0.0;
       for (int j = 0; j < static_cast<int>(legs_.size()); ++j) {
-        const double speech = j == i ? 0.0 : SpeechWithin(Leg(j), start, end);
+        const double speech = j == i ? 0.0 : SpeechWithin(LegAt(j), start, end);
         if (speech > most) {
           most = speech;
           speaker = j;
@@ -160,26 +167,26 @@ class Collector {
       }
       Add(FindingKind::OneWayAudio, i, start, silence.seconds,
           "silent for " + Seconds(silence.seconds) + (silence.digital ? " (digital silence)" : "") + " while " +
-              Leg(speaker).name + " speaks (" + Seconds(most) + " of speech)");
+              LegAt(speaker).Subject() + " speaks (" + Seconds(most) + " of speech)");
     }
   }
 
   void Silences(int i) {
-    const CallLeg& leg = Leg(i);
-    for (const SilenceStretch& silence : leg.audio->silences) {
+    const Leg& leg = LegAt(i);
+    for (const SilenceStretch& silence : leg.heard->silences) {
       if (silence.seconds < thresholds_.silenceSeconds) {
         continue;
       }
       Add(FindingKind::Silence, i, leg.offset + silence.start, silence.seconds,
           silence.digital ? "digital silence for " + Seconds(silence.seconds)
                           : "near-silence for " + Seconds(silence.seconds) + " (below " +
-                                Format("%.0f dBov", leg.audio->activeDb) + ")");
+                                Format("%.0f dBov", leg.heard->activeDb) + ")");
     }
   }
 
   void Clipping(int i) {
-    const CallLeg& leg = Leg(i);
-    for (const ClippingEpisode& episode : leg.audio->clipping) {
+    const Leg& leg = LegAt(i);
+    for (const ClippingEpisode& episode : leg.heard->clipping) {
       Add(FindingKind::Clipping, i, leg.offset + episode.start, episode.seconds,
           Count(episode.runs, "clipped run", "clipped runs") + " (" + Count(episode.samples, "sample", "samples") +
               " at full scale) over " + Format("%.2f s", episode.seconds));
@@ -187,8 +194,8 @@ class Collector {
   }
 
   void LowLevel(int i) {
-    const CallLeg& leg = Leg(i);
-    const LegAudio& audio = *leg.audio;
+    const Leg& leg = LegAt(i);
+    const MonitoredAudio& audio = *leg.heard;
     if (audio.activeSeconds < thresholds_.lowLevelSpeechSeconds || !(audio.activeLevelDb < thresholds_.lowLevelDb) ||
         audio.speech.empty()) {
       return;
@@ -200,8 +207,8 @@ class Collector {
   }
 
   void Loss(int i) {
-    const CallLeg& leg = Leg(i);
-    for (const RtpDropout& dropout : leg.rtp->timeline.dropouts) {
+    const Leg& leg = LegAt(i);
+    for (const RtpDropout& dropout : leg.receive->timeline.dropouts) {
       if (dropout.packets < thresholds_.lossBurstPackets) {
         continue;
       }
@@ -213,8 +220,8 @@ class Collector {
 
   // Runs of seconds with late packets.
   void Late(int i) {
-    const CallLeg& leg = Leg(i);
-    const std::vector<std::uint32_t>& perSecond = leg.rtp->timeline.latePerSecond;
+    const Leg& leg = LegAt(i);
+    const std::vector<std::uint32_t>& perSecond = leg.receive->timeline.latePerSecond;
     std::size_t k = 0;
     while (k < perSecond.size()) {
       if (perSecond[k] == 0) {
@@ -237,16 +244,16 @@ class Collector {
   // Stretches of the jitter estimate at or above the threshold; from the
   // stream's largest estimate when the timeline has no points.
   void Jitter(int i) {
-    const CallLeg& leg = Leg(i);
-    const std::vector<RtpJitterPoint>& points = leg.rtp->timeline.jitter;
+    const Leg& leg = LegAt(i);
+    const std::vector<RtpJitterPoint>& points = leg.receive->timeline.jitter;
     const double threshold = thresholds_.highJitterMs;
     const auto text = [&](double peak) {
       return "jitter up to " + Format("%.1f ms", peak) + " (threshold " + Format("%.0f ms", threshold) + ", mean " +
-             Format("%.1f ms", leg.rtp->jitterMeanMs) + ")";
+             Format("%.1f ms", leg.receive->jitterMeanMs) + ")";
     };
     if (points.empty()) {
-      if (leg.rtp->jitterMaxMs >= threshold) {
-        Add(FindingKind::HighJitter, i, leg.offset, LegSeconds(leg), text(leg.rtp->jitterMaxMs));
+      if (leg.receive->jitterMaxMs >= threshold) {
+        Add(FindingKind::HighJitter, i, leg.offset, LegSeconds(leg), text(leg.receive->jitterMaxMs));
       }
       return;
     }
@@ -261,17 +268,18 @@ class Collector {
       for (; k < points.size() && points[k].ms >= threshold; ++k) {
         peak = std::max(peak, points[k].ms);
       }
-      const double end = k < points.size() ? points[k].at : std::max(points[k - 1].at, leg.rtp->timeline.seconds);
+      const double end = k < points.size() ? points[k].at : std::max(points[k - 1].at, leg.receive->timeline.seconds);
       Add(FindingKind::HighJitter, i, leg.offset + points[first].at, end - points[first].at, text(peak));
     }
   }
 
   void Quality(int i) {
-    const CallLeg& leg = Leg(i);
-    if (leg.codec.name.empty()) {
+    const Leg& leg = LegAt(i);
+    const CodecImpairment codec = ImpairmentOf(leg);
+    if (codec.name.empty()) {
       return;  // a codec the model has no figures for
     }
-    const RtpLegFigures& rtp = *leg.rtp;
+    const ReceiveFigures& rtp = *leg.receive;
     const std::uint64_t missing = std::min(rtp.expected, rtp.lost + rtp.late);
     std::uint64_t bursts = 0;
     for (const RtpDropout& dropout : rtp.timeline.dropouts) {
@@ -281,8 +289,8 @@ class Collector {
     const double buffer = thresholds_.jitterBufferMs >= 0.0 ? thresholds_.jitterBufferMs
                                                             : std::max(rtp.packetMs, 2.0 * rtp.jitterMaxMs);
     const double delay = OneWayDelayMs(rtp.packetMs, buffer, thresholds_.networkDelayMs);
-    const QualityEstimate q = EstimateQuality(leg.codec, loss, BurstRatio(rtp.expected, missing, bursts), delay);
-    std::string text = "R " + Format("%.1f", q.r) + ", MOS-CQE " + Format("%.2f", q.mos) + " (" + leg.codec.name + "; " +
+    const QualityEstimate q = EstimateQuality(codec, loss, BurstRatio(rtp.expected, missing, bursts), delay);
+    std::string text = "R " + Format("%.1f", q.r) + ", MOS-CQE " + Format("%.2f", q.mos) + " (" + codec.name + "; " +
                        Format("%.1f %%", q.lossPercent) + " lost or late, BurstR " + Format("%.2f", q.burstRatio) +
                        "; one-way delay " + Format("%.0f ms", q.delayMs) + ")";
     if (missing != 0) {
@@ -292,61 +300,21 @@ class Collector {
     findings_.back().quality = q;
   }
 
-  const std::vector<CallLeg>& legs_;
+  const std::vector<Leg>& legs_;
   const FindingThresholds& thresholds_;
   std::vector<Finding> findings_;
 };
 
 }  // namespace
 
-RtpLegFigures FiguresOf(const CaptureStream& stream, const RtpTimeline& timeline) {
-  RtpLegFigures figures;
-  figures.packets = stream.statistics.packets();
-  figures.expected = stream.statistics.expected();
-  figures.lost = stream.statistics.lost();
-  figures.late = stream.late;
-  figures.duplicated = stream.statistics.duplicated();
-  figures.jitterMeanMs = stream.statistics.jitterMeanMs();
-  figures.jitterMaxMs = stream.statistics.jitterMaxMs();
-  figures.timeline = timeline;
-  return figures;
+std::vector<Finding> CallFindings(const Call& call, const FindingThresholds& thresholds) {
+  return Collector(call.legs, thresholds).Collect();
 }
 
-const char* FindingKindName(FindingKind kind) {
-  switch (kind) {
-    case FindingKind::OneWayAudio: return "one-way audio";
-    case FindingKind::Silence: return "silence";
-    case FindingKind::Clipping: return "clipping";
-    case FindingKind::Loss: return "loss";
-    case FindingKind::Late: return "late packets";
-    case FindingKind::HighJitter: return "high jitter";
-    case FindingKind::LowLevel: return "low level";
-    case FindingKind::Dtmf: return "DTMF";
-    case FindingKind::Quality: return "quality";
-  }
-  return "finding";
-}
-
-std::vector<Finding> CallFindings(const std::vector<CallLeg>& legs, const FindingThresholds& thresholds) {
-  return Collector(legs, thresholds).Collect();
-}
-
-std::string ClockTime(double seconds) {
-  const long long tenths = std::llround(std::max(0.0, seconds) * 10.0);
-  const long long whole = tenths / 10;
-  char text[48];
-  if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", whole / 3600, whole / 60 % 60, whole % 60, tenths % 10);
-  } else {
-    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", whole / 60, whole % 60, tenths % 10);
-  }
-  return text;
-}
-
-std::string FindingLine(const Finding& finding, const std::vector<std::string>& names) {
+std::string FindingLine(const Finding& finding, const Call& call) {
   std::string line = ClockTime(finding.at) + " " + FindingKindName(finding.kind) + ": ";
-  if (finding.leg >= 0 && static_cast<std::size_t>(finding.leg) < names.size()) {
-    line += names[static_cast<std::size_t>(finding.leg)] + " ";
+  if (finding.leg >= 0 && static_cast<std::size_t>(finding.leg) < call.legs.size()) {
+    line += call.legs[static_cast<std::size_t>(finding.leg)].Subject() + " ";
   }
   return line + finding.text;
 }

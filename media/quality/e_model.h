@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <string>
 
+#include "media/call/quality_estimate.h"
+
 // Every input of the model, at its G.107 default (7.7).
 struct EModelInput {
   double sendLoudness = 8.0;       // SLR, dB
@@ -94,18 +96,6 @@ struct CodecImpairment {
 CodecImpairment G711WithConcealment();
 // G.711 with lost packets played as silence: Ie 0, Bpl 4.3.
 CodecImpairment G711WithoutConcealment();
-
-// One leg's estimate: the rating with the loss as observed and, beside it,
-// with the same loss taken as random.
-struct QualityEstimate {
-  double lossPercent = 0.0;
-  double burstRatio = 1.0;
-  double delayMs = 0.0;  // Ta
-  double r = 0.0;
-  double mos = 0.0;
-  double randomR = 0.0;  // BurstR = 1
-  double randomMos = 0.0;
-};
 
 // The one-way delay Ta taken for a leg: the packet's duration (the sender
 // fills a packet before sending it), the receiver's jitter buffer, and

@@ -12,6 +12,7 @@
 
 #include "media/audio/dtmf_detector.h"
 #include "media/audio/fed_samples.h"
+#include "media/call/monitored_audio.h"
 
 struct LegMonitorSettings {
   double windowSeconds = 0.020;        // the short window a level is measured over
@@ -22,38 +23,6 @@ struct LegMonitorSettings {
   std::size_t clipRunSamples = 2;      // consecutive samples of one sign at the largest magnitude that make a run
   double clipMergeSeconds = 1.0;       // runs nearer each other than this make one episode
   DtmfSettings dtmf;
-};
-
-// Every time is in seconds from the leg's first sample.
-struct TalkSpurt {
-  double start = 0.0;
-  double seconds = 0.0;
-};
-
-struct SilenceStretch {
-  double start = 0.0;
-  double seconds = 0.0;
-  bool digital = false;  // every sample within digitalMagnitude of zero
-};
-
-struct ClippingEpisode {
-  double start = 0.0;
-  double seconds = 0.0;       // from the first clipped sample to the last
-  std::uint64_t runs = 0;
-  std::uint64_t samples = 0;  // clipped samples in those runs
-};
-
-struct LegAudio {
-  double seconds = 0.0;  // of audio given
-  double activeDb = 0.0;  // the threshold speech was taken at
-  std::vector<TalkSpurt> speech;
-  std::vector<SilenceStretch> silences;
-  std::vector<ClippingEpisode> clipping;
-  std::vector<InBandDigit> digits;
-  double activeSeconds = 0.0;  // of windows holding speech
-  double activeLevelDb = -INFINITY;  // their mean power, dBov; -inf without speech
-  std::uint64_t clippedSamples = 0;  // in runs
-  std::uint64_t clipRuns = 0;
 };
 
 class LegMonitor {
@@ -70,7 +39,7 @@ class LegMonitor {
   // was still going on ends with it. Bytes after it are ignored.
   void Finish();
 
-  const LegAudio& audio() const { return audio_; }
+  const MonitoredAudio& audio() const { return audio_; }
 
  private:
   // Clipping runs and windows over the block's samples.
@@ -110,5 +79,5 @@ class LegMonitor {
   bool runPositive_ = false;
   bool inEpisode_ = false;
   ClippingEpisode episode_;
-  LegAudio audio_;
+  MonitoredAudio audio_;
 };

@@ -167,13 +167,13 @@ const std::string* CallTracker::OfferedTo(const Endpoint& address, bool* caller)
   return &found->second.first;
 }
 
-std::vector<CaptureCall> CallTracker::Calls() const {
-  std::vector<CaptureCall> calls;
+std::vector<SipDialog> CallTracker::Dialogs() const {
+  std::vector<SipDialog> calls;
   for (const Progress& progress : calls_) {
     if (!progress.isCall) {
       continue;
     }
-    CaptureCall call = progress.call;
+    SipDialog call = progress.call;
     call.state = State(progress);
     call.end = progress.closed >= 0.0 ? progress.closed : call.events.back().seconds;
     calls.push_back(call);

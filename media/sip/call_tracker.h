@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "media/capture/packet_parser.h"
-#include "media/sip/capture_call.h"
+#include "media/sip/sip_dialog.h"
 #include "media/sip/sip_message.h"
 
 class CallTracker {
@@ -25,9 +25,9 @@ class CallTracker {
   // for its media, and whether that side is the caller; null when none has.
   const std::string* OfferedTo(const Endpoint& address, bool* caller) const;
 
-  // The calls in the order their first message came, their states and
-  // ends settled; without legs.
-  std::vector<CaptureCall> Calls() const;
+  // The dialogs in the order their first message came, their states and
+  // ends settled.
+  std::vector<SipDialog> Dialogs() const;
 
   // Session descriptions that did not parse, and the first one's reason.
   std::uint64_t sdpErrors() const { return sdpErrors_; }
@@ -35,7 +35,7 @@ class CallTracker {
 
  private:
   struct Progress {
-    CaptureCall call;
+    SipDialog call;
     bool isCall = false;   // an INVITE or a BYE was seen
     bool invited = false;  // an INVITE out of a dialog was seen
     bool ended = false;    // a BYE was seen

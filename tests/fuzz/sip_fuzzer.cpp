@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "media/sip/capture_calls.h"
+#include "media/call/capture_calls.h"
 #include "media/sip/sdp.h"
 #include "media/sip/sip_message.h"
 #include "media/sip/sip_tcp_reassembly.h"
@@ -110,18 +110,23 @@ void Capture(const std::vector<std::uint8_t>& bytes) {
     return;
   }
   std::vector<int> owners(calls.scan.streams.size(), 0);
-  for (const CaptureCall& call : calls.calls) {
-    Require(call.callerLegs <= call.legs.size(), "more caller legs than legs");
-    for (const std::size_t leg : call.legs) {
-      Require(leg < owners.size(), "a leg that is no stream");
-      ++owners[leg];
+  for (const Call& call : calls.calls) {
+    int sides[2] = {0, 0};
+    for (const Leg& leg : call.legs) {
+      Require(leg.side == 0 || leg.side == 1, "a leg of no side");
+      ++sides[leg.side];
+      Require(leg.offset >= 0.0 && leg.offset <= call.seconds, "a leg off the call's axis");
+      if (leg.streamNumber != 0) {
+        Require(leg.streamNumber <= owners.size() && leg.stream, "a leg that is no stream");
+        ++owners[leg.streamNumber - 1];
+      }
     }
-    Require(call.signalled() || call.legs.size() == 2, "a pair of other than two streams");
+    Require(sides[0] >= 1 && sides[1] >= 1, "a side without a leg");
+    Require(call.signalled() || call.streams() == 2, "a pair of other than two streams");
   }
   for (const int owner : owners) {
     Require(owner <= 1, "a stream in two calls");
   }
-  Require(calls.streamStart.size() == calls.scan.streams.size(), "a start for each stream");
 }
 
 }  // namespace

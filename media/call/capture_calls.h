@@ -13,20 +13,19 @@
 #include <vector>
 
 #include "media/rtp/capture_reader.h"
-#include "media/sip/capture_call.h"
+#include "media/call/call.h"
 
 struct CaptureCalls {
   CaptureScan scan;
-  // The calls with signalling and the pairs without, by start time.
-  std::vector<CaptureCall> calls;
-  // Each stream's first and last packet's capture time, beside scan.streams.
-  std::vector<double> streamStart;
-  std::vector<double> streamEnd;
+  // The calls with signalling and the pairs without, by start time, each
+  // leg with its stream and its place on the call's axis.
+  std::vector<Call> calls;
   std::uint64_t sipMessages = 0;  // read whole, over either transport
   std::uint64_t sipErrors = 0;    // messages and session descriptions that did not parse
   std::string firstSipError;
 
-  // The streams of no call, in the order they first appear.
+  // The streams of no call, by their index in scan.streams, in the order
+  // they first appear.
   std::vector<std::size_t> Unmatched() const;
 };
 
@@ -38,4 +37,4 @@ bool ReadCaptureCallsFile(std::FILE* file, CaptureCalls* calls, std::string* err
 
 // The call numbered `number` (from 1, as listed) when it is not 0, else
 // the one of the Call-ID; null when there is none.
-const CaptureCall* FindCall(const CaptureCalls& calls, int number, const std::string& callId);
+const Call* FindCall(const CaptureCalls& calls, int number, const std::string& callId);

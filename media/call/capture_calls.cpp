@@ -1,4 +1,4 @@
-#include "media/sip/capture_calls.h"
+#include "media/call/capture_calls.h"
 
 #include <algorithm>
 #include <map>
@@ -106,33 +106,88 @@ class CallObserver : public CaptureObserver {
   std::string firstError_;
 };
 
-// The streams each call's offers match, in two directions: the caller's
-// (sent to the callee's addresses) first.
-void MatchLegs(const CallObserver& observer, CaptureCalls* result) {
-  std::map<std::string, std::size_t> byId;
-  for (std::size_t i = 0; i < result->calls.size(); ++i) {
-    byId[result->calls[i].callId] = i;
-  }
-  std::vector<std::vector<std::size_t>> callers(result->calls.size());
-  std::vector<std::vector<std::size_t>> callees(result->calls.size());
-  for (std::size_t i = 0; i < result->scan.streams.size(); ++i) {
-    const CaptureStream& scanned = result->scan.streams[i];
-    const RtpStreamKey& key = scanned.key;
-    StreamSeen stream;
-    stream.first = scanned.first;
-    stream.last = scanned.last;
-    const auto seen = observer.seen().find(key);
-    if (seen != observer.seen().end()) {
-      stream.first = std::min(stream.first, seen->second.first);
-      stream.last = std::max(stream.last, seen->second.last);
-      stream.callId = seen->second.callId;
-      stream.towardsCaller = seen->second.towardsCaller;
+// A leg of the stream at `index` of the scan, on a side of a call.
+Leg LegOfStream(const CaptureScan& scan, std::size_t index, int side, const CallSide* receiver) {
+  Leg leg;
+  leg.side = side;
+  leg.stream = scan.streams[index];
+  leg.streamNumber = index + 1;
+  leg.codec = scan.streams[index].payloadTypeNames(receiver != nullptr ? &receiver->payloadNames : nullptr);
+  leg.receive = FiguresOf(scan.streams[index]);
+  return leg;
+}
+
+// The call's axis: from its first message, or its first packet where
+// media came first, to its last message or packet; each leg placed on it
+// where its first packet came.
+void PlaceLegs(Call* call) {
+  call->origin = call->start;
+  double last = call->end;
+  for (const Leg& leg : call->legs) {
+    if (leg.stream) {
+      call->origin = std::min(call->origin, leg.stream->first);
+      last = std::max(last, leg.stream->last);
     }
-    result->streamStart.push_back(stream.first);
-    result->streamEnd.push_back(stream.last);
+  }
+  for (Leg& leg : call->legs) {
+    leg.offset = leg.stream ? leg.stream->first - call->origin : 0.0;
+  }
+  call->seconds = last - call->origin;
+}
+
+// A call of a dialog and the streams sent to its sides' offers: the
+// caller's (sent to the callee's addresses) first, then the callee's, a
+// side that sent none one leg without a stream.
+Call CallOfDialog(const SipDialog& dialog, const CaptureScan& scan, const std::vector<std::size_t> (&sides)[2]) {
+  Call call;
+  call.from = dialog.from;
+  call.to = dialog.to;
+  call.state = dialog.state;
+  call.start = dialog.start;
+  call.end = dialog.end;
+  for (int side = 0; side < 2; ++side) {
+    const CallSide* receiver = side == 0 ? &dialog.callee : &dialog.caller;
+    if (sides[side].empty()) {
+      Leg silent;
+      silent.side = side;
+      call.legs.push_back(silent);
+    }
+    for (const std::size_t index : sides[side]) {
+      call.legs.push_back(LegOfStream(scan, index, side, receiver));
+    }
+  }
+  if (dialog.answer >= 0.0 && dialog.state != "answered") {
+    // Not hung up in the capture: it lasts as long as its media.
+    for (const Leg& leg : call.legs) {
+      call.end = leg.stream ? std::max(call.end, leg.stream->last) : call.end;
+    }
+  }
+  call.dialog = dialog;
+  return call;
+}
+
+// Each stream's times widened by the RTCP of its key, and the call whose
+// offer it was sent to, in two directions: towards the callee (the
+// caller's) first.
+void MatchLegs(const CallObserver& observer, const std::vector<SipDialog>& dialogs, CaptureCalls* result) {
+  std::map<std::string, std::size_t> byId;
+  for (std::size_t i = 0; i < dialogs.size(); ++i) {
+    byId[dialogs[i].callId] = i;
+  }
+  std::vector<std::vector<std::size_t>> callers(dialogs.size());
+  std::vector<std::vector<std::size_t>> callees(dialogs.size());
+  for (std::size_t i = 0; i < result->scan.streams.size(); ++i) {
+    CaptureStream& scanned = result->scan.streams[i];
+    StreamSeen stream;
+    const auto seen = observer.seen().find(scanned.key);
+    if (seen != observer.seen().end()) {
+      scanned.first = std::min(scanned.first, seen->second.first);
+      scanned.last = std::max(scanned.last, seen->second.last);
+      stream = seen->second;
+    }
     if (stream.callId.empty()) {
       // Sent before its address was offered: the offer made at the end.
-      if (const std::string* callId = observer.tracker().OfferedTo(key.destination, &stream.towardsCaller)) {
+      if (const std::string* callId = observer.tracker().OfferedTo(scanned.key.destination, &stream.towardsCaller)) {
         stream.callId = *callId;
       }
     }
@@ -141,17 +196,9 @@ void MatchLegs(const CallObserver& observer, CaptureCalls* result) {
       (stream.towardsCaller ? callees : callers)[call->second].push_back(i);
     }
   }
-  for (std::size_t c = 0; c < result->calls.size(); ++c) {
-    CaptureCall& call = result->calls[c];
-    call.legs = callers[c];
-    call.callerLegs = callers[c].size();
-    call.legs.insert(call.legs.end(), callees[c].begin(), callees[c].end());
-    if (call.answer >= 0.0 && call.state != "answered") {
-      // Not hung up in the capture: it lasts as long as its media.
-      for (const std::size_t leg : call.legs) {
-        call.end = std::max(call.end, result->streamEnd[leg]);
-      }
-    }
+  for (std::size_t c = 0; c < dialogs.size(); ++c) {
+    const std::vector<std::size_t> sides[2] = {callers[c], callees[c]};
+    result->calls.push_back(CallOfDialog(dialogs[c], result->scan, sides));
   }
 }
 
@@ -159,28 +206,27 @@ void MatchLegs(const CallObserver& observer, CaptureCalls* result) {
 // addresses and ports.
 void PairStreams(CaptureCalls* result) {
   const std::vector<std::size_t> unmatched = result->Unmatched();
+  const std::vector<CaptureStream>& streams = result->scan.streams;
   std::map<std::pair<Endpoint, Endpoint>, std::vector<std::size_t>> paths;
   for (const std::size_t i : unmatched) {
-    const RtpStreamKey& key = result->scan.streams[i].key;
-    paths[{key.source, key.destination}].push_back(i);
+    paths[{streams[i].key.source, streams[i].key.destination}].push_back(i);
   }
   for (const std::size_t i : unmatched) {
-    const RtpStreamKey& key = result->scan.streams[i].key;
+    const RtpStreamKey& key = streams[i].key;
     const auto& forward = paths[{key.source, key.destination}];
     const auto back = paths.find({key.destination, key.source});
     if (forward.size() != 1 || back == paths.end() || back->second.size() != 1 || back->second[0] < i) {
       continue;  // ambiguous, alone, or paired already from the other
     }
     const std::size_t other = back->second[0];
-    CaptureCall pair;
+    Call pair;
     pair.from = EndpointName(key.source);
     pair.to = EndpointName(key.destination);
     pair.state = "RTP only";
-    pair.start = std::min(result->streamStart[i], result->streamStart[other]);
-    pair.end = std::max(result->streamEnd[i], result->streamEnd[other]);
-    pair.legs = {i, other};
-    pair.callerLegs = 1;
-    result->calls.push_back(pair);
+    pair.start = std::min(streams[i].first, streams[other].first);
+    pair.end = std::max(streams[i].last, streams[other].last);
+    pair.legs = {LegOfStream(result->scan, i, 0, nullptr), LegOfStream(result->scan, other, 1, nullptr)};
+    result->calls.push_back(std::move(pair));
   }
 }
 
@@ -188,14 +234,17 @@ bool Finish(bool read, const CallObserver& observer, CaptureCalls* result) {
   if (!read) {
     return false;
   }
-  result->calls = observer.tracker().Calls();
   result->sipMessages = observer.messages();
   result->sipErrors = observer.errors() + observer.tracker().sdpErrors();
   result->firstSipError = !observer.firstError().empty() ? observer.firstError() : observer.tracker().firstSdpError();
-  MatchLegs(observer, result);
+  MatchLegs(observer, observer.tracker().Dialogs(), result);
   PairStreams(result);
+  for (Call& call : result->calls) {
+    PlaceLegs(&call);
+    NameLegs(&call);
+  }
   std::stable_sort(result->calls.begin(), result->calls.end(),
-                   [](const CaptureCall& a, const CaptureCall& b) { return a.start < b.start; });
+                   [](const Call& a, const Call& b) { return a.start < b.start; });
   return true;
 }
 
@@ -203,9 +252,11 @@ bool Finish(bool read, const CallObserver& observer, CaptureCalls* result) {
 
 std::vector<std::size_t> CaptureCalls::Unmatched() const {
   std::vector<bool> taken(scan.streams.size(), false);
-  for (const CaptureCall& call : calls) {
-    for (const std::size_t leg : call.legs) {
-      taken[leg] = true;
+  for (const Call& call : calls) {
+    for (const Leg& leg : call.legs) {
+      if (leg.streamNumber != 0) {
+        taken[leg.streamNumber - 1] = true;
+      }
     }
   }
   std::vector<std::size_t> unmatched;
@@ -229,12 +280,12 @@ bool ReadCaptureCallsFile(std::FILE* file, CaptureCalls* calls, std::string* err
   return Finish(ScanCaptureFile(file, &calls->scan, error, &observer), observer, calls);
 }
 
-const CaptureCall* FindCall(const CaptureCalls& calls, int number, const std::string& callId) {
+const Call* FindCall(const CaptureCalls& calls, int number, const std::string& callId) {
   if (number != 0) {
     return number > 0 && static_cast<std::size_t>(number) <= calls.calls.size() ? &calls.calls[number - 1] : nullptr;
   }
-  for (const CaptureCall& call : calls.calls) {
-    if (call.signalled() && call.callId == callId) {
+  for (const Call& call : calls.calls) {
+    if (call.signalled() && call.dialog->callId == callId) {
       return &call;
     }
   }

@@ -1,0 +1,16 @@
+#include "media/rtp/receive_figures.h"
+
+#include "media/rtp/capture_reader.h"
+
+ReceiveFigures FiguresOf(const CaptureStream& stream, const RtpTimeline& timeline) {
+  ReceiveFigures figures;
+  figures.packets = stream.statistics.packets();
+  figures.expected = stream.statistics.expected();
+  figures.lost = stream.statistics.lost();
+  figures.late = stream.late;
+  figures.duplicated = stream.statistics.duplicated();
+  figures.jitterMeanMs = stream.statistics.jitterMeanMs();
+  figures.jitterMaxMs = stream.statistics.jitterMaxMs();
+  figures.timeline = timeline;
+  return figures;
+}

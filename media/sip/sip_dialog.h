@@ -1,0 +1,46 @@
+// A call's SIP dialog as a capture shows it: who called whom, when, how it
+// went, the signalling's timeline and where each side asked for its media.
+// Plain data, filled in by CallTracker.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "media/capture/packet_parser.h"
+
+// One SIP message of a call.
+struct SipEvent {
+  double seconds = 0.0;  // capture time
+  // "INVITE", "180 Ringing", "200 OK (BYE)", "re-INVITE (hold)", "ACK
+  // (retransmission)".
+  std::string what;
+  bool fromCaller = true;  // sent by the side that made the call
+  Endpoint source;         // the signalling's addresses
+  Endpoint destination;
+};
+
+// What one side's session descriptions asked for.
+struct CallSide {
+  std::vector<Endpoint> media;         // every address and port offered for its audio, in order
+  std::vector<std::string> encodings;  // the latest offer's audio encodings ("PCMU", "telephone-event")
+  std::map<int, std::string> payloadNames;  // the latest offer's payload types and their encodings
+};
+
+struct SipDialog {
+  std::string callId;
+  std::string from;  // "Alice <sip:alice@example.com>"
+  std::string to;
+  // "answered", "answered, no BYE", "cancelled", "rejected 486 Busy Here",
+  // "no answer 480 Temporarily Unavailable", "in progress", "no response",
+  // "ended" (only its end was captured).
+  std::string state;
+  double start = 0.0;    // the first INVITE (or message)
+  double answer = -1.0;  // the INVITE's first 2xx; -1 when none
+  double end = 0.0;      // BYE, CANCEL or a final failure; else the last message seen
+  std::vector<SipEvent> events;  // in capture order
+  CallSide caller;
+  CallSide callee;
+
+  double duration() const { return end - start; }
+};
