@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_stream.h"
 #include "support/signals.h"
 
 namespace {

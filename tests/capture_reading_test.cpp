@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_audio.h"
+#include "media/rtp/capture_streams.h"
+#include "media/rtp/rtp_packet.h"
 #include "media/capture/frame_places.h"
 #include "media/capture/pcap_reader.h"
 #include "media/rtp/rtp_timeline.h"

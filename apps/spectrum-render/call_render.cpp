@@ -5,6 +5,7 @@
 
 #include "apps/spectrum-render/call_list.h"
 #include "media/audio/audio_excerpt.h"
+#include "media/rtp/capture_audio.h"
 
 namespace {
 

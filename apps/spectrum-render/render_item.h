@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "media/audio/audio_stream.h"
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_stream.h"
 #include "media/sip/capture_calls.h"
 #include "apps/spectrum-render/records/render_record.h"
 

@@ -11,7 +11,7 @@
 #include "media/audio/audio_stream.h"
 #include "apps/spectrum-render/render_options.h"
 #include "media/quality/call_findings.h"
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_stream.h"
 #include "media/rtp/rtp_timeline.h"
 
 // Frames the live views need before they show anything.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_stream.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_streams.h"
 #include "media/sip/capture_call.h"
 
 struct CaptureCalls {
