@@ -11,7 +11,7 @@
 
 #include "media/capture/display_text.h"
 #include "media/quality/leg_monitor.h"
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_stream.h"
 #include "support/signals.h"
 
 namespace {

@@ -4,7 +4,9 @@
 // order and either timestamp resolution and on pcapng, on a capture that
 // breaks off, on hundreds of streams interleaved, and from two threads at
 // once. The duplicate window of the receive statistics is held against
-// every place taken in the run.
+// every place taken in the run. The frame scan under it hands each frame
+// to its observers in turn, with places they can read the frames again
+// from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,18 +14,25 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_audio.h"
+#include "media/rtp/capture_streams.h"
+#include "media/rtp/rtp_packet.h"
+#include "media/capture/capture_index.h"
 #include "media/capture/frame_places.h"
+#include "media/capture/frame_scan.h"
 #include "media/capture/pcap_reader.h"
 #include "media/rtp/rtp_timeline.h"
 #include "support/captures.h"
 #include "support/read_all.h"
+#include "support/sip_captures.h"
 
 namespace {
 
@@ -237,6 +246,101 @@ TEST(PlacedReading, AsThePlainReadingInEveryForm) {
     const std::string name = std::string(big ? "big" : "little") + ".pcapng";
     WriteBytes(folder + "/" + name, bytes);
     EXPECT_EQ(6u, ExpectPlacedAsPlain(folder + "/" + name, name));
+  }
+}
+
+// An observer of the frame scan that logs what it is handed and, given an
+// index, notes each datagram's frame in a list of its own there.
+class FrameLog : public FrameObserver {
+ public:
+  FrameLog(std::string name, bool segments, std::vector<std::string>* log, CaptureIndex* index)
+      : name_(std::move(name)), segments_(segments), log_(log), index_(index) {
+    if (index_ != nullptr) {
+      list_ = index_->places().AddList();
+    }
+  }
+  void Datagram(const UdpDatagram& datagram, const FramePlace& frame) override {
+    log_->push_back(name_ + " datagram to " + std::to_string(datagram.destination.port) + " at " +
+                    std::to_string(frame.seconds));
+    if (index_ != nullptr) {
+      index_->places().Add(list_, frame);
+    }
+  }
+  void Segment(const TcpSegment& segment, const FramePlace& frame) override {
+    log_->push_back(name_ + " segment to " + std::to_string(segment.destination.port) + " at " +
+                    std::to_string(frame.seconds));
+  }
+  bool takesSegments() const override { return segments_; }
+  std::size_t list() const { return list_; }
+
+ private:
+  std::string name_;
+  bool segments_;
+  std::vector<std::string>* log_;
+  CaptureIndex* index_;
+  std::size_t list_ = 0;
+};
+
+// A datagram, a TCP segment, a frame that is not IP, an IP fragment, a
+// datagram longer than its frame and one more datagram: each handed to
+// the observers in the order they were added (segments only to the one
+// that takes them), the rest counted; read placed, the places noted bring
+// the datagrams' frames back.
+TEST(FrameScan, HandsEachFrameToItsObserversInTurn) {
+  const std::string folder = Folder("frame_scan");
+  const Address from = Ipv4(10, 0, 0, 1, 4000);
+  std::vector<std::uint8_t> notIp(12, 0x22);
+  Put16(notIp, 0x0806);
+  notIp.resize(42);
+  std::vector<std::uint8_t> fragment = UdpFrame(Framing::Ethernet, from, Ipv4(10, 0, 0, 2, 5004), {1, 2, 3});
+  fragment[14 + 6] = 0x20;  // more fragments
+  std::vector<std::uint8_t> overlong = UdpFrame(Framing::Ethernet, from, Ipv4(10, 0, 0, 2, 5006), {1, 2, 3});
+  overlong[14 + 20 + 4] = 0x0F;  // the UDP length
+  const std::vector<CapturedFrame> frames = {
+      {1.0, UdpFrame(Framing::Ethernet, from, Ipv4(10, 0, 0, 2, 5000), {1, 2, 3})},
+      {2.0, TcpFrame(from, Ipv4(10, 0, 0, 3, 5060), 7, 0, "INVITE")},
+      {3.0, notIp},
+      {4.0, fragment},
+      {5.0, overlong},
+      {6.0, UdpFrame(Framing::Ethernet, from, Ipv4(10, 0, 0, 2, 5002), {4})},
+  };
+  const std::string path = folder + "/frames.pcap";
+  ASSERT_TRUE(WriteCapture(path, DLT_EN10MB, frames));
+  const std::vector<std::string> expected = {
+      "first datagram to 5000 at 1.000000", "second datagram to 5000 at 1.000000",
+      "first segment to 5060 at 2.000000",  "first datagram to 5002 at 6.000000",
+      "second datagram to 5002 at 6.000000"};
+  for (const CaptureReading reading : {CaptureReading::Placed, CaptureReading::Plain}) {
+    const bool placed = reading == CaptureReading::Placed;
+    FrameScan scan;
+    std::string error;
+    ASSERT_TRUE(scan.Open(path, &error, reading)) << error;
+    ASSERT_EQ(placed, scan.index() != nullptr);
+    std::vector<std::string> log;
+    FrameLog first("first", true, &log, scan.index().get());
+    FrameLog second("second", false, &log, nullptr);
+    scan.Add(first);
+    scan.Add(second);
+    scan.Run();
+    EXPECT_EQ(expected, log) << placed;
+    EXPECT_EQ(6u, scan.counts().frames);
+    EXPECT_EQ(3u, scan.counts().notUdp);
+    EXPECT_EQ(1u, scan.counts().malformed);
+    EXPECT_EQ("", scan.warning());
+    if (!placed) {
+      continue;
+    }
+    const std::unique_ptr<CapturedFrames> again = scan.index()->Frames(first.list(), &error);
+    ASSERT_NE(nullptr, again) << error;
+    std::vector<std::uint16_t> ports;
+    CapturedFrameView frame;
+    while (again->Next(&frame)) {
+      UdpDatagram datagram;
+      ASSERT_EQ(PacketFault::None, ParseFrame(frame.link, frame.bytes, frame.size, &datagram, frame.wire));
+      ports.push_back(datagram.destination.port);
+    }
+    EXPECT_EQ("", again->error());
+    EXPECT_EQ((std::vector<std::uint16_t>{5000, 5002}), ports);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "media/audio/audio_excerpt.h"
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_audio.h"
 
 bool CallAudio::OpenCapture(const std::string& path, Call* call, std::string* error) {
   for (const Leg& leg : call->legs) {

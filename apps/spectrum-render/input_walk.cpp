@@ -9,7 +9,7 @@
 
 #include "media/audio/raw_format.h"
 #include "media/audio/sample_reader.h"
-#include "media/rtp/capture_reader.h"
+#include "media/capture/capture_file.h"
 
 namespace {
 

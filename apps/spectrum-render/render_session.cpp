@@ -23,7 +23,7 @@
 #include "apps/spectrum-render/stop_signal.h"
 #include "media/capture/display_text.h"
 #include "media/quality/call_findings.h"
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_stream.h"
 
 namespace {
 

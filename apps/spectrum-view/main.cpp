@@ -16,7 +16,8 @@
 #include <string>
 
 #include "spectrum_analyzer.h"
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_audio.h"
+#include "media/rtp/capture_streams.h"
 #include "media/audio/demo_signal.h"
 #include "apps/common/frame_clock.h"
 #include "apps/common/owned_window.h"

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "media/rtp/rtcp_packet.h"
+#include "media/rtp/rtp_packet.h"
 #include "media/rtp/rtp_stream.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "media/rtp/capture_observer.h"
 #include "media/rtp/rtcp_packet.h"
+#include "media/rtp/rtp_packet.h"
 #include "media/rtp/rtp_stream.h"
 #include "media/sip/call_tracker.h"
 #include "media/sip/sip_message.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "media/rtp/capture_reader.h"
 #include "media/call/call.h"
+#include "media/rtp/capture_streams.h"
 
 struct CaptureCalls {
   CaptureScan scan;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "media/call/monitored_audio.h"
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_stream.h"
 #include "media/rtp/receive_figures.h"
 
 // What the analysis measured of a leg's audio.

@@ -1,6 +1,7 @@
 #include "media/capture/capture_file.h"
 
 #include <pcap/pcap.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,31 @@ bool RefuseLink(int link, std::string* error) {
 }
 
 }  // namespace
+
+bool IsCaptureFile(const std::string& path) {
+  // Only a regular file is looked into: the bytes of a pipe or a device
+  // would be taken away by looking.
+  struct stat status = {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return false;
+  }
+  std::uint8_t magic[4] = {};
+  const bool read = std::fread(magic, 1, 4, file) == 4;
+  std::fclose(file);
+  static const std::uint8_t kMagics[5][4] = {{0xD4, 0xC3, 0xB2, 0xA1}, {0xA1, 0xB2, 0xC3, 0xD4},
+                                             {0x4D, 0x3C, 0xB2, 0xA1}, {0xA1, 0xB2, 0x3C, 0x4D},
+                                             {0x0A, 0x0D, 0x0D, 0x0A}};
+  for (const auto& known : kMagics) {
+    if (read && std::memcmp(magic, known, 4) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool KnownLinkType(int number, LinkLayer* link) {
   switch (number) {

@@ -36,6 +36,10 @@ class CapturedFrames {
   virtual const std::string& error() const = 0;
 };
 
+// Whether the path is a regular file that begins as a pcap or pcapng
+// capture does.
+bool IsCaptureFile(const std::string& path);
+
 // Whether libpcap's link-layer number is one that is read, and which.
 bool KnownLinkType(int number, LinkLayer* link);
 

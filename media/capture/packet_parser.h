@@ -1,7 +1,6 @@
-// Telephone audio as it travels: captured link-layer frames taken apart
-// down to their UDP datagrams, and RTP packets taken apart down to their
-// payload. Every length is checked against the bytes there are before it
-// is used, so any input is safe; what does not parse says why.
+// Captured link-layer frames taken apart down to their UDP datagrams and
+// TCP segments. Every length is checked against the bytes there are
+// before it is used, so any input is safe; what does not parse says why.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +43,9 @@ struct TcpSegment {
   std::size_t wireSize = 0;  // its length on the wire: more than size when the capture kept only the start
 };
 
-// Why a frame or packet was not taken.
+// Why a frame, or a packet it carries, was not taken: the faults of the
+// payloads' own parsers (RTP's) are named here too, so that one fault
+// tells why at any depth.
 enum class PacketFault {
   None,
   NotUdp,         // another protocol, or not IP at all
@@ -70,23 +71,3 @@ PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t si
 // UDP: the same link layers, IP versions and snap length.
 PacketFault ParseTcpFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size, TcpSegment* segment,
                           std::size_t wire = 0);
-
-struct RtpPacket {
-  bool marker = false;
-  std::uint8_t payloadType = 0;
-  std::uint16_t sequence = 0;
-  std::uint32_t timestamp = 0;
-  std::uint32_t ssrc = 0;
-  const std::uint8_t* payload = nullptr;
-  std::size_t size = 0;      // the payload's length
-  std::size_t captured = 0;  // its bytes there are: fewer than size when the capture cut the packet
-};
-
-// An RTP packet: version 2, its CSRCs, header extension and padding
-// stepped over. `wireSize`, when more than size, is the packet's length
-// before the capture cut it: the header must be whole, the padding is
-// taken to be none.
-PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* packet, std::size_t wireSize = 0);
-
-// The name of a static payload type ("PCMU", "GSM", ...), or "dynamic".
-std::string PayloadTypeName(std::uint8_t payloadType);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "media/capture/display_text.h"
+#include "media/rtp/capture_stream.h"
 
 namespace {
 

@@ -1,12 +1,9 @@
 #include "media/rtp/capture_observer.h"
 
-void ObserveFrame(CaptureObserver& observer, const CapturedFrameView& frame, const UdpDatagram& datagram) {
-  if (datagram.payload != nullptr) {
-    observer.Datagram(datagram, frame.seconds);
-    return;
-  }
-  TcpSegment segment;
-  if (frame.known && ParseTcpFrame(frame.link, frame.bytes, frame.size, &segment, frame.wire) == PacketFault::None) {
-    observer.Segment(segment, frame.seconds);
-  }
+void ObservedFrames::Datagram(const UdpDatagram& datagram, const FramePlace& frame) {
+  observer_.Datagram(datagram, frame.seconds);
+}
+
+void ObservedFrames::Segment(const TcpSegment& segment, const FramePlace& frame) {
+  observer_.Segment(segment, frame.seconds);
 }

@@ -4,7 +4,7 @@
 // stream the scan finds, when its first packet is read.
 #pragma once
 
-#include "media/capture/capture_file.h"
+#include "media/capture/frame_observer.h"
 #include "media/capture/packet_parser.h"
 #include "media/rtp/rtp_stream.h"
 
@@ -20,6 +20,14 @@ class CaptureObserver {
   virtual void Stream(const RtpStreamKey& key, double seconds) = 0;
 };
 
-// Hands the frame to the observer: `datagram` as the frame's UDP datagram
-// when it has a payload, else the frame's TCP segment, if it is one.
-void ObserveFrame(CaptureObserver& observer, const CapturedFrameView& frame, const UdpDatagram& datagram);
+// The frames of a scan handed on to a capture observer: each datagram and
+// segment with its frame's capture time.
+class ObservedFrames : public FrameObserver {
+ public:
+  explicit ObservedFrames(CaptureObserver& observer) : observer_(observer) {}
+  void Datagram(const UdpDatagram& datagram, const FramePlace& frame) override;
+  void Segment(const TcpSegment& segment, const FramePlace& frame) override;
+
+ private:
+  CaptureObserver& observer_;
+};

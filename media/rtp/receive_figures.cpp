@@ -1,6 +1,6 @@
 #include "media/rtp/receive_figures.h"
 
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_stream.h"
 
 ReceiveFigures FiguresOf(const CaptureStream& stream, const RtpTimeline& timeline) {
   ReceiveFigures figures;

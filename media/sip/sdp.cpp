@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "media/rtp/rtp_packet.h"
 #include "media/sip/sip_text.h"
 
 using sip_text::ParseDecimal;

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "media/audio/audio_stream.h"
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_audio.h"
+#include "media/rtp/capture_streams.h"
 #include "tests/fuzz/memory_file.h"
 
 namespace {

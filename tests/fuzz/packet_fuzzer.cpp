@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "media/rtp/capture_reader.h"
+#include "media/rtp/capture_audio.h"
+#include "media/rtp/capture_streams.h"
+#include "media/rtp/rtp_packet.h"
 #include "media/capture/packet_parser.h"
 #include "media/capture/pcap_reader.h"
 #include "media/capture/pcapng_reader.h"

@@ -1,0 +1,21 @@
+// A G.711 stream of a capture read back as the analyzer's audio, in order
+// and in time, from the frames the scan noted for it or by going through
+// the whole capture again.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "media/audio/audio_stream.h"
+#include "media/rtp/capture_stream.h"
+
+struct RtpTimeline;
+
+// The audio of one G.711 stream of the capture in the stream's output
+// form, at 8000 Hz, placed by RTP time (silence for missing packets and
+// comfort noise), read from the file as it is consumed. With a timeline,
+// the stream fills it in when its audio has all been read. Streams of a
+// placed scan may be read at once from several threads, each stream from
+// one.
+std::unique_ptr<AudioStream> CaptureAudioStream(const std::string& path, const CaptureStream& stream,
+                                                std::string* error, RtpTimeline* timeline = nullptr);
