@@ -130,10 +130,11 @@ struct StreamRead {
 StreamRead Read(const std::string& path, const CaptureStream& stream) {
   StreamRead read;
   std::string error;
-  const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, stream, &error, &read.timeline);
+  const std::unique_ptr<RtpAudioStream> audio = CaptureAudioStream(path, stream, &error);
   EXPECT_NE(nullptr, audio) << error;
   if (audio != nullptr) {
     read.audio = ReadAll(*audio);
+    read.timeline = audio->timeline();
     EXPECT_EQ("", audio->error());
   }
   return read;
@@ -469,8 +470,7 @@ TEST(PlacedReading, StreamsReadFromTwoThreadsAtOnce) {
   const auto half = [&](std::size_t first) {
     for (std::size_t i = first; i < scan.streams.size(); i += 2) {
       std::string reason;
-      RtpTimeline timeline;
-      const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, scan.streams[i], &reason, &timeline);
+      const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, scan.streams[i], &reason);
       if (audio != nullptr) {
         together[i] = ReadAll(*audio);
       }

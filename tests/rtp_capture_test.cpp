@@ -1176,10 +1176,11 @@ TEST(Capture, NetworkFiguresAndTimelineOfAStream) {
   EXPECT_NEAR(figures.skewPpm, skew, 0.05);
 
   // The timeline: the audio's seconds, where the packets had been.
-  RtpTimeline timeline;
-  const std::unique_ptr<AudioStream> audio = CaptureAudioStream(call.path, stream, &error, &timeline);
+  const std::unique_ptr<RtpAudioStream> audio = CaptureAudioStream(call.path, stream, &error);
   ASSERT_NE(nullptr, audio) << error;
+  EXPECT_TRUE(audio->timeline().dropouts.empty()) << "no timeline before the audio is read";
   EXPECT_EQ(kNetworkPackets * kPacketSamples, ReadAll(*audio).size());
+  const RtpTimeline& timeline = audio->timeline();
   EXPECT_DOUBLE_EQ(0.02 * kNetworkPackets, timeline.seconds);
   ASSERT_EQ(3u, timeline.dropouts.size());
   const double expected[3][3] = {{2.0, 0.2, 10}, {4.0, 0.02, 1}, {5.2, 0.02, 1}};

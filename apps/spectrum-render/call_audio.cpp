@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "media/audio/audio_excerpt.h"
-#include "media/rtp/capture_audio.h"
 
 bool CallAudio::OpenCapture(const std::string& path, Call* call, std::string* error) {
   for (const Leg& leg : call->legs) {
@@ -11,11 +10,11 @@ bool CallAudio::OpenCapture(const std::string& path, Call* call, std::string* er
     if (!leg.g711()) {
       continue;  // it sent nothing, or nothing the report can play
     }
-    opened.timeline = std::make_unique<RtpTimeline>();
-    std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, *leg.stream, error, opened.timeline.get());
+    std::unique_ptr<RtpAudioStream> audio = CaptureAudioStream(path, *leg.stream, error);
     if (!audio) {
       return false;
     }
+    opened.rtp = audio.get();
     streams_.push_back(AudioExcerpt(std::move(audio), leg.skipped, leg.kept));
     opened.audio = streams_.back().get();
   }
@@ -76,8 +75,8 @@ void CallAudio::Finish(Call* call) {
     if (legs_[i].audio != nullptr) {
       legs_[i].audio->Finish();
     }
-    if (legs_[i].timeline && leg.receive) {
-      leg.receive->timeline = *legs_[i].timeline;
+    if (legs_[i].rtp != nullptr && leg.receive) {
+      leg.receive->timeline = legs_[i].rtp->timeline();
       FitTimeline(&leg.receive->timeline, leg.skipped, leg.kept);
     }
   }

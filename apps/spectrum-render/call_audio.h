@@ -13,7 +13,7 @@
 #include "apps/spectrum-render/render_options.h"
 #include "media/audio/audio_stream.h"
 #include "media/call/call.h"
-#include "media/rtp/rtp_timeline.h"
+#include "media/rtp/capture_audio.h"
 
 class CallAudio {
  public:
@@ -37,7 +37,7 @@ class CallAudio {
  private:
   struct LegStreams {
     AudioStream* audio = nullptr;
-    std::unique_ptr<RtpTimeline> timeline;  // what an RTP leg's playout did
+    const RtpAudioStream* rtp = nullptr;  // an RTP leg's stream, under the stretch taken of it
   };
 
   bool OpenCapture(const std::string& path, Call* call, std::string* error);

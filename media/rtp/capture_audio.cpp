@@ -21,14 +21,13 @@ PacketFault RtpOfFrame(const CapturedFrameView& frame, UdpDatagram* datagram, Rt
   return fault != PacketFault::None ? fault : ParseRtpDatagram(*datagram, packet);
 }
 
-class CaptureAudio : public AudioStream {
+class CaptureAudio : public RtpAudioStream {
  public:
-  CaptureAudio(const CaptureStream& stream, RtpTimeline* timeline)
+  explicit CaptureAudio(const CaptureStream& stream)
       : key_(stream.key),
         dtmf_(stream.dtmf),
         playout_(stream.output(), kReorderWindow),
-        recorder_(playout_, stream.telephoneEvents),
-        timeline_(timeline) {
+        recorder_(playout_, stream.telephoneEvents) {
     companded_ = stream.output() == RtpOutput::MuLaw;
     codec_ = companded_ ? AudioCodec::MuLaw : stream.output() == RtpOutput::ALaw ? AudioCodec::ALaw : AudioCodec::Mixed;
     const char* const kForms[] = {"PCMU (mu-law)", "PCMA (A-law)", "PCMU and PCMA"};
@@ -59,11 +58,13 @@ class CaptureAudio : public AudioStream {
   // The timeline of what has been played out, when the audio ends or its
   // reader stops reading before the end.
   void Finish() override {
-    if (timeline_ != nullptr) {
-      *timeline_ = recorder_.Timeline(dtmf_);
-      timeline_ = nullptr;
+    if (!finished_) {
+      timeline_ = recorder_.Timeline(dtmf_);
+      finished_ = true;
     }
   }
+
+  const RtpTimeline& timeline() const override { return timeline_; }
 
   bool Read(std::size_t samples, std::vector<std::uint8_t>* bytes) override {
     bytes->clear();
@@ -116,7 +117,8 @@ class CaptureAudio : public AudioStream {
   RtpStatistics statistics_;
   RtpPlayout playout_;
   RtpTimelineRecorder recorder_;
-  RtpTimeline* timeline_;  // filled in when the audio ends, or at Finish
+  RtpTimeline timeline_;  // made when the audio ends, or at Finish
+  bool finished_ = false;
   std::vector<std::uint8_t> audio_;
   std::vector<std::uint8_t> silence_;  // a cut packet's payload
   bool ended_ = false;
@@ -124,9 +126,9 @@ class CaptureAudio : public AudioStream {
 
 }  // namespace
 
-std::unique_ptr<AudioStream> CaptureAudioStream(const std::string& path, const CaptureStream& stream,
-                                                std::string* error, RtpTimeline* timeline) {
-  auto audio = std::make_unique<CaptureAudio>(stream, timeline);
+std::unique_ptr<RtpAudioStream> CaptureAudioStream(const std::string& path, const CaptureStream& stream,
+                                                   std::string* error) {
+  auto audio = std::make_unique<CaptureAudio>(stream);
   if (!audio->Open(path, stream, error)) {
     return nullptr;
   }
