@@ -2,10 +2,12 @@
 // its session descriptions beside the RTP streams, read into calls with
 // their timelines and legs, listed and chosen by spectrum-render.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -394,13 +396,25 @@ TEST(CallList, DynamicPayloadTypesAreNamedByTheReceiversOffer) {
   capture.Udp(0.5, kBobSip, kAliceSip, Response(dialog, "200 OK", 1, "INVITE", true, Sdp(kBobMedia)));
   capture.Rtp(kBobMedia, kAliceMedia, 0x96, 0.6, 10, 96);
   capture.Rtp(kAliceMedia, kBobMedia, 0x97, 0.6, 10, 0);
-  const CaptureCalls calls = Read(capture.Write(Folder("opus") + "/opus.pcap"));
+  const std::string folder = Folder("opus");
+  const CaptureCalls calls = Read(capture.Write(folder + "/opus.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
   EXPECT_EQ("opus", calls.calls[0].dialog->caller.payloadNames.at(96));
   EXPECT_EQ(std::vector<std::string>({"opus", "PCMU"}), calls.calls[0].dialog->caller.encodings);
   const std::string text = CallListText("opus.pcap", calls);
   EXPECT_NE(std::string::npos, text.find("10.0.0.2-6000 -> 10.0.0.1-4000  96 (opus)  10 packets")) << text;
   EXPECT_NE(std::string::npos, text.find("10.0.0.1-4000 -> 10.0.0.2-6000  0 (PCMU)  10 packets")) << text;
+  // The call's record names its legs' payload types as the listing does.
+  const RunResult run = RunRender("--quiet --json '" + folder + "/calls.jsonl' -o '" + folder + "/out' '" +
+                                  folder + "/opus.pcap'");
+  ASSERT_EQ(0, run.status) << run.output;
+  std::ifstream lines(folder + "/calls.jsonl");
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  const nlohmann::json record = nlohmann::json::parse(line);
+  ASSERT_EQ(2u, record.at("legs").size()) << record.dump();
+  EXPECT_EQ("0 (PCMU)", record["legs"][0]["rtp"]["payload_types"]) << record.dump();
+  EXPECT_EQ("96 (opus)", record["legs"][1]["rtp"]["payload_types"]) << record.dump();
 }
 
 TEST(CallList, TextFromTheNetworkCannotSteerTheTerminal) {

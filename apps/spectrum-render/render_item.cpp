@@ -53,6 +53,7 @@ RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options) {
         recorded.from = EndpointName(leg.stream->key.source);
         recorded.to = EndpointName(leg.stream->key.destination);
         recorded.rtp = RecordOfStream(*leg.stream);
+        recorded.rtp->payloadTypes = leg.codec;  // named as the receiver's offer names them
       }
       record.legs.push_back(recorded);
     }

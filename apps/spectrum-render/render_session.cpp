@@ -271,17 +271,17 @@ class LegRun {
   std::uint64_t bytesFed() const { return bytesFed_; }
 
   AudioLevels Levels() const {
-    AudioLevels summary;
-    summary.framesAnalysed = status_.framesAnalysed;
-    summary.framesPainted = status_.framesPainted;
-    summary.seconds = analysis_.Seconds();
-    summary.peakLevel = analysis_.peakLevel();
-    summary.rmsLevel = analysis_.RmsLevel();
-    summary.clippedFrames = analysis_.clippedFrames();
-    summary.dominantHz = analysis_.DominantFrequency();
-    summary.silent = analysis_.silent();
-    summary.hasAudio = bytesFed_ > 0;
-    return summary;
+    AudioLevels levels;
+    levels.framesAnalysed = status_.framesAnalysed;
+    levels.framesPainted = status_.framesPainted;
+    levels.seconds = analysis_.Seconds();
+    levels.peakLevel = analysis_.peakLevel();
+    levels.rmsLevel = analysis_.RmsLevel();
+    levels.clippedFrames = analysis_.clippedFrames();
+    levels.dominantHz = analysis_.DominantFrequency();
+    levels.silent = analysis_.silent();
+    levels.hasAudio = bytesFed_ > 0;
+    return levels;
   }
 
  private:
