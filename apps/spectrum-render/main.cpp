@@ -109,24 +109,24 @@ RenderItem FailedInput(const std::string& path, const std::string& reason) {
 // call's. What is passed over is said here, before any item is rendered.
 class CaptureItems {
  public:
-  CaptureItems(const RenderItem& input, std::shared_ptr<const CaptureCalls> calls, const RenderOptions& options)
-      : input_(input), calls_(std::move(calls)), options_(options), inCall_(calls_->scan.streams.size(), false) {}
+  CaptureItems(const RenderItem& input, const CaptureCalls& calls, const RenderOptions& options)
+      : input_(input), calls_(calls), options_(options), inCall_(calls_.scan.streams.size(), false) {}
 
   // False with the reason when the call asked for is not there.
   bool Add(std::vector<RenderItem>* items, std::string* error) {
     const bool byStream = options_.stream != 0 || options_.ssrcGiven || options_.byStream;
     const Call* chosen = nullptr;
     if (options_.call != 0 || !options_.callId.empty()) {
-      chosen = FindCall(*calls_, options_.call, options_.callId);
+      chosen = FindCall(calls_, options_.call, options_.callId);
       if (chosen == nullptr) {
         *error = (options_.call != 0 ? "no call " + std::to_string(options_.call)
                                      : "no call of Call-ID " + options_.callId) +
-                 " among its " + std::to_string(calls_->calls.size()) + " calls (see --list)";
+                 " among its " + std::to_string(calls_.calls.size()) + " calls (see --list)";
         return false;
       }
     }
-    for (std::size_t number = 0; number < calls_->calls.size(); ++number) {
-      const Call& call = calls_->calls[number];
+    for (std::size_t number = 0; number < calls_.calls.size(); ++number) {
+      const Call& call = calls_.calls[number];
       if (chosen != nullptr && chosen != &call) {
         continue;
       }
@@ -139,7 +139,7 @@ class CaptureItems {
         AddCall(number, items);
       }
     }
-    for (std::size_t i = 0; i < calls_->scan.streams.size(); ++i) {
+    for (std::size_t i = 0; i < calls_.scan.streams.size(); ++i) {
       if ((chosen == nullptr && (byStream || !inCall_[i])) || (chosen != nullptr && byStream && inCall_[i])) {
         AddStream(i, items);
       }
@@ -152,7 +152,7 @@ class CaptureItems {
 
  private:
   void AddCall(std::size_t number, std::vector<RenderItem>* items) {
-    const Call& call = calls_->calls[number];
+    const Call& call = calls_.calls[number];
     RenderItem item = input_;
     item.capture = true;
     item.call = call;
@@ -170,7 +170,7 @@ class CaptureItems {
   }
 
   void AddStream(std::size_t i, std::vector<RenderItem>* items) {
-    const CaptureStream& stream = calls_->scan.streams[i];
+    const CaptureStream& stream = calls_.scan.streams[i];
     const std::string name = RtpStreamName(stream.key);
     if ((options_.stream != 0 && static_cast<std::size_t>(options_.stream) != i + 1) ||
         (options_.ssrcGiven && options_.ssrc != stream.key.ssrc)) {
@@ -194,7 +194,7 @@ class CaptureItems {
   }
 
   const RenderItem& input_;
-  std::shared_ptr<const CaptureCalls> calls_;
+  const CaptureCalls& calls_;
   const RenderOptions& options_;
   std::vector<bool> inCall_;
   int chosen_ = 0;
@@ -215,14 +215,14 @@ void AddInput(const std::string& path, const RenderOptions& options, std::vector
     items->push_back(input);
     return;
   }
-  auto calls = std::make_shared<CaptureCalls>();
+  CaptureCalls calls;
   std::string error;
-  if (!ReadCaptureCalls(path, calls.get(), &error)) {
+  if (!ReadCaptureCalls(path, &calls, &error)) {
     Complain(path + ": " + error);
     items->push_back(FailedInput(path, error));
     return;
   }
-  const CaptureScan& scan = calls->scan;
+  const CaptureScan& scan = calls.scan;
   if (!scan.warning.empty()) {
     Complain(path + ": warning: " + scan.warning);
   }
