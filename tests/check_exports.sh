@@ -47,7 +47,10 @@ declared() {  # header...
 
 installed=$(declared "$@")
 first=$(declared "$first_header")
-[ -n "$installed" ] && [ -n "$first" ] || { echo "check_exports: no declarations found in the headers" >&2; exit 1; }
+if [ -z "$installed" ] || [ -z "$first" ]; then
+  echo "check_exports: no declarations found in the headers" >&2
+  exit 1
+fi
 # Each first name is still in the installed headers, declared or defined.
 for name in $first; do
   printf '%s\n' "$installed" | grep -q -x "$name" || grep -q -E "^#define[ \t]+$name([ \t(]|\$)" "$@" ||
