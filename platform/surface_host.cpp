@@ -5,6 +5,7 @@
 
 #include "platform/surface_live_objects.h"
 #include "platform/surface_lock.h"
+#include "surface_window.h"
 
 using surface::Handle;
 using surface::Kind;

@@ -1,6 +1,7 @@
 /*
  * The Linux side of the differential test: the same feed as the Windows
- * test host, through the shared library in surface windows, with a tick
+ * test host, through the library (linked statically, for the internal
+ * count of live window-system objects) in surface windows, with a tick
  * counter that moves on once per frame.
  *
  * usage: linux_reference SPEECH_FILE DUMP_DIRECTORY
