@@ -11,7 +11,7 @@ rm -rf "$scratch"
 cmake --install "$build_dir" --prefix "$scratch/prefix" > /dev/null
 pcdir=$(dirname "$(find "$scratch/prefix" -name 'spectrum_analyzer.pc' | head -n 1)")
 PKG_CONFIG_PATH="$pcdir" cmake -S "$source_dir/tests/install_consumer" -B "$scratch/consumer" \
-  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DEXAMPLE_SOURCE="$source_dir/tests/host_example.c" \
+  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DEXAMPLE_SOURCE="$source_dir/tests/library/host_example.c" \
   -DSETTINGS_SOURCE="$source_dir/tests/install_consumer/settings_host.c" > /dev/null
 cmake --build "$scratch/consumer" > /dev/null
 libdir=$(dirname "$(find "$scratch/prefix" -name 'libspectrum_analyzer.so' | head -n 1)")

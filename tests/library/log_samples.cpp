@@ -1,5 +1,5 @@
 // Prints inputs and the library's natural logarithm of each, in hex, one
-// pair a line, for tests/check_log_rounding.py to hold against mpmath: a
+// pair a line, for tests/library/check_log_rounding.py to hold against mpmath: a
 // spread over [e, e + 2^31] (where LogScale takes it), the same range
 // spread by magnitude, the 2 x 10^6 doubles nearest e, and doubles of every
 // magnitude.
