@@ -291,6 +291,31 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   RenderRecord odd = call;
   odd.pictures.report = "out/call #2 50%_report.png";
   EXPECT_NE(std::string::npos, HtmlIndexPage({odd}).find("href=\"call%20%232%2050%25_report.png\""));
+  // Quotes in a name or an input's path stay inside their attributes.
+  odd.name = "call \"2\"";
+  odd.input = "in/calls \"a\" & <b>.pcap";
+  const std::string quoted = HtmlIndexPage({odd});
+  for (const char* shown : {"alt=\"report of call &quot;2&quot;\"", "data-key=\"call &quot;2&quot;\"",
+                            "title=\"in/calls &quot;a&quot; &amp; &lt;b&gt;.pcap\""}) {
+    EXPECT_NE(std::string::npos, quoted.find(shown)) << shown << " in " << quoted;
+  }
+  EXPECT_EQ(std::string::npos, quoted.find("\"a\"")) << quoted;
+
+  // A stream's row shows its own figures, its loss a share of the packets
+  // expected (those received, each once, and those lost), and a finding
+  // of the whole item names no leg.
+  RenderRecord stream = call;
+  stream.kind = "stream";
+  stream.legs.clear();
+  stream.rtp = bad;
+  stream.rtp->packets = 545;  // 540 and 5 again
+  stream.rtp->duplicated = 5;
+  stream.quality = RecordQuality{70, 3.6};
+  stream.findings = {RecordFinding{"one-way", "", 0.0, 12.5, "silent"}};
+  const std::string streamPage = HtmlIndexPage({stream});
+  for (const char* shown : {"<p>1 item.", "60 (10.0 %)", "MOS 3.60 (R 70)", "<li>0.0 s: silent</li>"}) {
+    EXPECT_NE(std::string::npos, streamPage.find(shown)) << shown << " in " << streamPage;
+  }
 }
 
 // The figures a summary line gives, as numbers, to hold the JSON to.
@@ -462,6 +487,13 @@ TEST_F(RenderRecords, TheIndexListsTheRecordsWhoseReportsAreStillThere) {
   const fs::path out = directory_ / "run" / "out";
   EXPECT_EQ(2u, KeptRecords(out.string()).size());
   std::ofstream(out / "notes.json") << "{\"not\": \"a record\"}";
+  // Neither a hidden copy of a record nor the record of an item that failed
+  // (as a --json file in the folder holds it) is a row of its own.
+  fs::copy_file(out / "b_tone.json", out / ".b_tone.json");
+  RenderRecord failed = KeptRecords(out.string()).at(0);
+  failed.result = RecordResult::Failed;
+  failed.reason = "cannot be read";
+  std::ofstream(out / "failed.json") << RecordToJson(failed).dump();
   fs::remove(out / "a_speech_report.png");
   const std::vector<RenderRecord> kept = KeptRecords(out.string());
   ASSERT_EQ(1u, kept.size());
