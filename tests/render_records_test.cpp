@@ -251,16 +251,23 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   call.pictures.report = "out/call_1_report.png";
   call.pictures.thumbnail = "out/call_1_thumb.png";
   call.seconds = 12.5;
+  call.form = "RTP, 8000 Hz";
+  call.sourceRate = 8000;
+  call.analysedRate = 8000;
+  call.framesAnalysed = 400;
+  call.framesPainted = 390;
   call.peakDbfs = -INFINITY;
   call.rmsDbfs = -INFINITY;
+  call.clippedFrames = 4;
+  call.warning = "the capture breaks off";
+  call.summary = "call_1: call";
+  call.settings = "--duration 12.5";
   call.sip = RecordSip{"a84b4c76e66710", "<sip:alice@example.com>", "<sip:bob@example.com>", "2026-12-25T01:00:00Z",
                        "BYE"};
   RecordRtp good;
   good.packets = 600;
-  RecordRtp bad;
-  bad.packets = 540;
-  bad.lost = 60;
-  bad.jitterMs = 12.25;
+  // Every figure its own value, so that each is seen to go to its field.
+  RecordRtp bad{"10.0.0.2:6004", "10.0.0.1:5004", 0xB0B, "0 (PCMU)", 545, 60, 7, 5, 3, 2, 12.25, 11.5, "19#", false};
   call.legs = {RecordLeg{"caller", "10.0.0.1-5004", "10.0.0.2-6004", "out/call_1_leg1_spectrum.png",
                          "out/call_1_leg1_level.png", good, RecordQuality{90, 4.3}},
                RecordLeg{"callee", "10.0.0.2-6004", "10.0.0.1-5004", "out/call_1_leg2_spectrum.png",
@@ -274,6 +281,25 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   ASSERT_TRUE(RecordFromJson(nlohmann::ordered_json::parse(written.dump()), &read, &error)) << error;
   EXPECT_EQ(written.dump(), RecordToJson(read).dump());
   EXPECT_TRUE(std::isinf(read.peakDbfs));
+  const nlohmann::ordered_json& figures = written["legs"][1]["rtp"];
+  EXPECT_EQ((std::vector<std::uint64_t>{545, 60, 7, 5, 3, 2}),
+            (std::vector<std::uint64_t>{figures["packets"], figures["lost"], figures["late"], figures["duplicated"],
+                                        figures["reordered"], figures["restarts"]}));
+  EXPECT_EQ("19#", figures["dtmf"]);
+  EXPECT_EQ(false, figures["audio_captured"]);
+  // An item that failed keeps what is known of it: its stream and figures.
+  RenderRecord failed;
+  failed.kind = "stream";
+  failed.name = "calls_stream3";
+  failed.stream = 3;
+  failed.result = RecordResult::Failed;
+  failed.failure = "input";
+  failed.reason = "its payload is not G.711";
+  failed.rtp = bad;
+  const nlohmann::ordered_json failedJson = RecordToJson(failed);
+  ASSERT_TRUE(RecordFromJson(failedJson, &read, &error)) << error;
+  EXPECT_EQ(failedJson.dump(), RecordToJson(read).dump());
+  EXPECT_TRUE(read.rtp.has_value());
 
   nlohmann::ordered_json other = written;
   other["schema"] = kRenderRecordSchema + 1;
@@ -307,9 +333,7 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   RenderRecord stream = call;
   stream.kind = "stream";
   stream.legs.clear();
-  stream.rtp = bad;
-  stream.rtp->packets = 545;  // 540 and 5 again
-  stream.rtp->duplicated = 5;
+  stream.rtp = bad;  // 545 packets, 5 of them again
   stream.quality = RecordQuality{70, 3.6};
   stream.findings = {RecordFinding{"one-way", "", 0.0, 12.5, "silent"}};
   const std::string streamPage = HtmlIndexPage({stream});
