@@ -433,7 +433,7 @@ TEST(CallList, TheListingOfACapture) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"list@example.com"}, 86400.25, true, 0x1111);
   // A stream of no call, first to appear: numbered 1, as --stream numbers it.
-  capture.Rtp(Ipv4(192, 168, 0, 5, 20004), Ipv4(192, 168, 0, 1, 20000), 0xE, 86401.0, 10);
+  capture.Rtp(Ipv4(192, 168, 0, 5, 20004), Ipv4(192, 168, 0, 1, 20000), 0xE, 86401.0, 10, 0, nullptr, {4});
   const CaptureCalls calls = Read(capture.Write(Folder("list") + "/list.pcap"));
   EXPECT_EQ("list.pcap: 1 call, 3 RTP streams, 7 SIP messages\n"
             "call 1: answered, 2 legs\n"
@@ -444,7 +444,7 @@ TEST(CallList, TheListingOfACapture) {
             "  stream 2  ssrc 00001111  10.0.0.1-4000 -> 10.0.0.2-6000  0 (PCMU)  50 packets, 0.0 % lost\n"
             "  stream 3  ssrc 00001112  10.0.0.2-6000 -> 10.0.0.1-4000  0 (PCMU)  50 packets, 0.0 % lost\n"
             "streams in no call\n"
-            "  stream 1  ssrc 0000000e  192.168.0.5-20004 -> 192.168.0.1-20000  0 (PCMU)  10 packets, 0.0 % lost\n",
+            "  stream 1  ssrc 0000000e  192.168.0.5-20004 -> 192.168.0.1-20000  0 (PCMU)  9 packets, 10.0 % lost\n",
             CallListText("list.pcap", calls));
 }
 
@@ -470,14 +470,17 @@ TEST(CallList, TextFromTheNetworkCannotSteerTheTerminal) {
   CaptureCall call;
   call.callId = "evil\x1b]0;title\x07@example.com";
   call.from = "\x1b[2J";
-  call.to = "bob";
+  call.to = "b\xc2\x9b" "2Job\x1f → \xc2\xa0";  // CSI as UTF-8, a unit separator; an arrow and a no-break space stay
   call.state = "rejected 600 \x7f";
   calls.calls.push_back(call);
-  const std::string text = CallListText("x.pcap", calls);
-  EXPECT_EQ(std::string::npos, text.find('\x1b')) << text;
-  EXPECT_EQ(std::string::npos, text.find('\x07')) << text;
-  EXPECT_EQ(std::string::npos, text.find('\x7f')) << text;
+  calls.sipErrors = 1;
+  calls.firstSipError = "SIP from 10.0.0.1-5060: \x1b[31m";
+  const std::string text = CallListText("x\x1b[1m.pcap", calls);
+  for (const char* control : {"\x1b", "\x07", "\x7f", "\x1f", "\xc2\x9b"}) {
+    EXPECT_EQ(std::string::npos, text.find(control)) << text;
+  }
   EXPECT_NE(std::string::npos, text.find("evil?]0;title?@example.com")) << text;
+  EXPECT_NE(std::string::npos, text.find("b?2Job? → \xc2\xa0\n")) << text;
 }
 
 TEST(SpectrumRenderCalls, ListRendersNothingAndCallChoosesItsLegs) {

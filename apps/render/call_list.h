@@ -11,8 +11,8 @@
 #include "apps/render/render_options.h"
 #include "media/sip/capture_calls.h"
 
-// Text from the network, made safe for a terminal: control characters
-// become '?'.
+// Text from the network, made safe for a terminal: control characters,
+// C0 and DEL and the C1 ones in UTF-8 (U+0080 to U+009F), become '?'.
 std::string Printable(std::string text);
 // A capture time (seconds since 1970, UTC) to the millisecond: "2024-05-01
 // 10:00:00.250 UTC" as a person reads it, or "2024-05-01T10:00:00.250Z"
