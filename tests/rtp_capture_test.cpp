@@ -572,11 +572,27 @@ TEST(Capture, RunsOfOneStreamThroughJumpsRestartsAndReordering) {
     const char* summary;
   };
   const std::vector<Sent> straight = Packets(0, 60, 100, 1000);
+  const std::vector<Sent> longer = Packets(0, 120, 100, 1000);
+  // Timestamps wrap at packet 20, whose packet before is lost; sequence
+  // numbers at packet 36.
+  std::vector<Sent> wrapping = Packets(0, 60, 65500, 0u - 20 * 160);
+  wrapping.erase(wrapping.begin() + 19);
   std::vector<Sent> restartLosing = Joined(Packets(0, 30, 50000, 7777), Packets(30, 60, 0, 0));
   restartLosing.erase(restartLosing.begin() + 40);
   const std::vector<RunCase> cases{
       {"sequence jump forward", speech, Joined(Packets(0, 30, 100, 1000), Packets(30, 60, 20130, 1000 + 30 * 160)),
        60, 0, 0, 0, 1, 0, Range(0, 60), "; RTP 60 packets, 0 lost, 0 late, 0 duplicated, 0 reordered"},
+      // A jump of kRtpMaxDropout is one, a packet less is a loss.
+      {"sequence 3000 ahead", speech, Joined(Packets(0, 30, 100, 1000), Packets(30, 60, 129 + 3000, 1000 + 30 * 160)),
+       60, 0, 0, 0, 1, 0, Range(0, 60), ", 1 sequence restart"},
+      {"sequence 2999 ahead", speech, Joined(Packets(0, 30, 100, 1000), Packets(30, 60, 129 + 2999, 1000 + 30 * 160)),
+       60, 2998, 0, 0, 0, 0, Range(0, 60), "; RTP 60 packets, 2998 lost, 0 late"},
+      // Sequence numbers and timestamps wrapping round, from the first
+      // packet's next on and in the middle.
+      {"sequence wraps after the first", speech, Packets(0, 60, 65535, 1000), 60, 0, 0, 0, 0, 0, Range(0, 60),
+       "; RTP 60 packets, 0 lost, 0 late, 0 duplicated, 0 reordered"},
+      {"sequence and timestamps wrap", speech, wrapping, 59, 1, 0, 0, 0, 0,
+       Concatenated(Range(0, 19), Concatenated({-1}, Range(20, 60))), "; RTP 59 packets, 1 lost, 0 late"},
       {"sequence jump back", speech, Joined(Packets(0, 30, 30000, 1000), Packets(30, 60, 10000, 1000 + 30 * 160)),
        60, 0, 0, 0, 1, 0, Range(0, 60), ", 1 sequence restart"},
       // Sequence and timestamps start again: a segment of its own, a
@@ -584,9 +600,17 @@ TEST(Capture, RunsOfOneStreamThroughJumpsRestartsAndReordering) {
       {"sender restart", tone, restartLosing, 59, 1, 0, 0, 1, 0,
        Concatenated(Range(0, 40), Concatenated({-1}, Range(41, 60))), "; RTP 59 packets, 1 lost, 0 late"},
       {"reordered by one", speech, Moved(straight, 10, 11), 60, 0, 0, 1, 0, 0, Range(0, 60), "0 late, 0 duplicated, 1 reordered"},
-      // Played before it came: silence in its place, counted late, not lost.
-      {"reordered past the window", speech, Moved(straight, 10, 30), 60, 0, 1, 1, 0, 0,
+      // Sixteen packets before it (the reorder window), and seventeen:
+      // played before it came, silence in its place, counted late, not lost.
+      {"reordered by the window", speech, Moved(straight, 10, 26), 60, 0, 0, 1, 0, 0, Range(0, 60),
+       "0 lost, 0 late, 0 duplicated, 1 reordered"},
+      {"reordered past the window", speech, Moved(straight, 10, 27), 60, 0, 1, 1, 0, 0,
        Concatenated(Range(0, 10), Concatenated({-1}, Range(11, 60))), "; RTP 60 packets, 0 lost, 1 late, 0 duplicated, 1 reordered"},
+      // kRtpMaxMisorder back is a jump, refused; a packet less is late.
+      {"99 back", speech, Moved(longer, 10, 109), 120, 0, 1, 1, 0, 0,
+       Concatenated(Range(0, 10), Concatenated({-1}, Range(11, 120))), "; RTP 120 packets, 0 lost, 1 late, 0 duplicated, 1 reordered"},
+      {"100 back", speech, Moved(longer, 10, 110), 119, 1, 0, 0, 0, 1,
+       Concatenated(Range(0, 10), Concatenated({-1}, Range(11, 120))), "; RTP 120 packets, 1 lost, 0 late, 0 duplicated, 0 reordered"},
       // A stray datagram of the same source before it: not taken.
       {"stray packet first", speech, Joined({{9999, 5, 59}}, Packets(0, 59, 100, 1000)), 59, 0, 0, 0, 0, 1,
        Range(0, 59), "; RTP 60 packets, 0 lost, 0 late"},
@@ -691,38 +715,43 @@ TEST(Capture, OneReceiverForEveryPayloadOfAStream) {
 }
 
 // A 20 s call whose sender pauses for 12 s (DTX, or hold): the pause, which
-// the arrival times bear out, is 12 s of silence, however long it is.
+// the arrival times bear out, is 12 s of silence, however long it is. When
+// the arrivals pause for more than twice as long, the timestamps do not
+// tell the pause: the audio goes on as a new segment.
 TEST(Capture, APauseTheArrivalsBearOutIsSilenceOfItsLength) {
   const std::string folder = Folder("pause");
   const std::vector<std::uint8_t> tone = ToneMuLaw(1);
-  std::vector<Timed> packets;
-  for (int i = 0; i < 1000; ++i) {
-    if (i >= 100 && i < 700) {
-      continue;  // 2 s in, 12 s without a packet
+  for (const double later : {0.0, 18.0}) {  // the arrivals after the pause, beyond its 12 s
+    std::vector<Timed> packets;
+    for (int i = 0; i < 1000; ++i) {
+      if (i >= 100 && i < 700) {
+        continue;  // 2 s in, 12 s without a packet
+      }
+      packets.push_back({0.02 * i + (i >= 700 ? later : 0.0),
+                         RtpPacketBytes(0, static_cast<std::uint16_t>(packets.size()),
+                                        static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(i)), 0x77, tone)});
     }
-    packets.push_back({0.02 * i, RtpPacketBytes(0, static_cast<std::uint16_t>(packets.size()),
-                                                static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(i)), 0x77, tone)});
-  }
-  const std::string path = WritePackets(folder + "/pause.pcap", packets);
-  CaptureScan scan;
-  std::string error;
-  ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
-  ASSERT_EQ(1u, scan.streams.size());
-  EXPECT_EQ(0u, scan.streams[0].statistics.lost());
-  EXPECT_NEAR(0.0, scan.streams[0].statistics.jitterMs(), 1e-9);
-  std::vector<std::uint8_t> expected;
-  for (int i = 0; i < 1000; ++i) {
-    if (i >= 100 && i < 700) {
-      expected.insert(expected.end(), kPacketSamples, 0xFF);
-    } else {
-      expected.insert(expected.end(), tone.begin(), tone.end());
+    const std::string path = WritePackets(folder + "/pause.pcap", packets);
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+    ASSERT_EQ(1u, scan.streams.size());
+    EXPECT_EQ(0u, scan.streams[0].statistics.lost());
+    EXPECT_NEAR(0.0, scan.streams[0].statistics.jitterMs(), 1e-9);
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < 1000; ++i) {
+      if (i >= 100 && i < 700) {
+        expected.insert(expected.end(), later == 0.0 ? kPacketSamples : 0, 0xFF);
+      } else {
+        expected.insert(expected.end(), tone.begin(), tone.end());
+      }
     }
+    const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, scan.streams[0], &error);
+    ASSERT_NE(nullptr, audio) << error;
+    const std::vector<std::uint8_t> got = ReadAll(*audio);
+    EXPECT_EQ(expected.size(), got.size()) << later;
+    EXPECT_TRUE(got == expected) << later;
   }
-  const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, scan.streams[0], &error);
-  ASSERT_NE(nullptr, audio) << error;
-  const std::vector<std::uint8_t> got = ReadAll(*audio);
-  EXPECT_EQ(expected.size(), got.size()) << "20 s of audio";
-  EXPECT_TRUE(got == expected);
 }
 
 TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {
