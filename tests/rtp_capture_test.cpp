@@ -26,6 +26,7 @@
 #include "apps/common/png_image.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_timeline.h"
+#include "media/rtp/telephone_event.h"
 #include "apps/render/report_picture.h"
 #include "spectrum_analyzer.h"
 
@@ -115,10 +116,48 @@ TEST(PacketParser, RtcpGoodbyes) {
     EXPECT_EQ(c.parses, RtcpByeSources(bytes.data(), bytes.size(), &ssrcs)) << c.name;
     EXPECT_EQ(c.ssrcs, ssrcs) << c.name;
   }
-  for (const std::uint8_t payloadType : {0, 8, 0x80, 0x88, 101, 0xE5}) {
+  for (const std::uint8_t payloadType : {0, 8, 0x80, 0x88, 101, 0xBF, 0xE0, 0xE5}) {
     const std::vector<std::uint8_t> rtp = RtpPacketBytes(payloadType, 1, 160, 7, {1, 2});
     EXPECT_FALSE(IsRtcp(rtp.data(), rtp.size())) << "RTP with marker and type byte " << int(payloadType);
   }
+  for (const std::uint8_t packetType : {192, 223}) {  // the ends of RTCP's range
+    const std::vector<std::uint8_t> rtcp{0x80, packetType, 0, 1, 0, 0, 0, 1};
+    EXPECT_TRUE(IsRtcp(rtcp.data(), rtcp.size())) << int(packetType);
+  }
+}
+
+// RFC 4733 event payloads: four bytes, events 0 to 16 (flash), the end
+// bit apart from the reserved one and the volume.
+TEST(PacketParser, TelephoneEventPayloads) {
+  struct EventCase {
+    std::vector<std::uint8_t> bytes;
+    bool parses;
+    std::uint8_t event;
+    bool end;
+    std::uint8_t volume;
+    std::uint16_t duration;
+    char digit;  // of the event
+  };
+  for (const EventCase& c : {
+           EventCase{{11, 0x0A, 0x01, 0x40}, true, 11, false, 10, 320, '#'},
+           EventCase{{16, 0xFF, 0x00, 0xA0}, true, 16, true, 63, 160, '!'},
+           EventCase{{10, 0x80, 0xFF, 0xFF}, true, 10, true, 0, 65535, '*'},
+           EventCase{{17, 0x0A, 0x01, 0x40}, false, 0, false, 0, 0, '?'},
+           EventCase{{5, 0x0A, 0x01}, false, 0, false, 0, 0, '?'},
+           EventCase{{5, 0x0A, 0x01, 0x40, 0}, false, 0, false, 0, 0, '?'},
+       }) {
+    const std::vector<std::uint8_t> bytes = c.bytes;  // exactly its size
+    TelephoneEventPayload payload;
+    ASSERT_EQ(c.parses, ParseTelephoneEvent(bytes.data(), bytes.size(), &payload)) << int(bytes[0]) << " of " << bytes.size();
+    if (c.parses) {
+      EXPECT_EQ(c.digit, DtmfDigit(payload.event));
+      EXPECT_EQ(c.event, payload.event);
+      EXPECT_EQ(c.end, payload.end);
+      EXPECT_EQ(c.volume, payload.volume);
+      EXPECT_EQ(c.duration, payload.duration);
+    }
+  }
+  EXPECT_EQ('?', DtmfDigit(17));
 }
 
 TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
