@@ -615,6 +615,11 @@ TEST(PacketParser, TcpSegmentsOfEitherIpVersion) {
     EXPECT_EQ(PacketFault::Truncated, ParseTcpFrame(LinkLayer::Ethernet, offset.data(), offset.size(), &segment));
     const std::vector<std::uint8_t> udp = UdpFrame(Framing::Ethernet, from, to, {1, 2, 3});
     EXPECT_EQ(PacketFault::NotTcp, ParseTcpFrame(LinkLayer::Ethernet, udp.data(), udp.size(), &segment));
+    // A segment of its header alone, as a SYN is.
+    const std::vector<std::uint8_t> syn = TcpFrame(from, to, 41, kTcpSyn, "");
+    ASSERT_EQ(PacketFault::None, ParseTcpFrame(LinkLayer::Ethernet, syn.data(), syn.size(), &segment));
+    EXPECT_TRUE(segment.syn);
+    EXPECT_EQ(0u, segment.size);
   }
 }
 

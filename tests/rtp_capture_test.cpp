@@ -160,6 +160,26 @@ TEST(PacketParser, TelephoneEventPayloads) {
   EXPECT_EQ('?', DtmfDigit(17));
 }
 
+// An IPv6 frame in Ethernet with extension headers, each of a type and a
+// length in bytes, between its IP header and what that carried.
+std::vector<std::uint8_t> WithExtensions(std::vector<std::uint8_t> frame,
+                                         const std::vector<std::pair<std::uint8_t, std::size_t>>& headers) {
+  const std::size_t ip = 14;
+  const std::uint8_t carried = frame[ip + 6];
+  frame[ip + 6] = headers.front().first;
+  std::vector<std::uint8_t> chain;
+  for (std::size_t k = 0; k < headers.size(); ++k) {
+    chain.push_back(k + 1 < headers.size() ? headers[k + 1].first : carried);
+    chain.push_back(static_cast<std::uint8_t>(headers[k].second / 8 - 1));
+    chain.insert(chain.end(), headers[k].second - 2, 0);
+  }
+  frame.insert(frame.begin() + static_cast<long>(ip + 40), chain.begin(), chain.end());
+  const std::size_t length = (frame[ip + 4] << 8 | frame[ip + 5]) + chain.size();
+  frame[ip + 4] = static_cast<std::uint8_t>(length >> 8);
+  frame[ip + 5] = static_cast<std::uint8_t>(length);
+  return frame;
+}
+
 TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
   const Address from = Ipv4(10, 0, 0, 1, 5004);
   const Address to = Ipv4(10, 0, 0, 2, 5006);
@@ -169,11 +189,16 @@ TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
     LinkLayer link;
     std::vector<std::uint8_t> frame;
   };
+  std::vector<std::uint8_t> twoTags = UdpFrame(Framing::EthernetVlan, from, to, payload);
+  twoTags.insert(twoTags.begin() + 12, {0x88, 0xA8, 0x00, 0x07});  // an outer 802.1ad tag
+  const std::vector<std::uint8_t> ipv6 = UdpFrame(Framing::Ethernet, Ipv6(1, 5004), Ipv6(2, 5006), payload);
   const std::vector<FrameCase> cases{
       {"Ethernet", LinkLayer::Ethernet, UdpFrame(Framing::Ethernet, from, to, payload)},
       {"VLAN", LinkLayer::Ethernet, UdpFrame(Framing::EthernetVlan, from, to, payload)},
+      {"two VLAN tags", LinkLayer::Ethernet, twoTags},
       {"Linux cooked", LinkLayer::LinuxCooked, UdpFrame(Framing::LinuxCooked, from, to, payload)},
-      {"IPv6", LinkLayer::Ethernet, UdpFrame(Framing::Ethernet, Ipv6(1, 5004), Ipv6(2, 5006), payload)},
+      {"IPv6", LinkLayer::Ethernet, ipv6},
+      {"IPv6 extension headers", LinkLayer::Ethernet, WithExtensions(ipv6, {{0, 8}, {43, 16}, {60, 24}})},
   };
   for (const FrameCase& c : cases) {
     UdpDatagram datagram;
@@ -192,9 +217,19 @@ TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
   fragment[14 + 6] = 0x20;  // more fragments
   UdpDatagram datagram;
   EXPECT_EQ(PacketFault::Fragment, ParseFrame(LinkLayer::Ethernet, fragment.data(), fragment.size(), &datagram));
+  const std::vector<std::uint8_t> fragment6 = WithExtensions(ipv6, {{0, 8}, {44, 8}});
+  EXPECT_EQ(PacketFault::Fragment, ParseFrame(LinkLayer::Ethernet, fragment6.data(), fragment6.size(), &datagram));
   std::vector<std::uint8_t> tcp = UdpFrame(Framing::Ethernet, from, to, payload);
   tcp[14 + 9] = 6;
   EXPECT_EQ(PacketFault::NotUdp, ParseFrame(LinkLayer::Ethernet, tcp.data(), tcp.size(), &datagram));
+  struct Named {
+    std::uint8_t payloadType;
+    const char* name;
+  };
+  for (const Named n : {Named{0, "PCMU"}, Named{8, "PCMA"}, Named{13, "CN"}, Named{34, "H263"}, Named{35, "unassigned"},
+                        Named{95, "unassigned"}, Named{96, "dynamic"}, Named{127, "dynamic"}}) {
+    EXPECT_EQ(n.name, PayloadTypeName(n.payloadType)) << int(n.payloadType);
+  }
 }
 
 // --- captures ---------------------------------------------------------------
