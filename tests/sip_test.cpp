@@ -215,8 +215,8 @@ TEST(Sdp, AddressesFormatsAndDirections) {
       {"media direction over the session's",
        head + "a=sendonly\r\nc=IN IP4 10.1.1.1\r\nm=audio 4000 RTP/AVP 0\r\na=inactive\r\n", "10.1.1.1", false,
        4000, SdpDirection::Inactive, false, {"PCMU"}},
-      {"recvonly", head + "c=IN IP4 10.1.1.1\r\nm=audio 4000 RTP/AVP 0\r\na=recvonly\r\n", "10.1.1.1", false, 4000,
-       SdpDirection::ReceiveOnly, false, {"PCMU"}},
+      {"recvonly, spaced", head + "c=IN IP4 10.1.1.1\r\nm=audio 4000 RTP/AVP 0\r\na=recvonly \r\n", "10.1.1.1", false,
+       4000, SdpDirection::ReceiveOnly, false, {"PCMU"}},
       {"hold by address", head + "c=IN IP4 0.0.0.0\r\nm=audio 4000 RTP/AVP 0\r\n", "0.0.0.0", false, 4000,
        SdpDirection::SendReceive, true, {"PCMU"}},
       {"port 0", head + "c=IN IP4 10.1.1.1\r\nm=audio 0 RTP/AVP 0\r\n", "10.1.1.1", false, 0,
@@ -227,6 +227,15 @@ TEST(Sdp, AddressesFormatsAndDirections) {
        "v=0\nc=IN IP4 10.2.2.2\nm=video 5000 RTP/AVP 31\na=sendonly\nm=audio 5002/2 RTP/AVP 8 13 101 99\n"
        "a=rtpmap:101 telephone-event/8000\n",
        "10.2.2.2", false, 5002, SdpDirection::SendReceive, false, {"PCMA", "CN", "telephone-event", "99"}},
+      // The ends of the port and payload type ranges; reserved types by
+      // number; a time zone line.
+      {"the largest port and type",
+       head + "z=2882844526 -1h 2898848070 0\r\nc=IN IP4 10.1.1.1\r\nm=audio 65535 RTP/AVP 1 19 127\r\n"
+              "a=rtpmap:127 opus/48000/2\r\n",
+       "10.1.1.1", false, 65535, SdpDirection::SendReceive, false, {"1", "19", "opus"}},
+      // A fax stream's formats are no payload types.
+      {"image before audio", head + "c=IN IP4 10.1.1.1\r\nm=image 5000 udptl t38\r\nm=audio 4000 RTP/AVP 8\r\n",
+       "10.1.1.1", false, 4000, SdpDirection::SendReceive, false, {"PCMA"}},
       {"no audio", head + "c=IN IP4 10.1.1.1\r\nm=video 4000 RTP/AVP 31\r\n", "", false, 0,
        SdpDirection::SendReceive, false, {}},
   };
