@@ -65,13 +65,15 @@ TEST(SipMessage, CompactFoldedAndOddlySpacedHeaders) {
   const std::string text =
       "SIP/2.0 180 Ringing\n"
       "i:  abc@host \n"
-      "f: sip:alice@example.com ; tag = 77\n"
+      "f: sip:alice@example.com ; TAG = 77\n"
       "t : \"Bob\"<sip:bob@example.com>\n"
       " ;tag=88\n"
-      "cseq:\t 7\t INVITE\n"
+      "cseq:\t 2147483647\t INVITE\n"
       "Subject: one\n"
       "\t two\n"
       "c: Application/Sdp\n"
+      "m: <sip:bob@192.0.2.4>\n"
+      "X-Odd`'~Z: of every token character\n"
       "l: 3\n"
       "\n"
       "abcdef";
@@ -87,9 +89,12 @@ TEST(SipMessage, CompactFoldedAndOddlySpacedHeaders) {
   EXPECT_EQ("77", message.from.tag);
   EXPECT_EQ("Bob", message.to.display);
   EXPECT_EQ("88", message.to.tag);
-  EXPECT_EQ(7u, message.cseq);
+  EXPECT_EQ(2147483647u, message.cseq);  // the largest there is
   EXPECT_EQ("INVITE", message.cseqMethod);
   EXPECT_EQ("one two", *message.Header("subject"));
+  ASSERT_NE(nullptr, message.Header("Contact"));
+  EXPECT_EQ("<sip:bob@192.0.2.4>", *message.Header("Contact"));
+  ASSERT_NE(nullptr, message.Header("x-odd`'~z"));
   EXPECT_EQ("application/sdp", message.contentType);
   EXPECT_EQ("abc", message.body);  // a datagram's body is as long as Content-Length says
 }
@@ -117,6 +122,7 @@ TEST(SipMessage, WhatDoesNotParseSaysWhy) {
       {"method not a token", Message("OPT<IONS sip:b@h SIP/2.0", kNeeded), SipTransport::Datagram, "METHOD URI"},
       {"status of two digits", Message("SIP/2.0 20 OK", kNeeded), SipTransport::Datagram, "three-digit"},
       {"status of letters", Message("SIP/2.0 2x0 OK", kNeeded), SipTransport::Datagram, "three-digit"},
+      {"status below 100", Message("SIP/2.0 099 Early", kNeeded), SipTransport::Datagram, "three-digit"},
       {"no Call-ID", Message(start, "From: <sip:a@h>\r\nTo: <sip:b@h>\r\nCSeq: 1 OPTIONS\r\n"),
        SipTransport::Datagram, "no Call-ID"},
       {"empty Call-ID", Message(start, "Call-ID:\r\nFrom: <sip:a@h>\r\nTo: <sip:b@h>\r\nCSeq: 1 OPTIONS\r\n"),
