@@ -1,6 +1,6 @@
 // The pieces of spectrum-render that a run cannot easily corner: the
-// atomic writer under a full disk, the names of colliding inputs, and the
-// A-law expansion.
+// atomic writer under a full disk, the names of colliding inputs, the
+// A-law expansion and the companding of samples.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,8 @@
 #include <random>
 
 #include "media/audio/alaw.h"
+#include "media/audio/companding.h"
+#include "spectrum_analyzer.h"
 #include "support/signals.h"
 #include "apps/common/atomic_file.h"
 #include "media/audio/audio_stream.h"
@@ -159,6 +161,25 @@ TEST(ALaw, ExpandsByTheStandardRule) {
       EXPECT_EQ(step, value - previous) << code;
     }
     previous = value;
+  }
+}
+
+// Every sample companded to the byte whose expansion is nearest to it, of
+// two equally near the one nearer zero.
+TEST(Companding, EverySampleToItsNearestByte) {
+  std::vector<int> levels;
+  for (int byte = 0; byte < 256; ++byte) {
+    levels.push_back(ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte)));
+  }
+  for (int sample = -32768; sample <= 32767; ++sample) {
+    const int chosen = levels[CompandSample(static_cast<std::int16_t>(sample))];
+    for (const int level : levels) {
+      const int distance = std::abs(level - sample);
+      ASSERT_GE(distance, std::abs(chosen - sample)) << sample << " to " << chosen << ", not " << level;
+      if (distance == std::abs(chosen - sample)) {
+        ASSERT_LE(std::abs(chosen), std::abs(level)) << sample << " to " << chosen << ", not " << level;
+      }
+    }
   }
 }
 
