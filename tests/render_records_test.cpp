@@ -206,6 +206,7 @@ TEST(InputWalk, RecognisesRecordingsAndCapturesByContentAndRawByExtension) {
       {(folder / "recording.txt").string(), true},               // an AU header under a text name
       {write("capture.dat", pcapngMagic), true},                 // a pcapng section header
       {write("noise.UL", std::vector<std::uint8_t>(80, 7)), true},  // raw mu-law by its extension
+      {write("noise.s16", std::vector<std::uint8_t>(80, 7)), true},
       {write("noise.bin", std::vector<std::uint8_t>(80, 7)), false},
       {write("readme.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'}), false},  // the name alone is not enough
   };
