@@ -582,6 +582,29 @@ TEST(SpectrumRenderCalls, OneReportOfBothLegsWithTheFindingsAtTheirTimes) {
   EXPECT_NE(std::string::npos, stream.output.find(", 2.0 s: ")) << stream.output;
 }
 
+// Parties whose names carry terminal controls: the summary line names
+// them, each control a '?', by the display name, or else by the URI's
+// user part up to its parameters.
+TEST(SpectrumRenderCalls, PartiesNamedFromTheNetworkCannotSteerTheTerminal) {
+  const std::string folder = Folder("render_controls");
+  CaptureBuilder capture;
+  const Dialog dialog{"controls@example.com", "\"Ev\x1b[2Jil\x07\" <sip:eve@example.com>;tag=e1",
+                      "<sip:b\x1b[1mob;user=phone>"};
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.5, kBobSip, kAliceSip, Response(dialog, "200 OK", 1, "INVITE", true, Sdp(kBobMedia)));
+  capture.Rtp(kAliceMedia, kBobMedia, 0xC000, 0.6, 100);
+  capture.Rtp(kBobMedia, kAliceMedia, 0xC001, 0.6, 100);
+  const std::string path = capture.Write(folder + "/controls.pcap");
+  const RunResult run = RunRender("-o '" + folder + "/out' '" + path + "'");
+  ASSERT_EQ(0, run.status) << run.output;
+  for (const char control : {'\x1b', '\x07'}) {
+    EXPECT_EQ(std::string::npos, run.output.find(control)) << run.output;
+  }
+  EXPECT_NE(std::string::npos, run.output.find("call Ev?[2Jil? <sip:eve@example.com> → sip:b?[1mob;user=phone, "))
+      << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("; b?[1mob → Ev?[2Jil?: ")) << run.output;
+}
+
 TEST(PacketParser, TcpSegmentsOfEitherIpVersion) {
   for (const bool ipv6 : {false, true}) {
     const Address from = ipv6 ? Ipv6(1, 5060) : Ipv4(10, 0, 0, 1, 5060);
