@@ -216,8 +216,8 @@ void PairStreams(CaptureCalls* result) {
     const RtpStreamKey& key = streams[i].key;
     const auto& forward = paths[{key.source, key.destination}];
     const auto back = paths.find({key.destination, key.source});
-    if (forward.size() != 1 || back == paths.end() || back->second.size() != 1 || back->second[0] < i) {
-      continue;  // ambiguous, alone, or paired already from the other
+    if (forward.size() != 1 || back == paths.end() || back->second.size() != 1 || back->second[0] <= i) {
+      continue;  // ambiguous, alone, sent to its own source, or paired already from the other
     }
     const std::size_t other = back->second[0];
     Call pair;

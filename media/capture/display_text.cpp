@@ -6,13 +6,21 @@
 #include <ctime>
 
 std::string Printable(std::string text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
     if (byte < 0x20 || byte == 0x7F) {
-      c = '?';
+      out += '?';
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += '?';  // a C1 control in UTF-8: U+009B is a terminal's CSI, as ESC [ is
+      ++i;
+    } else {
+      out += text[i];
     }
   }
-  return text;
+  return out;
 }
 
 std::string CaptureTime(double seconds, TimeForm form) {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-// Text from the network, made safe for a terminal: control characters
-// become '?'.
+// Text from the network, made safe for a terminal: control characters,
+// C0 and DEL and the C1 ones in UTF-8 (U+0080 to U+009F), become '?'.
 std::string Printable(std::string text);
 
 // Seconds as "m:ss.s", or "h:mm:ss.s" from an hour.

@@ -38,8 +38,8 @@ constexpr int kRtpClockRate = 8000;
 constexpr std::uint32_t kRtpMaxGap = 10 * kRtpClockRate;
 
 // RFC 3550's source validation: a stream is taken after two packets in
-// sequence; a jump of kRtpMaxDropout or more ahead, or of more than
-// kRtpMaxMisorder back, is refused unless the packet after it follows it,
+// sequence; a jump of kRtpMaxDropout or more ahead, or of kRtpMaxMisorder
+// or more back, is refused unless the packet after it follows it,
 // which starts a new run of the same stream (a sender that restarted).
 constexpr int kRtpMinSequential = 2;
 constexpr std::uint32_t kRtpMaxDropout = 3000;

@@ -195,7 +195,7 @@ TEST(AudioExcerpt, GivesTheSamplesOfItsStretch) {
   };
   const Stretch stretches[] = {{0.0, -1.0, 0, 20000}, {0.5, -1.0, 4000, 16000}, {0.5, 1.0, 4000, 8000},
                                {0.0, 0.25, 0, 2000},  {2.4, 5.0, 19200, 800},   {3.0, 1.0, 20000, 0},
-                               {0.0001, 0.0, 1, 0}};
+                               {0.0001, 0.0, 1, 0},   {0.0001, 1.0, 1, 8000},  {0.0, 0.0, 0, 0}};
   for (const bool companded : {true, false}) {
     const std::size_t width = companded ? 1 : 2;
     std::vector<std::uint8_t> whole(20000 * width);

@@ -125,6 +125,12 @@ void ExpectTimeline(const SipDialog& call, const std::vector<Expected>& expected
 TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"call-1@example.com"}, 10.0, true, 0x1111);
+  capture.Udp(12.0, kAliceSip, kBobSip, "\r\n\r\n");  // a keep-alive: no message, no error
+  // A digit in an INFO: its body is no session description.
+  std::string info = Request(Dialog{"call-1@example.com"}, "INFO", 2, true, "Signal=5\r\nDuration=160\r\n");
+  info.replace(info.find("application/sdp"), 15, "application/dtmf-relay");
+  capture.Udp(12.5, kAliceSip, kBobSip, info);
+  capture.Udp(12.51, kBobSip, kAliceSip, Response(Dialog{"call-1@example.com"}, "200 OK", 2, "INFO"));
   const CaptureCalls calls = Read(capture.Write(Folder("basic") + "/call.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
   ASSERT_TRUE(calls.calls[0].signalled());
@@ -142,6 +148,8 @@ TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
                         {10.2, "180 Ringing", false},
                         {11.0, "200 OK", false},
                         {11.01, "ACK", true},
+                        {12.5, "INFO", true},
+                        {12.51, "200 OK (INFO)", false},
                         {13.0, "BYE", false},
                         {13.01, "200 OK (BYE)", true}});
   const Call& model = calls.calls[0];
@@ -158,8 +166,8 @@ TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   EXPECT_EQ("10.0.0.1-4000", EndpointName(call.caller.media[0]));
   EXPECT_EQ("10.0.0.2-6000", EndpointName(call.callee.media.at(0)));
   EXPECT_EQ(std::vector<std::string>({"PCMU", "telephone-event"}), call.callee.encodings);
-  EXPECT_EQ(7u, calls.sipMessages);
-  EXPECT_EQ(0u, calls.sipErrors);
+  EXPECT_EQ(9u, calls.sipMessages);
+  EXPECT_EQ(0u, calls.sipErrors) << calls.firstSipError;
   EXPECT_TRUE(calls.Unmatched().empty());
   EXPECT_NEAR(11.05, model.legs[0].stream->first, 1e-6);
   EXPECT_NEAR(11.05 + 0.02 * 49, model.legs[0].stream->last, 1e-6);
@@ -167,6 +175,20 @@ TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   EXPECT_DOUBLE_EQ(10.0, model.origin);
   EXPECT_NEAR(1.05, model.legs[0].offset, 1e-6);
   EXPECT_NEAR(3.0, model.seconds, 1e-6);  // to the BYE, after the last packet
+}
+
+TEST(CaptureCalls, WithoutTagsTheSidesAreToldApartByTheirAddresses) {
+  CaptureBuilder capture;
+  AddCall(capture, Dialog{"untagged@example.com", "<sip:alice@example.com>", "<sip:bob@example.com>", ""}, 0.0, true,
+          0x1200);
+  const CaptureCalls calls = Read(capture.Write(Folder("untagged") + "/untagged.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  std::vector<bool> fromCaller;
+  for (const SipEvent& event : calls.calls[0].dialog->events) {
+    fromCaller.push_back(event.fromCaller);
+  }
+  EXPECT_EQ(std::vector<bool>({true, false, false, false, true, false, true}), fromCaller);
+  EXPECT_EQ("answered", calls.calls[0].state);
 }
 
 TEST(CaptureCalls, HoldResumeAndAnAddressAddedByAReInvite) {
@@ -179,12 +201,17 @@ TEST(CaptureCalls, HoldResumeAndAnAddressAddedByAReInvite) {
   capture.Udp(2.01, kBobSip, kAliceSip, Response(dialog, "200 OK", 2, "INVITE", true, Sdp(kBobMedia, "recvonly")));
   capture.Udp(2.02, kAliceSip, kBobSip, Request(dialog, "ACK", 2));
   const Address moved = Ipv4(10, 0, 0, 2, 6002);
-  capture.Udp(2.5, kBobSip, kAliceSip, Request(dialog, "INVITE", 1001, false, Sdp(moved)));
-  capture.Udp(2.51, kAliceSip, kBobSip, Response(dialog, "200 OK", 1001, "INVITE", false, Sdp(kAliceMedia)));
-  capture.Udp(2.6, kBobSip, kAliceSip, Request(dialog, "INVITE", 1001, false, Sdp(moved)));  // a retransmission
+  // Bob numbers his requests from 1 too: neither they nor Alice's answers
+  // to them are retransmissions of hers.
+  capture.Udp(2.5, kBobSip, kAliceSip, Request(dialog, "INVITE", 1, false, Sdp(moved)));
+  capture.Udp(2.51, kAliceSip, kBobSip, Response(dialog, "200 OK", 1, "INVITE", false, Sdp(kAliceMedia)));
+  capture.Udp(2.6, kBobSip, kAliceSip, Request(dialog, "INVITE", 1, false, Sdp(moved)));  // a retransmission
   capture.Rtp(kAliceMedia, moved, 0x2000, 2.55, 10);
-  // A hold of the older kind: the connection address all zeros.
+  // A hold of the older kind: the connection address all zeros; then one
+  // that makes the media inactive.
   capture.Udp(2.8, kAliceSip, kBobSip, Request(dialog, "INVITE", 3, true, Sdp(kAliceMedia, "", "0.0.0.0")));
+  capture.Udp(2.9, kAliceSip, kBobSip, Request(dialog, "INVITE", 4, true, Sdp(kAliceMedia, "inactive")));
+  capture.Udp(3.5, kBobSip, kAliceSip, Request(dialog, "BYE", 1, false));  // the BYE retransmitted
   const CaptureCalls calls = Read(capture.Write(Folder("hold") + "/hold.pcap"));
   ASSERT_EQ(1u, calls.calls.size());
   const SipDialog& call = *calls.calls[0].dialog;
@@ -193,11 +220,13 @@ TEST(CaptureCalls, HoldResumeAndAnAddressAddedByAReInvite) {
     names.push_back(call.events[i].what);
   }
   EXPECT_EQ(std::vector<std::string>({"re-INVITE (hold)", "200 OK", "ACK", "re-INVITE (resume)", "200 OK",
-                                      "re-INVITE (retransmission)", "re-INVITE (hold)", "BYE", "200 OK (BYE)"}),
+                                      "re-INVITE (retransmission)", "re-INVITE (hold)", "re-INVITE (hold)", "BYE",
+                                      "200 OK (BYE)", "BYE (retransmission)"}),
             names);
   EXPECT_FALSE(call.events[8].fromCaller);  // Bob's re-INVITE
   EXPECT_TRUE(call.events[9].fromCaller);   // and Alice's answer to it
   EXPECT_EQ("answered", call.state);
+  EXPECT_DOUBLE_EQ(3.0, call.end);  // the first BYE
   ASSERT_EQ(2u, call.callee.media.size());
   EXPECT_EQ("10.0.0.2-6002", EndpointName(call.callee.media[1]));
   EXPECT_EQ(1u, call.caller.media.size());  // 0.0.0.0 is no address to send to
@@ -260,6 +289,19 @@ TEST(CaptureCalls, InterleavedCallsEachWithItsOwnStateAndStreams) {
   const Dialog lost{"lost@example.com"};
   capture.Udp(0.65, kAliceSip, kBobSip, Request(lost, "INVITE", 1, true, "", false));
   capture.Udp(0.66, kAliceSip, kBobSip, Request(lost, "INVITE", 1, true, "", false));
+  // Final responses at the edges of their classes, a 487 whose CANCEL the
+  // capture missed, and a call of which only the end was captured.
+  const std::vector<std::pair<std::string, std::string>> finals{{"timeout@example.com", "408 Request Timeout"},
+                                                                {"choices@example.com", "300 Multiple Choices"},
+                                                                {"terminated@example.com", "487 Request Terminated"}};
+  for (std::size_t i = 0; i < finals.size(); ++i) {
+    const Dialog dialog{finals[i].first};
+    capture.Udp(0.81 + 0.01 * i, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, "", false));
+    capture.Udp(0.9 + 0.01 * i, kBobSip, kAliceSip, Response(dialog, finals[i].second, 1, "INVITE"));
+  }
+  const Dialog ended{"ended@example.com"};
+  capture.Udp(0.95, kBobSip, kAliceSip, Request(ended, "BYE", 7, false));
+  capture.Udp(0.96, kAliceSip, kBobSip, Response(ended, "200 OK", 7, "BYE", false));
   const Dialog registration{"register@example.com", "<sip:alice@example.com>;tag=r", "<sip:alice@example.com>", ""};
   capture.Udp(0.05, kAliceSip, kBobSip, Request(registration, "REGISTER", 1, true, "", false));
   const CaptureCalls calls = Read(capture.Write(Folder("interleaved") + "/many.pcap"));
@@ -270,7 +312,10 @@ TEST(CaptureCalls, InterleavedCallsEachWithItsOwnStateAndStreams) {
   EXPECT_EQ(std::vector<std::string>({"first@example.com: answered", "second@example.com: answered, no BYE",
                                       "busy@example.com: rejected 486 Busy Here", "gone@example.com: cancelled",
                                       "away@example.com: no answer 480 Temporarily Unavailable",
-                                      "ringing@example.com: in progress", "lost@example.com: no response"}),
+                                      "ringing@example.com: in progress", "lost@example.com: no response",
+                                      "timeout@example.com: no answer 408 Request Timeout",
+                                      "choices@example.com: rejected 300 Multiple Choices",
+                                      "terminated@example.com: cancelled", "ended@example.com: ended"}),
             states);
   const Call& first = calls.calls[0];
   ASSERT_EQ(2u, Streams(first).size());
@@ -291,6 +336,41 @@ TEST(CaptureCalls, InterleavedCallsEachWithItsOwnStateAndStreams) {
   EXPECT_TRUE(calls.Unmatched().empty());
 }
 
+TEST(CaptureCalls, AChallengedInviteIsOneCallOfItsLastAttempt) {
+  CaptureBuilder capture;
+  const Dialog dialog{"challenged@example.com"};
+  // Asked for credentials, Alice tries again with the next CSeq; the
+  // challenge of her first attempt comes again late, and her second
+  // attempt is retransmitted after Bob refused it.
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.1, kBobSip, kAliceSip, Response(dialog, "407 Proxy Authentication Required", 1, "INVITE"));
+  capture.Udp(0.11, kAliceSip, kBobSip, Request(dialog, "ACK", 1));
+  capture.Udp(0.2, kAliceSip, kBobSip, Request(dialog, "INVITE", 2, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.25, kBobSip, kAliceSip, Response(dialog, "407 Proxy Authentication Required", 1, "INVITE"));
+  capture.Udp(0.3, kBobSip, kAliceSip, Response(dialog, "486 Busy Here", 2, "INVITE"));
+  capture.Udp(0.35, kAliceSip, kBobSip, Request(dialog, "INVITE", 2, true, Sdp(kAliceMedia), false));
+  const CaptureCalls calls = Read(capture.Write(Folder("challenged") + "/challenged.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  const Call& call = calls.calls[0];
+  EXPECT_EQ("rejected 486 Busy Here", call.state);
+  EXPECT_DOUBLE_EQ(0.0, call.start);
+  EXPECT_DOUBLE_EQ(0.3, call.end);
+}
+
+TEST(CaptureCalls, ACancelledCallEndsAtItsCancelThoughItsEarlyMediaGoesOn) {
+  CaptureBuilder capture;
+  const Dialog dialog{"announcement@example.com"};
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.2, kBobSip, kAliceSip, Response(dialog, "183 Session Progress", 1, "INVITE", true, Sdp(kBobMedia)));
+  capture.Rtp(kBobMedia, kAliceMedia, 0xA000, 0.25, 100);  // to 2.23 s
+  capture.Udp(1.0, kAliceSip, kBobSip, Request(dialog, "CANCEL", 1, true, "", false));
+  const CaptureCalls calls = Read(capture.Write(Folder("cancelled_media") + "/cancelled.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  EXPECT_EQ("cancelled", calls.calls[0].state);
+  EXPECT_EQ(1u, Streams(calls.calls[0]).size());
+  EXPECT_DOUBLE_EQ(1.0, calls.calls[0].end);
+}
+
 TEST(CaptureCalls, AnAddressOfferedAgainBelongsToTheLaterCall) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"earlier@example.com"}, 0.0, true, 0x6000);
@@ -300,6 +380,31 @@ TEST(CaptureCalls, AnAddressOfferedAgainBelongsToTheLaterCall) {
   EXPECT_EQ(0x6000u, Ssrc(calls, Streams(calls.calls[0]).at(0)));
   EXPECT_EQ(0x7000u, Ssrc(calls, Streams(calls.calls[1]).at(0)));
   EXPECT_EQ(0x7001u, Ssrc(calls, Streams(calls.calls[1]).at(1)));
+}
+
+TEST(CaptureCalls, StreamsSentBeforeTheirAddressWasOfferedJoinTheCall) {
+  CaptureBuilder capture;
+  const Dialog dialog{"early@example.com"};
+  // Alice's audio reaches Bob's address before the 200 OK that offers it;
+  // Bob's goes to an address Alice offers only in a re-INVITE after.
+  const Address aliceLater = Ipv4(10, 0, 0, 1, 4002);
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Rtp(kAliceMedia, kBobMedia, 0x9000, 0.5, 50);
+  capture.Udp(1.0, kBobSip, kAliceSip, Response(dialog, "200 OK", 1, "INVITE", true, Sdp(kBobMedia)));
+  capture.Udp(1.01, kAliceSip, kBobSip, Request(dialog, "ACK", 1));
+  capture.Rtp(kBobMedia, aliceLater, 0x9001, 1.05, 50);
+  capture.Udp(1.5, kAliceSip, kBobSip, Request(dialog, "INVITE", 2, true, Sdp(aliceLater)));
+  const CaptureCalls calls = Read(capture.Write(Folder("offered_later") + "/later.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  const Call& call = calls.calls[0];
+  ASSERT_EQ(2u, Streams(call).size());
+  EXPECT_EQ(1u, CallerStreams(call));
+  EXPECT_EQ(0x9000u, Ssrc(calls, Streams(call)[0]));
+  EXPECT_EQ(0x9001u, Ssrc(calls, Streams(call)[1]));
+  // Alice's audio came before the INVITE's answer: it begins the axis.
+  EXPECT_DOUBLE_EQ(0.0, call.origin);
+  EXPECT_NEAR(0.5, call.legs[0].offset, 1e-9);
+  EXPECT_TRUE(calls.Unmatched().empty());
 }
 
 TEST(CaptureCalls, SipOverTcpSplitAcrossSegmentsAndSharingThem) {
@@ -350,6 +455,8 @@ TEST(CaptureCalls, StreamsWithoutSignallingArePairedOnlyWhenThatIsUnambiguous) {
   capture.Rtp(c, d, 0xC2, 2.1, 10);
   capture.Rtp(d, c, 0xD, 2.2, 10);
   capture.Rtp(e, a, 0xE, 3.0, 10);  // alone
+  const Address looped = Ipv4(127, 0, 0, 1, 20006);
+  capture.Rtp(looped, looped, 0xF, 4.0, 10);  // sent to its own source: no pair of itself
   // A SIP message that does not parse is counted, not taken.
   capture.Udp(0.5, kAliceSip, kBobSip, "INVITE sip:bob@example.com SIP/2.0\r\nCSeq: 1 INVITE\r\n\r\n");
   const CaptureCalls calls = Read(capture.Write(Folder("pairs") + "/pairs.pcap"));
@@ -364,7 +471,7 @@ TEST(CaptureCalls, StreamsWithoutSignallingArePairedOnlyWhenThatIsUnambiguous) {
   EXPECT_NEAR(0.5, pair.legs[1].offset, 1e-6);
   EXPECT_NEAR(1.0, pair.start, 1e-6);
   EXPECT_NEAR(1.5 + 0.02 * 9, pair.end, 1e-6);
-  EXPECT_EQ(std::vector<std::size_t>({2, 3, 4, 5}), calls.Unmatched());
+  EXPECT_EQ(std::vector<std::size_t>({2, 3, 4, 5, 6}), calls.Unmatched());
   EXPECT_EQ(1u, calls.sipErrors);
   EXPECT_NE(std::string::npos, calls.firstSipError.find("no Call-ID")) << calls.firstSipError;
 }
@@ -373,7 +480,7 @@ TEST(CallList, TheListingOfACapture) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"list@example.com"}, 86400.25, true, 0x1111);
   // A stream of no call, first to appear: numbered 1, as --stream numbers it.
-  capture.Rtp(Ipv4(192, 168, 0, 5, 20004), Ipv4(192, 168, 0, 1, 20000), 0xE, 86401.0, 10);
+  capture.Rtp(Ipv4(192, 168, 0, 5, 20004), Ipv4(192, 168, 0, 1, 20000), 0xE, 86401.0, 10, 0, nullptr, {4});
   const CaptureCalls calls = Read(capture.Write(Folder("list") + "/list.pcap"));
   EXPECT_EQ("list.pcap: 1 call, 3 RTP streams, 7 SIP messages\n"
             "call 1: answered, 2 legs\n"
@@ -384,7 +491,7 @@ TEST(CallList, TheListingOfACapture) {
             "  stream 2  ssrc 00001111  10.0.0.1-4000 -> 10.0.0.2-6000  0 (PCMU)  50 packets, 0.0 % lost\n"
             "  stream 3  ssrc 00001112  10.0.0.2-6000 -> 10.0.0.1-4000  0 (PCMU)  50 packets, 0.0 % lost\n"
             "streams in no call\n"
-            "  stream 1  ssrc 0000000e  192.168.0.5-20004 -> 192.168.0.1-20000  0 (PCMU)  10 packets, 0.0 % lost\n",
+            "  stream 1  ssrc 0000000e  192.168.0.5-20004 -> 192.168.0.1-20000  0 (PCMU)  9 packets, 10.0 % lost\n",
             CallListText("list.pcap", calls));
 }
 
@@ -423,14 +530,17 @@ TEST(CallList, TextFromTheNetworkCannotSteerTheTerminal) {
   call.dialog = SipDialog{};
   call.dialog->callId = "evil\x1b]0;title\x07@example.com";
   call.from = "\x1b[2J";
-  call.to = "bob";
+  call.to = "b\xc2\x9b" "2Job\x1f → \xc2\xa0";  // CSI as UTF-8, a unit separator; an arrow and a no-break space stay
   call.state = "rejected 600 \x7f";
   calls.calls.push_back(call);
-  const std::string text = CallListText("x.pcap", calls);
-  EXPECT_EQ(std::string::npos, text.find('\x1b')) << text;
-  EXPECT_EQ(std::string::npos, text.find('\x07')) << text;
-  EXPECT_EQ(std::string::npos, text.find('\x7f')) << text;
+  calls.sipErrors = 1;
+  calls.firstSipError = "SIP from 10.0.0.1-5060: \x1b[31m";
+  const std::string text = CallListText("x\x1b[1m.pcap", calls);
+  for (const char* control : {"\x1b", "\x07", "\x7f", "\x1f", "\xc2\x9b"}) {
+    EXPECT_EQ(std::string::npos, text.find(control)) << text;
+  }
   EXPECT_NE(std::string::npos, text.find("evil?]0;title?@example.com")) << text;
+  EXPECT_NE(std::string::npos, text.find("b?2Job? → \xc2\xa0\n")) << text;
 }
 
 TEST(SpectrumRenderCalls, ListRendersNothingAndCallChoosesItsLegs) {
@@ -532,6 +642,29 @@ TEST(SpectrumRenderCalls, OneReportOfBothLegsWithTheFindingsAtTheirTimes) {
   EXPECT_NE(std::string::npos, stream.output.find(", 2.0 s: ")) << stream.output;
 }
 
+// Parties whose names carry terminal controls: the summary line names
+// them, each control a '?', by the display name, or else by the URI's
+// user part up to its parameters.
+TEST(SpectrumRenderCalls, PartiesNamedFromTheNetworkCannotSteerTheTerminal) {
+  const std::string folder = Folder("render_controls");
+  CaptureBuilder capture;
+  const Dialog dialog{"controls@example.com", "\"Ev\x1b[2Jil\x07\" <sip:eve@example.com>;tag=e1",
+                      "<sip:b\x1b[1mob;user=phone>"};
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.5, kBobSip, kAliceSip, Response(dialog, "200 OK", 1, "INVITE", true, Sdp(kBobMedia)));
+  capture.Rtp(kAliceMedia, kBobMedia, 0xC000, 0.6, 100);
+  capture.Rtp(kBobMedia, kAliceMedia, 0xC001, 0.6, 100);
+  const std::string path = capture.Write(folder + "/controls.pcap");
+  const RunResult run = RunRender("-o '" + folder + "/out' '" + path + "'");
+  ASSERT_EQ(0, run.status) << run.output;
+  for (const char control : {'\x1b', '\x07'}) {
+    EXPECT_EQ(std::string::npos, run.output.find(control)) << run.output;
+  }
+  EXPECT_NE(std::string::npos, run.output.find("call Ev?[2Jil? <sip:eve@example.com> → sip:b?[1mob;user=phone, "))
+      << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("; b?[1mob → Ev?[2Jil?: ")) << run.output;
+}
+
 TEST(PacketParser, TcpSegmentsOfEitherIpVersion) {
   for (const bool ipv6 : {false, true}) {
     const Address from = ipv6 ? Ipv6(1, 5060) : Ipv4(10, 0, 0, 1, 5060);
@@ -565,6 +698,11 @@ TEST(PacketParser, TcpSegmentsOfEitherIpVersion) {
     EXPECT_EQ(PacketFault::Truncated, ParseTcpFrame(LinkLayer::Ethernet, offset.data(), offset.size(), &segment));
     const std::vector<std::uint8_t> udp = UdpFrame(Framing::Ethernet, from, to, {1, 2, 3});
     EXPECT_EQ(PacketFault::NotTcp, ParseTcpFrame(LinkLayer::Ethernet, udp.data(), udp.size(), &segment));
+    // A segment of its header alone, as a SYN is.
+    const std::vector<std::uint8_t> syn = TcpFrame(from, to, 41, kTcpSyn, "");
+    ASSERT_EQ(PacketFault::None, ParseTcpFrame(LinkLayer::Ethernet, syn.data(), syn.size(), &segment));
+    EXPECT_TRUE(segment.syn);
+    EXPECT_EQ(0u, segment.size);
   }
 }
 

@@ -109,6 +109,11 @@ TEST(CallFindings, ACalleeThatNeverSendsIsOneWayForTheCall) {
   const auto oneWay = std::find_if(findings.begin(), findings.end(), [](const Finding& f) { return f.kind == FindingKind::OneWayAudio; });
   EXPECT_EQ(1, oneWay->leg);
   EXPECT_DOUBLE_EQ(30.0, oneWay->seconds);
+  // The caller's two streams (its media moved): still one finding of the callee.
+  legs.insert(legs.begin() + 1, TestLeg{kNames[0], 20.0, nullptr, &callerRtp});
+  const std::vector<Finding> moved = FindingsOf(legs);
+  ASSERT_EQ(1, std::count_if(moved.begin(), moved.end(), [](const Finding& f) { return f.kind == FindingKind::OneWayAudio; }));
+  EXPECT_EQ(2, std::find_if(moved.begin(), moved.end(), [](const Finding& f) { return f.kind == FindingKind::OneWayAudio; })->leg);
   // Neither sending is the call's finding.
   const ReceiveFigures none;
   const std::vector<Finding> nothing = FindingsOf({{kNames[0], 0.0, nullptr, &none}, {kNames[1], 0.0, nullptr, &none}});
@@ -119,22 +124,27 @@ TEST(CallFindings, ACalleeThatNeverSendsIsOneWayForTheCall) {
 
 TEST(CallFindings, ALegSilentWhileTheOtherSpeaks) {
   struct Case {
+    double talking;  // the caller's speech: a spurt every other second of this long
     double silence;
     bool digital;
     double offset;  // of the silent leg
     const char* line;
   };
   for (const Case c : {
-           Case{41.0, true, 0.0, "0:00.0 one-way audio: callee → caller silent for 41.0 s (digital silence) while caller → callee speaks (21.0 s of speech)"},
-           Case{41.0, false, 12.3, "0:12.3 one-way audio: callee → caller silent for 41.0 s while caller → callee speaks (20.7 s of speech)"},
-           Case{8.0, true, 0.0, nullptr},  // shorter than the threshold
+           Case{80.0, 41.0, true, 0.0, "0:00.0 one-way audio: callee → caller silent for 41.0 s (digital silence) while caller → callee speaks (21.0 s of speech)"},
+           Case{80.0, 41.0, false, 12.3, "0:12.3 one-way audio: callee → caller silent for 41.0 s while caller → callee speaks (20.7 s of speech)"},
+           Case{80.0, 10.0, true, 0.0, "0:00.0 one-way audio: callee → caller silent for 10.0 s (digital silence) while caller → callee speaks (5.0 s of speech)"},
+           Case{80.0, 8.0, true, 0.0, nullptr},  // shorter than the threshold
+           // The other leg speaking a quarter of the silence, and less.
+           Case{9.0, 20.0, false, 0.0, "0:00.0 one-way audio: callee → caller silent for 20.0 s while caller → callee speaks (5.0 s of speech)"},
+           Case{7.0, 20.0, false, 0.0, nullptr},
        }) {
-    const MonitoredAudio caller = Talking(80.0);
+    const MonitoredAudio caller = Talking(c.talking);
     const MonitoredAudio callee = Silent(c.silence, c.digital);
     std::vector<TestLeg> legs = {{kNames[0], 0.0, &caller, nullptr}, {kNames[1], c.offset, &callee, nullptr}};
     const std::vector<std::string> lines = Lines(FindingsOf(legs), FindingKind::OneWayAudio);
     if (c.line == nullptr) {
-      EXPECT_TRUE(lines.empty()) << c.silence;
+      EXPECT_TRUE(lines.empty()) << c.talking << " " << c.silence;
     } else {
       ASSERT_EQ(1u, lines.size());
       EXPECT_EQ(c.line, lines[0]);
@@ -181,9 +191,10 @@ TEST(CallFindings, FromTheMonitorsOfACallWithASilentCallee) {
 
 TEST(CallFindings, SilencesAtOrAboveTheThreshold) {
   MonitoredAudio leg = Talking(60.0);
-  leg.silences = {{10.0, 4.9, true}, {20.0, 6.0, true}, {40.5, 12.25, false}};
+  leg.silences = {{10.0, 4.9, true}, {20.0, 6.0, true}, {30.0, 5.0, true}, {40.5, 12.25, false}};
   const std::vector<std::string> lines = Lines(FindingsOf({{kNames[0], 1.0, &leg, nullptr}}), FindingKind::Silence);
   EXPECT_EQ((std::vector<std::string>{"0:21.0 silence: caller → callee digital silence for 6.0 s",
+                                      "0:31.0 silence: caller → callee digital silence for 5.0 s",
                                       "0:41.5 silence: caller → callee near-silence for 12.2 s (below -45 dBov)"}),
             lines);
 }
@@ -200,14 +211,16 @@ TEST(CallFindings, LossAndLateBurstsFromTheTimeline) {
   ReceiveFigures rtp = Packets(1000);
   rtp.lost = 4;
   rtp.late = 3;
-  rtp.timeline.dropouts = {{1.0, 0.06, 3}, {2.0, 0.02, 1}, {9.5, 0.0, 3}};
-  rtp.timeline.latePerSecond = {0, 2, 1, 0, 1, 0};
+  rtp.timeline.dropouts = {{1.0, 0.06, 3}, {2.0, 0.02, 1}, {5.0, 0.04, 2}, {9.5, 0.0, 3}};
+  rtp.timeline.latePerSecond = {0, 2, 1, 0, 1, 0, 2, 0};
   std::vector<TestLeg> legs = {{kNames[0], 0.0, nullptr, &rtp}};
   const std::vector<Finding> findings = FindingsOf(legs);
   EXPECT_EQ((std::vector<std::string>{"0:01.0 loss: caller → callee 3 packets missing in a row (60 ms of audio)",
+                                      "0:05.0 loss: caller → callee 2 packets missing in a row (40 ms of audio)",
                                       "0:09.5 loss: caller → callee 3 packets missing in a row (0 ms of audio)"}),
             Lines(findings, FindingKind::Loss));
-  EXPECT_EQ((std::vector<std::string>{"0:01.0 late packets: caller → callee 3 packets came too late to be played, within 2.0 s"}),
+  EXPECT_EQ((std::vector<std::string>{"0:01.0 late packets: caller → callee 3 packets came too late to be played, within 2.0 s",
+                                      "0:06.0 late packets: caller → callee 2 packets came too late to be played, within 1.0 s"}),
             Lines(findings, FindingKind::Late));
 }
 
@@ -215,10 +228,11 @@ TEST(CallFindings, HighJitterStretches) {
   ReceiveFigures rtp = Packets(500);
   rtp.jitterMeanMs = 12.0;
   rtp.jitterMaxMs = 48.2;
-  rtp.timeline.jitter = {{0.0, 2.0}, {1.0, 31.0}, {2.0, 48.2}, {3.0, 10.0}, {8.0, 35.0}};
+  rtp.timeline.jitter = {{0.0, 2.0}, {1.0, 31.0}, {2.0, 48.2}, {3.0, 10.0}, {5.0, 30.0}, {6.0, 29.9}, {8.0, 35.0}};
   std::vector<TestLeg> legs = {{kNames[0], 0.0, nullptr, &rtp}};
   const std::vector<Finding> findings = FindingsOf(legs);
   EXPECT_EQ((std::vector<std::string>{"0:01.0 high jitter: caller → callee jitter up to 48.2 ms (threshold 30 ms, mean 12.0 ms)",
+                                      "0:05.0 high jitter: caller → callee jitter up to 30.0 ms (threshold 30 ms, mean 12.0 ms)",
                                       "0:08.0 high jitter: caller → callee jitter up to 35.0 ms (threshold 30 ms, mean 12.0 ms)"}),
             Lines(findings, FindingKind::HighJitter));
   const auto first = std::find_if(findings.begin(), findings.end(), [](const Finding& f) { return f.kind == FindingKind::HighJitter; });
@@ -226,20 +240,32 @@ TEST(CallFindings, HighJitterStretches) {
   // Without a timeline's points, the stream's largest estimate.
   rtp.timeline.jitter.clear();
   EXPECT_EQ(1u, Lines(FindingsOf(legs), FindingKind::HighJitter).size());
-  rtp.jitterMaxMs = 20.0;
+  rtp.jitterMaxMs = 30.0;
+  EXPECT_EQ(1u, Lines(FindingsOf(legs), FindingKind::HighJitter).size());
+  rtp.jitterMaxMs = 29.9;
   EXPECT_TRUE(Lines(FindingsOf(legs), FindingKind::HighJitter).empty());
 }
 
 TEST(CallFindings, LowLevelSpeech) {
-  MonitoredAudio quiet = Talking(20.0);
-  quiet.activeLevelDb = -41.26;
-  MonitoredAudio brief = quiet;
-  brief.activeSeconds = 1.0;  // too little speech to judge
-  MonitoredAudio normal = Talking(20.0);
-  EXPECT_EQ((std::vector<std::string>{"0:00.0 low level: caller → callee speech at -41.3 dBov (below -35 dBov) over 10.0 s of speech"}),
-            Lines(FindingsOf({{kNames[0], 0.0, &quiet, nullptr}}), FindingKind::LowLevel));
-  EXPECT_TRUE(Lines(FindingsOf({{kNames[0], 0.0, &brief, nullptr}}), FindingKind::LowLevel).empty());
-  EXPECT_TRUE(Lines(FindingsOf({{kNames[0], 0.0, &normal, nullptr}}), FindingKind::LowLevel).empty());
+  struct Case {
+    double activeSeconds;
+    double levelDb;
+    const char* line;  // null: none
+  };
+  for (const Case c : {
+           Case{10.0, -41.26, "0:00.0 low level: caller → callee speech at -41.3 dBov (below -35 dBov) over 10.0 s of speech"},
+           Case{2.0, -41.26, "0:00.0 low level: caller → callee speech at -41.3 dBov (below -35 dBov) over 2.0 s of speech"},
+           Case{1.0, -41.26, nullptr},  // too little speech to judge
+           Case{10.0, -35.0, nullptr},  // at the threshold is not below it
+           Case{10.0, -24.0, nullptr},
+       }) {
+    MonitoredAudio leg = Talking(20.0);
+    leg.activeSeconds = c.activeSeconds;
+    leg.activeLevelDb = c.levelDb;
+    const std::vector<std::string> lines = Lines(FindingsOf({{kNames[0], 0.0, &leg, nullptr}}), FindingKind::LowLevel);
+    EXPECT_EQ(c.line == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.line}, lines)
+        << c.activeSeconds << " s at " << c.levelDb;
+  }
 }
 
 TEST(CallFindings, BothKindsOfDtmfListedInTimeOrder) {
@@ -255,10 +281,12 @@ TEST(CallFindings, BothKindsOfDtmfListedInTimeOrder) {
 }
 
 TEST(CallFindings, QualityPerLegIsTheEModels) {
-  // 10 of 1000 packets lost one at a time (random), and 10 in two runs of 5
-  // (bursty); jitter at most 20 ms, so a 40 ms buffer and Ta = 60 ms.
+  // 10 of 1000 packets missing one at a time (random; 6 lost and 4 late),
+  // and 10 in two runs of 5 (bursty); jitter at most 20 ms, so a 40 ms
+  // buffer and Ta = 60 ms.
   ReceiveFigures random = Packets(1000);
-  random.lost = 10;
+  random.lost = 6;
+  random.late = 4;
   random.jitterMaxMs = 20.0;
   for (int i = 0; i < 10; ++i) {
     random.timeline.dropouts.push_back({1.0 + i, 0.02, 1});

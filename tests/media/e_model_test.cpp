@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -36,6 +37,27 @@ TEST(EModel, G711UnderRandomLoss) {
     EXPECT_NEAR(c.mos, q.mos, 0.005) << codec.name << " " << c.loss << " %";
     EXPECT_EQ(q.r, q.randomR);
   }
+  // Loss beyond the whole is the whole.
+  const QualityEstimate all = EstimateQuality(G711WithConcealment(), 100.0, 1.0, 0.0);
+  const QualityEstimate beyond = EstimateQuality(G711WithConcealment(), 150.0, 1.0, 0.0);
+  EXPECT_EQ(100.0, beyond.lossPercent);
+  EXPECT_EQ(all.r, beyond.r);
+}
+
+// The talker echo's sidetone corrections apply below an STMR of 9 dB and
+// above 20 dB: at either bound the rating is the one just inside it. With
+// an echo of 150 ms, which they correct.
+TEST(EModel, SidetoneCorrectionsBeyondTheirBoundsOnly) {
+  const auto rating = [](double stmr) {
+    EModelInput input;
+    input.echoDelayMs = 150.0;
+    input.sidetoneMasking = stmr;
+    return RateTransmission(input).r;
+  };
+  EXPECT_NEAR(rating(9.0 + 1e-9), rating(9.0), 1e-6);
+  EXPECT_GT(std::abs(rating(9.0 - 1e-9) - rating(9.0)), 1e-3);
+  EXPECT_NEAR(rating(20.0 - 1e-9), rating(20.0), 1e-6);
+  EXPECT_GT(std::abs(rating(20.0 + 1e-9) - rating(20.0)), 1e-3);
 }
 
 TEST(EModel, MosAcrossTheScale) {
@@ -61,6 +83,7 @@ TEST(EModel, DelayOnlyLowersTheRating) {
   }
   EXPECT_LT(before, 60.0);
   EXPECT_DOUBLE_EQ(20.0 + 40.0 + 5.0, OneWayDelayMs(20.0, 40.0, 5.0));
+  EXPECT_DOUBLE_EQ(20.0, OneWayDelayMs(20.0, -1.0, -5.0));  // no part below none
 }
 
 TEST(EModel, BurstyLossRatesWorseThanRandom) {

@@ -171,6 +171,59 @@ TEST(LegMonitor, EverySampleOfTheTailCounts) {
   EXPECT_DOUBLE_EQ(1.5, audio.silences[0].seconds);
 }
 
+// Each setting at its exact value, on windows of 1/64 s so that every
+// time is exact: a window at the speech level is speech, a pause as long
+// as the hangover ends a spurt, a silence as long as the shortest counts,
+// samples at the digital magnitude are digital silence, two clipped
+// samples make a run, and runs the merging time apart are two episodes.
+TEST(LegMonitor, EachSettingHoldsAtItsExactValue) {
+  LegMonitorSettings settings;
+  settings.windowSeconds = 1.0 / 64;
+  settings.hangoverSeconds = 0.25;
+  settings.activeDb = 10.0 * std::log10(1024.0 * 1024.0 / (32768.0 * 32768.0));
+  const auto square = [](double seconds, std::int16_t amplitude) {
+    std::vector<std::int16_t> v(static_cast<std::size_t>(std::lround(seconds * kRate)));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      v[i] = static_cast<std::int16_t>(i % 2 == 0 ? amplitude : -amplitude);
+    }
+    return v;
+  };
+  const auto monitor = [&settings](const std::vector<std::int16_t>& samples) {
+    const std::vector<std::uint8_t> bytes = LittleEndianBytes(samples);
+    LegMonitor leg(false, kRate, 32767, settings);
+    leg.Add(bytes.data(), bytes.size());
+    leg.Finish();
+    return leg.audio();
+  };
+  // Speech at the level, a pause of the hangover, speech again; then a
+  // silence of a second at the digital magnitude, and speech.
+  std::vector<std::int16_t> samples = square(1.0, 1024);
+  Append(&samples, Zeros(0.25));
+  Append(&samples, square(1.0, 1024));
+  Append(&samples, square(1.0, 8));
+  Append(&samples, square(0.5, 1024));
+  MonitoredAudio audio = monitor(samples);
+  ASSERT_EQ(3u, audio.speech.size());
+  EXPECT_EQ(1.25, audio.speech[1].start);
+  ASSERT_EQ(1u, audio.silences.size());
+  EXPECT_EQ(1.0, audio.silences[0].seconds);
+  EXPECT_TRUE(audio.silences[0].digital);
+  // A silence near-silent, then digital, is no digital silence.
+  samples = square(1.0, 9);
+  Append(&samples, Zeros(1.0));
+  audio = monitor(samples);
+  ASSERT_EQ(1u, audio.silences.size());
+  EXPECT_FALSE(audio.silences[0].digital);
+  // Runs of two clipped samples ending at 1 s and starting at 2 s.
+  samples = Zeros(3.0);
+  samples[7998] = samples[7999] = 32767;
+  samples[16000] = samples[16001] = -32767;
+  audio = monitor(samples);
+  ASSERT_EQ(2u, audio.clipping.size());
+  EXPECT_EQ(2u, audio.clipping[0].samples);
+  EXPECT_EQ(2.0, audio.clipping[1].start);
+}
+
 TEST(LegMonitor, BlocksOfAnySizeGiveTheSameFindings) {
   std::vector<std::int16_t> samples = testing_support::Speech();
   Append(&samples, Zeros(1.2));

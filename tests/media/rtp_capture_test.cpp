@@ -27,6 +27,7 @@
 #include "apps/common/png_image.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_timeline.h"
+#include "media/rtp/telephone_event.h"
 #include "apps/spectrum-render/report/report_picture.h"
 #include "spectrum_analyzer.h"
 
@@ -116,10 +117,68 @@ TEST(PacketParser, RtcpGoodbyes) {
     EXPECT_EQ(c.parses, RtcpByeSources(bytes.data(), bytes.size(), &ssrcs)) << c.name;
     EXPECT_EQ(c.ssrcs, ssrcs) << c.name;
   }
-  for (const std::uint8_t payloadType : {0, 8, 0x80, 0x88, 101, 0xE5}) {
+  for (const std::uint8_t payloadType : {0, 8, 0x80, 0x88, 101, 0xBF, 0xE0, 0xE5}) {
     const std::vector<std::uint8_t> rtp = RtpPacketBytes(payloadType, 1, 160, 7, {1, 2});
     EXPECT_FALSE(IsRtcp(rtp.data(), rtp.size())) << "RTP with marker and type byte " << int(payloadType);
   }
+  for (const std::uint8_t packetType : {192, 223}) {  // the ends of RTCP's range
+    const std::vector<std::uint8_t> rtcp{0x80, packetType, 0, 1, 0, 0, 0, 1};
+    EXPECT_TRUE(IsRtcp(rtcp.data(), rtcp.size())) << int(packetType);
+  }
+}
+
+// RFC 4733 event payloads: four bytes, events 0 to 16 (flash), the end
+// bit apart from the reserved one and the volume.
+TEST(PacketParser, TelephoneEventPayloads) {
+  struct EventCase {
+    std::vector<std::uint8_t> bytes;
+    bool parses;
+    std::uint8_t event;
+    bool end;
+    std::uint8_t volume;
+    std::uint16_t duration;
+    char digit;  // of the event
+  };
+  for (const EventCase& c : {
+           EventCase{{11, 0x0A, 0x01, 0x40}, true, 11, false, 10, 320, '#'},
+           EventCase{{16, 0xFF, 0x00, 0xA0}, true, 16, true, 63, 160, '!'},
+           EventCase{{10, 0x80, 0xFF, 0xFF}, true, 10, true, 0, 65535, '*'},
+           EventCase{{17, 0x0A, 0x01, 0x40}, false, 0, false, 0, 0, '?'},
+           EventCase{{5, 0x0A, 0x01}, false, 0, false, 0, 0, '?'},
+           EventCase{{5, 0x0A, 0x01, 0x40, 0}, false, 0, false, 0, 0, '?'},
+       }) {
+    const std::vector<std::uint8_t> bytes = c.bytes;  // exactly its size
+    TelephoneEventPayload payload;
+    ASSERT_EQ(c.parses, ParseTelephoneEvent(bytes.data(), bytes.size(), &payload)) << int(bytes[0]) << " of " << bytes.size();
+    if (c.parses) {
+      EXPECT_EQ(c.digit, DtmfDigit(payload.event));
+      EXPECT_EQ(c.event, payload.event);
+      EXPECT_EQ(c.end, payload.end);
+      EXPECT_EQ(c.volume, payload.volume);
+      EXPECT_EQ(c.duration, payload.duration);
+    }
+  }
+  EXPECT_EQ('?', DtmfDigit(17));
+}
+
+// An IPv6 frame in Ethernet with extension headers, each of a type and a
+// length in bytes, between its IP header and what that carried.
+std::vector<std::uint8_t> WithExtensions(std::vector<std::uint8_t> frame,
+                                         const std::vector<std::pair<std::uint8_t, std::size_t>>& headers) {
+  const std::size_t ip = 14;
+  const std::uint8_t carried = frame[ip + 6];
+  frame[ip + 6] = headers.front().first;
+  std::vector<std::uint8_t> chain;
+  for (std::size_t k = 0; k < headers.size(); ++k) {
+    chain.push_back(k + 1 < headers.size() ? headers[k + 1].first : carried);
+    chain.push_back(static_cast<std::uint8_t>(headers[k].second / 8 - 1));
+    chain.insert(chain.end(), headers[k].second - 2, 0);
+  }
+  frame.insert(frame.begin() + static_cast<long>(ip + 40), chain.begin(), chain.end());
+  const std::size_t length = (frame[ip + 4] << 8 | frame[ip + 5]) + chain.size();
+  frame[ip + 4] = static_cast<std::uint8_t>(length >> 8);
+  frame[ip + 5] = static_cast<std::uint8_t>(length);
+  return frame;
 }
 
 TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
@@ -131,11 +190,16 @@ TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
     LinkLayer link;
     std::vector<std::uint8_t> frame;
   };
+  std::vector<std::uint8_t> twoTags = UdpFrame(Framing::EthernetVlan, from, to, payload);
+  twoTags.insert(twoTags.begin() + 12, {0x88, 0xA8, 0x00, 0x07});  // an outer 802.1ad tag
+  const std::vector<std::uint8_t> ipv6 = UdpFrame(Framing::Ethernet, Ipv6(1, 5004), Ipv6(2, 5006), payload);
   const std::vector<FrameCase> cases{
       {"Ethernet", LinkLayer::Ethernet, UdpFrame(Framing::Ethernet, from, to, payload)},
       {"VLAN", LinkLayer::Ethernet, UdpFrame(Framing::EthernetVlan, from, to, payload)},
+      {"two VLAN tags", LinkLayer::Ethernet, twoTags},
       {"Linux cooked", LinkLayer::LinuxCooked, UdpFrame(Framing::LinuxCooked, from, to, payload)},
-      {"IPv6", LinkLayer::Ethernet, UdpFrame(Framing::Ethernet, Ipv6(1, 5004), Ipv6(2, 5006), payload)},
+      {"IPv6", LinkLayer::Ethernet, ipv6},
+      {"IPv6 extension headers", LinkLayer::Ethernet, WithExtensions(ipv6, {{0, 8}, {43, 16}, {60, 24}})},
   };
   for (const FrameCase& c : cases) {
     UdpDatagram datagram;
@@ -154,9 +218,19 @@ TEST(PacketParser, FramesOfEachLinkLayerDownToTheirDatagram) {
   fragment[14 + 6] = 0x20;  // more fragments
   UdpDatagram datagram;
   EXPECT_EQ(PacketFault::Fragment, ParseFrame(LinkLayer::Ethernet, fragment.data(), fragment.size(), &datagram));
+  const std::vector<std::uint8_t> fragment6 = WithExtensions(ipv6, {{0, 8}, {44, 8}});
+  EXPECT_EQ(PacketFault::Fragment, ParseFrame(LinkLayer::Ethernet, fragment6.data(), fragment6.size(), &datagram));
   std::vector<std::uint8_t> tcp = UdpFrame(Framing::Ethernet, from, to, payload);
   tcp[14 + 9] = 6;
   EXPECT_EQ(PacketFault::NotUdp, ParseFrame(LinkLayer::Ethernet, tcp.data(), tcp.size(), &datagram));
+  struct Named {
+    std::uint8_t payloadType;
+    const char* name;
+  };
+  for (const Named n : {Named{0, "PCMU"}, Named{8, "PCMA"}, Named{13, "CN"}, Named{34, "H263"}, Named{35, "unassigned"},
+                        Named{95, "unassigned"}, Named{96, "dynamic"}, Named{127, "dynamic"}}) {
+    EXPECT_EQ(n.name, PayloadTypeName(n.payloadType)) << int(n.payloadType);
+  }
 }
 
 // --- captures ---------------------------------------------------------------
@@ -573,11 +647,27 @@ TEST(Capture, RunsOfOneStreamThroughJumpsRestartsAndReordering) {
     const char* summary;
   };
   const std::vector<Sent> straight = Packets(0, 60, 100, 1000);
+  const std::vector<Sent> longer = Packets(0, 120, 100, 1000);
+  // Timestamps wrap at packet 20, whose packet before is lost; sequence
+  // numbers at packet 36.
+  std::vector<Sent> wrapping = Packets(0, 60, 65500, 0u - 20 * 160);
+  wrapping.erase(wrapping.begin() + 19);
   std::vector<Sent> restartLosing = Joined(Packets(0, 30, 50000, 7777), Packets(30, 60, 0, 0));
   restartLosing.erase(restartLosing.begin() + 40);
   const std::vector<RunCase> cases{
       {"sequence jump forward", speech, Joined(Packets(0, 30, 100, 1000), Packets(30, 60, 20130, 1000 + 30 * 160)),
        60, 0, 0, 0, 1, 0, Range(0, 60), "; RTP 60 packets, 0 lost, 0 late, 0 duplicated, 0 reordered"},
+      // A jump of kRtpMaxDropout is one, a packet less is a loss.
+      {"sequence 3000 ahead", speech, Joined(Packets(0, 30, 100, 1000), Packets(30, 60, 129 + 3000, 1000 + 30 * 160)),
+       60, 0, 0, 0, 1, 0, Range(0, 60), ", 1 sequence restart"},
+      {"sequence 2999 ahead", speech, Joined(Packets(0, 30, 100, 1000), Packets(30, 60, 129 + 2999, 1000 + 30 * 160)),
+       60, 2998, 0, 0, 0, 0, Range(0, 60), "; RTP 60 packets, 2998 lost, 0 late"},
+      // Sequence numbers and timestamps wrapping round, from the first
+      // packet's next on and in the middle.
+      {"sequence wraps after the first", speech, Packets(0, 60, 65535, 1000), 60, 0, 0, 0, 0, 0, Range(0, 60),
+       "; RTP 60 packets, 0 lost, 0 late, 0 duplicated, 0 reordered"},
+      {"sequence and timestamps wrap", speech, wrapping, 59, 1, 0, 0, 0, 0,
+       Concatenated(Range(0, 19), Concatenated({-1}, Range(20, 60))), "; RTP 59 packets, 1 lost, 0 late"},
       {"sequence jump back", speech, Joined(Packets(0, 30, 30000, 1000), Packets(30, 60, 10000, 1000 + 30 * 160)),
        60, 0, 0, 0, 1, 0, Range(0, 60), ", 1 sequence restart"},
       // Sequence and timestamps start again: a segment of its own, a
@@ -585,9 +675,17 @@ TEST(Capture, RunsOfOneStreamThroughJumpsRestartsAndReordering) {
       {"sender restart", tone, restartLosing, 59, 1, 0, 0, 1, 0,
        Concatenated(Range(0, 40), Concatenated({-1}, Range(41, 60))), "; RTP 59 packets, 1 lost, 0 late"},
       {"reordered by one", speech, Moved(straight, 10, 11), 60, 0, 0, 1, 0, 0, Range(0, 60), "0 late, 0 duplicated, 1 reordered"},
-      // Played before it came: silence in its place, counted late, not lost.
-      {"reordered past the window", speech, Moved(straight, 10, 30), 60, 0, 1, 1, 0, 0,
+      // Sixteen packets before it (the reorder window), and seventeen:
+      // played before it came, silence in its place, counted late, not lost.
+      {"reordered by the window", speech, Moved(straight, 10, 26), 60, 0, 0, 1, 0, 0, Range(0, 60),
+       "0 lost, 0 late, 0 duplicated, 1 reordered"},
+      {"reordered past the window", speech, Moved(straight, 10, 27), 60, 0, 1, 1, 0, 0,
        Concatenated(Range(0, 10), Concatenated({-1}, Range(11, 60))), "; RTP 60 packets, 0 lost, 1 late, 0 duplicated, 1 reordered"},
+      // kRtpMaxMisorder back is a jump, refused; a packet less is late.
+      {"99 back", speech, Moved(longer, 10, 109), 120, 0, 1, 1, 0, 0,
+       Concatenated(Range(0, 10), Concatenated({-1}, Range(11, 120))), "; RTP 120 packets, 0 lost, 1 late, 0 duplicated, 1 reordered"},
+      {"100 back", speech, Moved(longer, 10, 110), 119, 1, 0, 0, 0, 1,
+       Concatenated(Range(0, 10), Concatenated({-1}, Range(11, 120))), "; RTP 120 packets, 1 lost, 0 late, 0 duplicated, 0 reordered"},
       // A stray datagram of the same source before it: not taken.
       {"stray packet first", speech, Joined({{9999, 5, 59}}, Packets(0, 59, 100, 1000)), 59, 0, 0, 0, 0, 1,
        Range(0, 59), "; RTP 60 packets, 0 lost, 0 late"},
@@ -692,38 +790,43 @@ TEST(Capture, OneReceiverForEveryPayloadOfAStream) {
 }
 
 // A 20 s call whose sender pauses for 12 s (DTX, or hold): the pause, which
-// the arrival times bear out, is 12 s of silence, however long it is.
+// the arrival times bear out, is 12 s of silence, however long it is. When
+// the arrivals pause for more than twice as long, the timestamps do not
+// tell the pause: the audio goes on as a new segment.
 TEST(Capture, APauseTheArrivalsBearOutIsSilenceOfItsLength) {
   const std::string folder = Folder("pause");
   const std::vector<std::uint8_t> tone = ToneMuLaw(1);
-  std::vector<Timed> packets;
-  for (int i = 0; i < 1000; ++i) {
-    if (i >= 100 && i < 700) {
-      continue;  // 2 s in, 12 s without a packet
+  for (const double later : {0.0, 18.0}) {  // the arrivals after the pause, beyond its 12 s
+    std::vector<Timed> packets;
+    for (int i = 0; i < 1000; ++i) {
+      if (i >= 100 && i < 700) {
+        continue;  // 2 s in, 12 s without a packet
+      }
+      packets.push_back({0.02 * i + (i >= 700 ? later : 0.0),
+                         RtpPacketBytes(0, static_cast<std::uint16_t>(packets.size()),
+                                        static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(i)), 0x77, tone)});
     }
-    packets.push_back({0.02 * i, RtpPacketBytes(0, static_cast<std::uint16_t>(packets.size()),
-                                                static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(i)), 0x77, tone)});
-  }
-  const std::string path = WritePackets(folder + "/pause.pcap", packets);
-  CaptureScan scan;
-  std::string error;
-  ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
-  ASSERT_EQ(1u, scan.streams.size());
-  EXPECT_EQ(0u, scan.streams[0].statistics.lost());
-  EXPECT_NEAR(0.0, scan.streams[0].statistics.jitterMs(), 1e-9);
-  std::vector<std::uint8_t> expected;
-  for (int i = 0; i < 1000; ++i) {
-    if (i >= 100 && i < 700) {
-      expected.insert(expected.end(), kPacketSamples, 0xFF);
-    } else {
-      expected.insert(expected.end(), tone.begin(), tone.end());
+    const std::string path = WritePackets(folder + "/pause.pcap", packets);
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << error;
+    ASSERT_EQ(1u, scan.streams.size());
+    EXPECT_EQ(0u, scan.streams[0].statistics.lost());
+    EXPECT_NEAR(0.0, scan.streams[0].statistics.jitterMs(), 1e-9);
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < 1000; ++i) {
+      if (i >= 100 && i < 700) {
+        expected.insert(expected.end(), later == 0.0 ? kPacketSamples : 0, 0xFF);
+      } else {
+        expected.insert(expected.end(), tone.begin(), tone.end());
+      }
     }
+    const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, scan.streams[0], &error);
+    ASSERT_NE(nullptr, audio) << error;
+    const std::vector<std::uint8_t> got = ReadAll(*audio);
+    EXPECT_EQ(expected.size(), got.size()) << later;
+    EXPECT_TRUE(got == expected) << later;
   }
-  const std::unique_ptr<AudioStream> audio = CaptureAudioStream(path, scan.streams[0], &error);
-  ASSERT_NE(nullptr, audio) << error;
-  const std::vector<std::uint8_t> got = ReadAll(*audio);
-  EXPECT_EQ(expected.size(), got.size()) << "20 s of audio";
-  EXPECT_TRUE(got == expected);
 }
 
 TEST(Capture, AudioIsPlacedByRtpTimeWithSilenceWhereItWasLost) {

@@ -65,13 +65,15 @@ TEST(SipMessage, CompactFoldedAndOddlySpacedHeaders) {
   const std::string text =
       "SIP/2.0 180 Ringing\n"
       "i:  abc@host \n"
-      "f: sip:alice@example.com ; tag = 77\n"
+      "f: sip:alice@example.com ; TAG = 77\n"
       "t : \"Bob\"<sip:bob@example.com>\n"
       " ;tag=88\n"
-      "cseq:\t 7\t INVITE\n"
+      "cseq:\t 2147483647\t INVITE\n"
       "Subject: one\n"
       "\t two\n"
       "c: Application/Sdp\n"
+      "m: <sip:bob@192.0.2.4>\n"
+      "X-Odd`'~Z: of every token character\n"
       "l: 3\n"
       "\n"
       "abcdef";
@@ -87,9 +89,12 @@ TEST(SipMessage, CompactFoldedAndOddlySpacedHeaders) {
   EXPECT_EQ("77", message.from.tag);
   EXPECT_EQ("Bob", message.to.display);
   EXPECT_EQ("88", message.to.tag);
-  EXPECT_EQ(7u, message.cseq);
+  EXPECT_EQ(2147483647u, message.cseq);  // the largest there is
   EXPECT_EQ("INVITE", message.cseqMethod);
   EXPECT_EQ("one two", *message.Header("subject"));
+  ASSERT_NE(nullptr, message.Header("Contact"));
+  EXPECT_EQ("<sip:bob@192.0.2.4>", *message.Header("Contact"));
+  ASSERT_NE(nullptr, message.Header("x-odd`'~z"));
   EXPECT_EQ("application/sdp", message.contentType);
   EXPECT_EQ("abc", message.body);  // a datagram's body is as long as Content-Length says
 }
@@ -117,6 +122,7 @@ TEST(SipMessage, WhatDoesNotParseSaysWhy) {
       {"method not a token", Message("OPT<IONS sip:b@h SIP/2.0", kNeeded), SipTransport::Datagram, "METHOD URI"},
       {"status of two digits", Message("SIP/2.0 20 OK", kNeeded), SipTransport::Datagram, "three-digit"},
       {"status of letters", Message("SIP/2.0 2x0 OK", kNeeded), SipTransport::Datagram, "three-digit"},
+      {"status below 100", Message("SIP/2.0 099 Early", kNeeded), SipTransport::Datagram, "three-digit"},
       {"no Call-ID", Message(start, "From: <sip:a@h>\r\nTo: <sip:b@h>\r\nCSeq: 1 OPTIONS\r\n"),
        SipTransport::Datagram, "no Call-ID"},
       {"empty Call-ID", Message(start, "Call-ID:\r\nFrom: <sip:a@h>\r\nTo: <sip:b@h>\r\nCSeq: 1 OPTIONS\r\n"),
@@ -215,8 +221,8 @@ TEST(Sdp, AddressesFormatsAndDirections) {
       {"media direction over the session's",
        head + "a=sendonly\r\nc=IN IP4 10.1.1.1\r\nm=audio 4000 RTP/AVP 0\r\na=inactive\r\n", "10.1.1.1", false,
        4000, SdpDirection::Inactive, false, {"PCMU"}},
-      {"recvonly", head + "c=IN IP4 10.1.1.1\r\nm=audio 4000 RTP/AVP 0\r\na=recvonly\r\n", "10.1.1.1", false, 4000,
-       SdpDirection::ReceiveOnly, false, {"PCMU"}},
+      {"recvonly, spaced", head + "c=IN IP4 10.1.1.1\r\nm=audio 4000 RTP/AVP 0\r\na=recvonly \r\n", "10.1.1.1", false,
+       4000, SdpDirection::ReceiveOnly, false, {"PCMU"}},
       {"hold by address", head + "c=IN IP4 0.0.0.0\r\nm=audio 4000 RTP/AVP 0\r\n", "0.0.0.0", false, 4000,
        SdpDirection::SendReceive, true, {"PCMU"}},
       {"port 0", head + "c=IN IP4 10.1.1.1\r\nm=audio 0 RTP/AVP 0\r\n", "10.1.1.1", false, 0,
@@ -227,6 +233,15 @@ TEST(Sdp, AddressesFormatsAndDirections) {
        "v=0\nc=IN IP4 10.2.2.2\nm=video 5000 RTP/AVP 31\na=sendonly\nm=audio 5002/2 RTP/AVP 8 13 101 99\n"
        "a=rtpmap:101 telephone-event/8000\n",
        "10.2.2.2", false, 5002, SdpDirection::SendReceive, false, {"PCMA", "CN", "telephone-event", "99"}},
+      // The ends of the port and payload type ranges; reserved types by
+      // number; a time zone line.
+      {"the largest port and type",
+       head + "z=2882844526 -1h 2898848070 0\r\nc=IN IP4 10.1.1.1\r\nm=audio 65535 RTP/AVP 1 19 127\r\n"
+              "a=rtpmap:127 opus/48000/2\r\n",
+       "10.1.1.1", false, 65535, SdpDirection::SendReceive, false, {"1", "19", "opus"}},
+      // A fax stream's formats are no payload types.
+      {"image before audio", head + "c=IN IP4 10.1.1.1\r\nm=image 5000 udptl t38\r\nm=audio 4000 RTP/AVP 8\r\n",
+       "10.1.1.1", false, 4000, SdpDirection::SendReceive, false, {"PCMA"}},
       {"no audio", head + "c=IN IP4 10.1.1.1\r\nm=video 4000 RTP/AVP 31\r\n", "", false, 0,
        SdpDirection::SendReceive, false, {}},
   };

@@ -206,6 +206,7 @@ TEST(InputWalk, RecognisesRecordingsAndCapturesByContentAndRawByExtension) {
       {(folder / "recording.txt").string(), true},               // an AU header under a text name
       {write("capture.dat", pcapngMagic), true},                 // a pcapng section header
       {write("noise.UL", std::vector<std::uint8_t>(80, 7)), true},  // raw mu-law by its extension
+      {write("noise.s16", std::vector<std::uint8_t>(80, 7)), true},
       {write("noise.bin", std::vector<std::uint8_t>(80, 7)), false},
       {write("readme.wav", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'}), false},  // the name alone is not enough
   };
@@ -251,16 +252,23 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   call.pictures.report = "out/call_1_report.png";
   call.pictures.thumbnail = "out/call_1_thumb.png";
   call.seconds = 12.5;
+  call.form = "RTP, 8000 Hz";
+  call.sourceRate = 8000;
+  call.analysedRate = 8000;
+  call.framesAnalysed = 400;
+  call.framesPainted = 390;
   call.peakDbfs = -INFINITY;
   call.rmsDbfs = -INFINITY;
+  call.clippedFrames = 4;
+  call.warning = "the capture breaks off";
+  call.summary = "call_1: call";
+  call.settings = "--duration 12.5";
   call.sip = RecordSip{"a84b4c76e66710", "<sip:alice@example.com>", "<sip:bob@example.com>", "2026-12-25T01:00:00Z",
                        "BYE"};
   RecordRtp good;
   good.packets = 600;
-  RecordRtp bad;
-  bad.packets = 540;
-  bad.lost = 60;
-  bad.jitterMs = 12.25;
+  // Every figure its own value, so that each is seen to go to its field.
+  RecordRtp bad{"10.0.0.2:6004", "10.0.0.1:5004", 0xB0B, "0 (PCMU)", 545, 60, 7, 5, 3, 2, 12.25, 11.5, "19#", false};
   call.legs = {RecordLeg{"caller", "10.0.0.1-5004", "10.0.0.2-6004", "out/call_1_leg1_spectrum.png",
                          "out/call_1_leg1_level.png", good, RecordQuality{90, 4.3}},
                RecordLeg{"callee", "10.0.0.2-6004", "10.0.0.1-5004", "out/call_1_leg2_spectrum.png",
@@ -274,6 +282,25 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   ASSERT_TRUE(RecordFromJson(nlohmann::ordered_json::parse(written.dump()), &read, &error)) << error;
   EXPECT_EQ(written.dump(), RecordToJson(read).dump());
   EXPECT_TRUE(std::isinf(read.peakDbfs));
+  const nlohmann::ordered_json& figures = written["legs"][1]["rtp"];
+  EXPECT_EQ((std::vector<std::uint64_t>{545, 60, 7, 5, 3, 2}),
+            (std::vector<std::uint64_t>{figures["packets"], figures["lost"], figures["late"], figures["duplicated"],
+                                        figures["reordered"], figures["restarts"]}));
+  EXPECT_EQ("19#", figures["dtmf"]);
+  EXPECT_EQ(false, figures["audio_captured"]);
+  // An item that failed keeps what is known of it: its stream and figures.
+  RenderRecord failed;
+  failed.kind = "stream";
+  failed.name = "calls_stream3";
+  failed.stream = 3;
+  failed.result = RecordResult::Failed;
+  failed.failure = "input";
+  failed.reason = "its payload is not G.711";
+  failed.rtp = bad;
+  const nlohmann::ordered_json failedJson = RecordToJson(failed);
+  ASSERT_TRUE(RecordFromJson(failedJson, &read, &error)) << error;
+  EXPECT_EQ(failedJson.dump(), RecordToJson(read).dump());
+  EXPECT_TRUE(read.rtp.has_value());
 
   nlohmann::ordered_json other = written;
   other["schema"] = kRenderRecordSchema + 1;
@@ -291,6 +318,29 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   RenderRecord odd = call;
   odd.pictures.report = "out/call #2 50%_report.png";
   EXPECT_NE(std::string::npos, HtmlIndexPage({odd}).find("href=\"call%20%232%2050%25_report.png\""));
+  // Quotes in a name or an input's path stay inside their attributes.
+  odd.name = "call \"2\"";
+  odd.input = "in/calls \"a\" & <b>.pcap";
+  const std::string quoted = HtmlIndexPage({odd});
+  for (const char* shown : {"alt=\"report of call &quot;2&quot;\"", "data-key=\"call &quot;2&quot;\"",
+                            "title=\"in/calls &quot;a&quot; &amp; &lt;b&gt;.pcap\""}) {
+    EXPECT_NE(std::string::npos, quoted.find(shown)) << shown << " in " << quoted;
+  }
+  EXPECT_EQ(std::string::npos, quoted.find("\"a\"")) << quoted;
+
+  // A stream's row shows its own figures, its loss a share of the packets
+  // expected (those received, each once, and those lost), and a finding
+  // of the whole item names no leg.
+  RenderRecord stream = call;
+  stream.kind = "stream";
+  stream.legs.clear();
+  stream.rtp = bad;  // 545 packets, 5 of them again
+  stream.quality = RecordQuality{70, 3.6};
+  stream.findings = {RecordFinding{"one-way", "", 0.0, 12.5, "silent"}};
+  const std::string streamPage = HtmlIndexPage({stream});
+  for (const char* shown : {"<p>1 item.", "60 (10.0 %)", "MOS 3.60 (R 70)", "<li>0.0 s: silent</li>"}) {
+    EXPECT_NE(std::string::npos, streamPage.find(shown)) << shown << " in " << streamPage;
+  }
 }
 
 // The figures a summary line gives, as numbers, to hold the JSON to.
@@ -462,6 +512,13 @@ TEST_F(RenderRecords, TheIndexListsTheRecordsWhoseReportsAreStillThere) {
   const fs::path out = directory_ / "run" / "out";
   EXPECT_EQ(2u, KeptRecords(out.string()).size());
   std::ofstream(out / "notes.json") << "{\"not\": \"a record\"}";
+  // Neither a hidden copy of a record nor the record of an item that failed
+  // (as a --json file in the folder holds it) is a row of its own.
+  fs::copy_file(out / "b_tone.json", out / ".b_tone.json");
+  RenderRecord failed = KeptRecords(out.string()).at(0);
+  failed.result = RecordResult::Failed;
+  failed.reason = "cannot be read";
+  std::ofstream(out / "failed.json") << RecordToJson(failed).dump();
   fs::remove(out / "a_speech_report.png");
   const std::vector<RenderRecord> kept = KeptRecords(out.string());
   ASSERT_EQ(1u, kept.size());

@@ -1,16 +1,20 @@
 // The pieces of spectrum-render that a run cannot easily corner: the
-// atomic writer under a full disk, the names of colliding inputs, and the
-// A-law expansion.
+// atomic writer under a full disk, the names of colliding inputs, the
+// A-law expansion, the companding of samples, and the values options take.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "media/audio/g711.h"
+#include "spectrum_analyzer.h"
 #include "support/signals.h"
 #include "apps/common/atomic_file.h"
+#include "apps/common/option_parser.h"
 #include "media/audio/audio_stream.h"
 #include "apps/spectrum-render/output_names.h"
 #include "apps/common/png_image.h"
@@ -160,6 +164,60 @@ TEST(ALaw, ExpandsByTheStandardRule) {
     }
     previous = value;
   }
+}
+
+// Every sample companded to the byte whose expansion is nearest to it, of
+// two equally near the one nearer zero.
+TEST(Companding, EverySampleToItsNearestByte) {
+  std::vector<int> levels;
+  for (int byte = 0; byte < 256; ++byte) {
+    levels.push_back(ExpandCompandedSpectrumAnalyzerSample(static_cast<std::uint8_t>(byte)));
+  }
+  for (int sample = -32768; sample <= 32767; ++sample) {
+    const int chosen = levels[CompandSample(static_cast<std::int16_t>(sample))];
+    for (const int level : levels) {
+      const int distance = std::abs(level - sample);
+      ASSERT_GE(distance, std::abs(chosen - sample)) << sample << " to " << chosen << ", not " << level;
+      if (distance == std::abs(chosen - sample)) {
+        ASSERT_LE(std::abs(chosen), std::abs(level)) << sample << " to " << chosen << ", not " << level;
+      }
+    }
+  }
+}
+
+// Times in each of their forms, and integers at the ends of their range.
+TEST(OptionValues, TimesAndIntegersInTheirForms) {
+  struct TimeCase {
+    const char* text;
+    double seconds;  // below 0: refused
+  };
+  for (const TimeCase c : {TimeCase{"90", 90.0}, TimeCase{"90.5", 90.5}, TimeCase{"1:30", 90.0}, TimeCase{"0:01.5", 1.5},
+                           TimeCase{"1:02:03.5", 3723.5}, TimeCase{"100:00", 6000.0}, TimeCase{"1:02:03:04", -1.0},
+                           TimeCase{"1:60", -1.0}, TimeCase{"1:", -1.0}, TimeCase{"", -1.0}, TimeCase{"1e3", -1.0}}) {
+    double seconds = -1.0;
+    std::string error;
+    EXPECT_EQ(c.seconds >= 0.0, ParseTime("--start", c.text, &seconds, &error)) << c.text;
+    if (c.seconds >= 0.0) {
+      EXPECT_EQ(c.seconds, seconds) << c.text;
+    } else {
+      EXPECT_EQ("--start must be a time such as 90, 90.5, 1:30 or 1:02:03.5, not '" + std::string(c.text) + "'", error);
+    }
+  }
+  struct IntegerCase {
+    const char* text;
+    bool good;
+  };
+  for (const IntegerCase c : {IntegerCase{"1", true}, IntegerCase{"10", true}, IntegerCase{"0", false},
+                              IntegerCase{"11", false}, IntegerCase{"5x", false}, IntegerCase{"", false}}) {
+    long value = 0;
+    std::string error;
+    EXPECT_EQ(c.good, ParseInteger("--bands", c.text, 1, 10, &value, &error)) << c.text;
+    EXPECT_EQ(c.good ? std::atol(c.text) : 0, value) << c.text;
+  }
+  long value = 0;
+  std::string error;
+  EXPECT_FALSE(ParseInteger("--n", "99999999999999999999", 0, LONG_MAX, &value, &error)) << "past a long";
+  EXPECT_EQ("--n must be an integer from 0 to " + std::to_string(LONG_MAX) + ", not '99999999999999999999'", error);
 }
 
 }  // namespace

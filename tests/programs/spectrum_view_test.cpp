@@ -679,7 +679,9 @@ std::vector<long> ReceiveFigures(const std::string& output, const std::string& p
 // spectrum-render's for the capture (arrival times, so jitter and late
 // packets, are the replay's and are not compared: the jitter buffer is
 // long enough that no packet is late). Packets of another source in a
-// codec not shown are named as skipped.
+// codec not shown are named as skipped while no stream is shown; those of
+// telephone-events, and any of other sources once one is, are not. A
+// G.711 source sent first is passed over for the one --ssrc names.
 TEST(SpectrumView, ALiveStreamHasTheFiguresOfItsCapture) {
   using namespace testing_support;
   const std::string folder = Folder("rtp_parity");
@@ -708,7 +710,19 @@ TEST(SpectrumView, ALiveStreamHasTheFiguresOfItsCapture) {
     datagrams.push_back({at, bytes});
     frames.push_back({1.0 + at, UdpFrame(Framing::Ethernet, Ipv4(127, 0, 0, 1, 40000), Ipv4(127, 0, 0, 1, 5004), bytes)});
   };
+  for (int i = 0; i < 5; ++i) {
+    send(RtpPacketBytes(0, static_cast<std::uint16_t>(i), static_cast<std::uint32_t>(160 * i), 0x0A0A,
+                        std::vector<std::uint8_t>(160, 0xFF)));
+  }
   for (const int i : order) {
+    // An event before the stream is taken (at its second packet), and G.722
+    // after the last G.729.
+    if (i == 1) {
+      send(RtpPacketBytes(101, 1, 0, 0x0909, {1, 0x0A, 0, 160}));
+    }
+    if (i == 140) {
+      send(RtpPacketBytes(9, 2, 0, 0x0909, std::vector<std::uint8_t>(160, 0)));
+    }
     const std::vector<std::uint8_t> payload(audio.begin() + i * 160, audio.begin() + (i + 1) * 160);
     const std::vector<std::uint8_t> rtp =
         RtpPacketBytes(0, static_cast<std::uint16_t>(65000 + i), static_cast<std::uint32_t>(160 * i), 0x5151, payload);
@@ -722,13 +736,13 @@ TEST(SpectrumView, ALiveStreamHasTheFiguresOfItsCapture) {
   }
   ASSERT_TRUE(WriteCapture(folder + "/replay.pcap", DLT_EN10MB, frames));
   const RunResult render =
-      RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' -o '" + folder + "/out' '" + folder + "/replay.pcap' 2>&1");
+      RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' --ssrc 5151 -o '" + folder + "/out' '" + folder + "/replay.pcap' 2>&1");
   ASSERT_EQ(0, render.status) << render.output;
   const std::vector<long> captured = ReceiveFigures(render.output, "; RTP ");
   ASSERT_EQ((std::vector<long>{146, 5, 0, 1, 2}), captured) << render.output;
 
   datagrams.push_back({datagrams.back().at + 0.02, RtcpGoodbyeBytes(0x5151, {0x5151})});
-  const RunResult view = SendToView(folder, "--exit-at-end --jitter-ms 2000 --frames-out out", datagrams);
+  const RunResult view = SendToView(folder, "--ssrc 5151 --exit-at-end --jitter-ms 2000 --frames-out out", datagrams);
   ASSERT_EQ(0, view.status) << view.output;
   const std::vector<long> live = ReceiveFigures(view.output, "ssrc 00005151 PCMU, ");
   ASSERT_EQ(5u, live.size()) << view.output;
@@ -737,6 +751,8 @@ TEST(SpectrumView, ALiveStreamHasTheFiguresOfItsCapture) {
                                               << view.output;
   }
   EXPECT_NE(std::string::npos, view.output.find("; skipping payload type 18 (G729)")) << view.output;
+  EXPECT_EQ(std::string::npos, view.output.find("payload type 101")) << view.output;
+  EXPECT_EQ(std::string::npos, view.output.find("payload type 9 ")) << view.output;
 }
 
 // An --rtp that is no port, or no address and port, is a usage error of
