@@ -21,6 +21,7 @@
 #include "apps/common/frame_clock.h"
 #include "apps/common/owned_window.h"
 #include "apps/common/png_image.h"
+#include "apps/view/live_clock.h"
 #include "apps/view/rtp_source.h"
 #include "apps/view/ui_wakeup.h"
 #include "apps/view/view_feeder.h"
@@ -471,9 +472,12 @@ int Run(int argc, char** argv) {
   }
   const OwnedWindow spectrum(options.spectrumWidth, options.spectrumHeight);
   const OwnedWindow level(options.levelWidth, options.levelHeight);
-  // A file runs on its own audio time, a live source on the real clock.
+  // A file runs on its own audio time, a live source on the real clock,
+  // each frame on a tick of its own.
   FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
-  const SpectrumAnalyzerSettings settings = OnClock(options.analyzer, source->live() ? nullptr : &clock);
+  LiveClock liveClock;
+  const SpectrumAnalyzerSettings settings =
+      source->live() ? OnLiveClock(options.analyzer, &liveClock) : OnClock(options.analyzer, &clock);
   SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
   const std::unique_ptr<SpectrumAnalyzer, AnalyzerDeleter> analyzer(
       CreateSpectrumAnalyzerWithSettings(&settings, spectrum.handle, level.handle, &failure));
