@@ -192,6 +192,16 @@ Picture Layout(const Picture& spectrum, const Picture& level, int zoom) {
   return layout;
 }
 
+// The window pictures written after painted frames (window-NNNNNN.png)
+// in a --frames-out folder.
+long WindowPictures(const std::string& out) {
+  long pictures = 0;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    pictures += entry.path().filename().string().rfind("window-", 0) == 0 ? 1 : 0;
+  }
+  return pictures;
+}
+
 bool HasColour(const Picture& picture, std::uint32_t colour) {
   return std::find(picture.pixels.begin(), picture.pixels.end(), colour) != picture.pixels.end();
 }
@@ -224,13 +234,9 @@ TEST_P(WindowMatchesTheViews, PixelForPixel) {
   ASSERT_EQ(expected.height, window.height);
   EXPECT_TRUE(expected.pixels == window.pixels) << "the window differs from the views at zoom " << c.zoom;
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the speech's trace is in the level view";
-  long frames = 0;
-  for (const auto& entry : fs::directory_iterator(folder + "/out")) {
-    frames += entry.path().filename().string().rfind("window-", 0) == 0 ? 1 : 0;
-  }
   const long painted = PaintedFrames(run.output);
   EXPECT_GT(painted, 50) << run.output;
-  EXPECT_EQ(painted, frames) << "a window picture for every painted frame";
+  EXPECT_EQ(painted, WindowPictures(folder + "/out")) << "a window picture for every painted frame";
   char last[32];
   std::snprintf(last, sizeof last, "/out/window-%06ld.png", painted);
   Picture lastWindow;
@@ -260,6 +266,38 @@ TEST(SpectrumView, FileViewsAtTheEndAreThoseSpectrumRenderDraws) {
     ASSERT_TRUE(theirs.Read(folder + "/render/speech_8k_s16le_" + view + ".png"));
     EXPECT_TRUE(ours.pixels == theirs.pixels) << view;
   }
+}
+
+// Five minutes of speech at 64 times its speed with --frames-out: frames
+// are painted faster than the window pictures are written, so the UI is
+// behind them from the start and the feeder waits for it. Told to quit
+// (SIGTERM, as closing the window), the viewer quits long before the
+// input's end, with a picture for every frame painted up to then.
+TEST(SpectrumView, QuitsWhileItsPicturesAreBehindTheFrames) {
+  const std::string input = Folder("long_input") + "/speech_5min.raw";
+  fs::create_directories(Folder("long_input"));
+  {
+    const std::vector<std::int16_t> speech = testing_support::Speech();
+    std::vector<std::int16_t> samples;
+    while (samples.size() < 300u * 8000) {  // five minutes
+      samples.insert(samples.end(), speech.begin(), speech.end());
+    }
+    const std::vector<std::uint8_t> bytes = testing_support::LittleEndianBytes(samples);
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  }
+  const std::string folder = Folder("quit_behind");
+  const std::unique_ptr<ChildProcess> view = StartView(folder, "--speed 64 --frames-out out '" + input + "'");
+  ASSERT_TRUE(view->started());
+  const bool writing = WaitUntil([&] { return fs::exists(folder + "/out/window-000001.png"); }, kBound, view.get());
+  view->Signal(SIGTERM);
+  const RunResult run = Finish(*view);
+  ASSERT_TRUE(writing) << run.output;
+  ASSERT_EQ(0, run.status) << run.output;
+  const long analysed = AnalysedFrames(run.output);
+  EXPECT_GT(analysed, 0) << run.output;
+  EXPECT_LT(analysed, 300 * 8000 / 512 / 2) << "quit long before the input's end\n" << run.output;
+  EXPECT_EQ(PaintedFrames(run.output), WindowPictures(folder + "/out")) << "a window picture for every painted frame";
 }
 
 // The speech in each raw form, the bytes of each in a form of their own.
