@@ -22,6 +22,7 @@
 #include "apps/common/frame_clock.h"
 #include "apps/common/owned_window.h"
 #include "apps/common/png_image.h"
+#include "apps/spectrum-view/live_clock.h"
 #include "apps/spectrum-view/rtp_source.h"
 #include "apps/spectrum-view/ui_wakeup.h"
 #include "apps/spectrum-view/view_feeder.h"
@@ -162,6 +163,11 @@ std::string FreeSaveStem() {
 // how often at most the title's figures are set.
 constexpr Uint32 kLookAgainMs = 250;
 
+// Painted frames the feeder hands over before it waits for the UI to
+// write them (--frames-out), and the most the UI writes before it looks at
+// its events again.
+constexpr std::size_t kPaintedFramesHeld = 8;
+
 // The UI thread: it sleeps until an event comes (input, the window's, or
 // the feeder's wake-up after a frame) and draws the window only when what
 // it shows changed: a frame was painted, or the window was exposed,
@@ -178,7 +184,7 @@ class Viewer {
   int Run() {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-      if (!HandleEvents(WaitMs(start))) {
+      if (!HandleEvents(behind_ ? 0 : WaitMs(start))) {
         break;
       }
       const FeedStatus status = feeder_.status();
@@ -198,7 +204,7 @@ class Viewer {
   // The last picture, drawn after the feeding stopped, and with
   // --frames-out the window and both views as PNG files.
   int Finish() {
-    if (!WritePaintedFrames()) {
+    if (!WritePaintedFrames(static_cast<std::size_t>(-1))) {
       return kBadOutput;
     }
     DrawViews();
@@ -349,7 +355,7 @@ class Viewer {
   // painted since the last look; then, when a frame was painted or the
   // window asked for it, draws the views as they are now and shows them.
   bool Show(const FeedStatus& status) {
-    if (!WritePaintedFrames()) {
+    if (!WritePaintedFrames(kPaintedFramesHeld)) {
       return false;
     }
     if (status.framesPainted != shownPainted_) {
@@ -364,11 +370,17 @@ class Viewer {
     return true;
   }
 
-  // Every painted frame the feeder has handed over, drawn into the window
-  // and written as window-NNNNNN.png, N the frames painted up to it.
-  bool WritePaintedFrames() {
+  // The painted frames the feeder has handed over, up to `most` of them,
+  // each drawn into the window and written as window-NNNNNN.png, N the
+  // frames painted up to it. A UI slower than the frames (a busy machine,
+  // a large window) is behind_ when it stops at `most`: it looks at its
+  // events without sleeping and goes on, so that it still quits, however
+  // long the feeder keeps it supplied.
+  bool WritePaintedFrames(std::size_t most) {
     PaintedFrame frame;
-    while (painted_.Take(&frame)) {
+    std::size_t written = 0;
+    behind_ = false;
+    for (; written < most && painted_.Take(&frame); ++written) {
       stale_ = true;  // the window is drawn over with the frame
       window_.Draw(frame.spectrum, frame.level);
       char name[48];
@@ -377,6 +389,7 @@ class Viewer {
         return false;
       }
     }
+    behind_ = written == most;
     return true;
   }
 
@@ -416,6 +429,7 @@ class Viewer {
   ViewFrame levelFrame_;
   std::uint64_t shownPainted_ = 0;  // frames painted when the window was last drawn
   bool stale_ = true;               // the window is to be drawn at the next look
+  bool behind_ = false;             // painted frames may be waiting to be written
   std::chrono::steady_clock::time_point titleAt_{};  // when the title was last set
   bool titlePaused_ = false;                         // what it said then
   bool titleEnded_ = false;
@@ -472,9 +486,12 @@ int Run(int argc, char** argv) {
   }
   const OwnedWindow spectrum(options.spectrumWidth, options.spectrumHeight);
   const OwnedWindow level(options.levelWidth, options.levelHeight);
-  // A file runs on its own audio time, a live source on the real clock.
+  // A file runs on its own audio time, a live source on the real clock,
+  // each frame on a tick of its own.
   FrameClock clock{static_cast<double>(options.analyzer.frameLength), static_cast<double>(source->rate())};
-  const SpectrumAnalyzerSettings settings = OnClock(options.analyzer, source->live() ? nullptr : &clock);
+  LiveClock liveClock;
+  const SpectrumAnalyzerSettings settings =
+      source->live() ? OnLiveClock(options.analyzer, &liveClock) : OnClock(options.analyzer, &clock);
   SpectrumAnalyzerError failure = SPECTRUM_ANALYZER_OK;
   const std::unique_ptr<SpectrumAnalyzer, AnalyzerDeleter> analyzer(
       CreateSpectrumAnalyzerWithSettings(&settings, spectrum.handle, level.handle, &failure));
@@ -491,7 +508,7 @@ int Run(int argc, char** argv) {
   }
   // With --frames-out the feeder hands over the views after every painted
   // frame, and waits for the window to be written when it runs ahead.
-  PaintedFrames painted(spectrum.handle, level.handle, 8);
+  PaintedFrames painted(spectrum.handle, level.handle, kPaintedFramesHeld);
   UiWakeup wakeup;
   Feeder feeder(analyzer.get(), &source->queue(), options.analyzer.frameLength,
                 options.framesOut.empty() ? nullptr : &painted);

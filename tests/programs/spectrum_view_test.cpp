@@ -141,6 +141,25 @@ long PaintedFrames(const std::string& output) {
   return std::regex_search(output, match, std::regex("(\\d+) painted")) ? std::stol(match[1]) : -1;
 }
 
+// The frames analysed, from the same line.
+long AnalysedFrames(const std::string& output) {
+  std::smatch match;
+  return std::regex_search(output, match, std::regex("(\\d+) frames analysed")) ? std::stol(match[1]) : -1;
+}
+
+// The analyzer draws its frames from the tenth on.
+constexpr long kFramesNotDrawn = 9;
+
+// A live run ran on the real clock with each frame on a tick of its own:
+// more than `atLeast` frames were painted, and every frame from the
+// tenth on was, however the audio came in and the viewer's threads
+// were scheduled (a backlog fed at once is drawn frame by frame too).
+void ExpectEveryFrameDrawn(const std::string& output, long atLeast) {
+  const long painted = PaintedFrames(output);
+  EXPECT_GT(painted, atLeast) << output;
+  EXPECT_EQ(AnalysedFrames(output) - kFramesNotDrawn, painted) << output;
+}
+
 std::string Folder(const std::string& name) { return std::string(SPECTRUM_TEST_OUTPUT_DIR) + "/view_" + name; }
 
 std::string Speech() { return std::string(SPECTRUM_TEST_FIXTURES) + "/speech_8k_s16le.raw"; }
@@ -170,6 +189,16 @@ Picture Layout(const Picture& spectrum, const Picture& level, int zoom) {
   place(spectrum, 0);
   place(level, (spectrum.width + kGap) * zoom);
   return layout;
+}
+
+// The window pictures written after painted frames (window-NNNNNN.png)
+// in a --frames-out folder.
+long WindowPictures(const std::string& out) {
+  long pictures = 0;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    pictures += entry.path().filename().string().rfind("window-", 0) == 0 ? 1 : 0;
+  }
+  return pictures;
 }
 
 bool HasColour(const Picture& picture, std::uint32_t colour) {
@@ -204,13 +233,9 @@ TEST_P(WindowMatchesTheViews, PixelForPixel) {
   ASSERT_EQ(expected.height, window.height);
   EXPECT_TRUE(expected.pixels == window.pixels) << "the window differs from the views at zoom " << c.zoom;
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the speech's trace is in the level view";
-  long frames = 0;
-  for (const auto& entry : fs::directory_iterator(folder + "/out")) {
-    frames += entry.path().filename().string().rfind("window-", 0) == 0 ? 1 : 0;
-  }
   const long painted = PaintedFrames(run.output);
   EXPECT_GT(painted, 50) << run.output;
-  EXPECT_EQ(painted, frames) << "a window picture for every painted frame";
+  EXPECT_EQ(painted, WindowPictures(folder + "/out")) << "a window picture for every painted frame";
   char last[32];
   std::snprintf(last, sizeof last, "/out/window-%06ld.png", painted);
   Picture lastWindow;
@@ -240,6 +265,38 @@ TEST(SpectrumView, FileViewsAtTheEndAreThoseSpectrumRenderDraws) {
     ASSERT_TRUE(theirs.Read(folder + "/render/speech_8k_s16le_" + view + ".png"));
     EXPECT_TRUE(ours.pixels == theirs.pixels) << view;
   }
+}
+
+// Five minutes of speech at 64 times its speed with --frames-out: frames
+// are painted faster than the window pictures are written, so the UI is
+// behind them from the start and the feeder waits for it. Told to quit
+// (SIGTERM, as closing the window), the viewer quits long before the
+// input's end, with a picture for every frame painted up to then.
+TEST(SpectrumView, QuitsWhileItsPicturesAreBehindTheFrames) {
+  const std::string input = Folder("long_input") + "/speech_5min.raw";
+  fs::create_directories(Folder("long_input"));
+  {
+    const std::vector<std::int16_t> speech = testing_support::Speech();
+    std::vector<std::int16_t> samples;
+    while (samples.size() < 300u * 8000) {  // five minutes
+      samples.insert(samples.end(), speech.begin(), speech.end());
+    }
+    const std::vector<std::uint8_t> bytes = testing_support::LittleEndianBytes(samples);
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  }
+  const std::string folder = Folder("quit_behind");
+  const std::unique_ptr<ChildProcess> view = StartView(folder, "--speed 64 --frames-out out '" + input + "'");
+  ASSERT_TRUE(view->started());
+  const bool writing = WaitUntil([&] { return fs::exists(folder + "/out/window-000001.png"); }, kBound, view.get());
+  view->Signal(SIGTERM);
+  const RunResult run = Finish(*view);
+  ASSERT_TRUE(writing) << run.output;
+  ASSERT_EQ(0, run.status) << run.output;
+  const long analysed = AnalysedFrames(run.output);
+  EXPECT_GT(analysed, 0) << run.output;
+  EXPECT_LT(analysed, 300 * 8000 / 512 / 2) << "quit long before the input's end\n" << run.output;
+  EXPECT_EQ(PaintedFrames(run.output), WindowPictures(folder + "/out")) << "a window picture for every painted frame";
 }
 
 // The speech in each raw form, the bytes of each in a form of their own.
@@ -285,7 +342,8 @@ TEST(SpectrumView, ReadsEachRawFormFromAPipeThatRunsAhead) {
     const RunResult run = Finish(*views[i]);
     const std::string folder = Folder(std::string("pipe_") + forms[i].name);
     ASSERT_EQ(0, run.status) << forms[i].name << ": " << run.output;
-    EXPECT_GT(PaintedFrames(run.output), 10) << forms[i].name << ": " << run.output;
+    SCOPED_TRACE(forms[i].name);
+    ExpectEveryFrameDrawn(run.output, 10);
     Picture level;
     ASSERT_TRUE(level.Read(folder + "/out/view_level.png")) << forms[i].name;
     EXPECT_TRUE(HasColour(level, kTraceBlue)) << forms[i].name << ": the speech reached the level view";
@@ -304,7 +362,7 @@ TEST(SpectrumView, ALivePipeThatClosesEarlyEndsTheIntake) {
   FeedLive(*view, bytes, 320, 20);
   const RunResult run = Finish(*view);
   EXPECT_EQ(0, run.status) << run.output;
-  EXPECT_GT(PaintedFrames(run.output), 10) << run.output;
+  ExpectEveryFrameDrawn(run.output, 10);
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "what came before the end was shown";
@@ -359,6 +417,7 @@ TEST(SpectrumView, CapturesFromADevice) {
   const RunResult run = Finish(*view);
   ASSERT_TRUE(painted) << run.output;
   ASSERT_EQ(0, run.status) << run.output;
+  ExpectEveryFrameDrawn(run.output, 19);
   Picture level;
   ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
   EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the captured speech reached the level view";
@@ -644,23 +703,30 @@ RunResult SendToView(const std::string& folder, const std::string& arguments, co
 }
 
 // The speech sent as mu-law RTP to a loopback port the viewer listens on,
-// every tenth packet lost on the way, at the pace of a live sender, and
-// ended by the sender's RTCP goodbye on the same port: the stream is
-// shown, its status line counts the packets and the losses exactly, and
+// every tenth packet lost on the way, and ended by the sender's RTCP
+// goodbye on the same port; sent at the pace of a live sender, and all at
+// once, as packets come that waited in the socket while the viewer opened
+// its window (or the viewer's threads were held up on a busy machine):
+// either way the stream is shown, every frame of it from the tenth on
+// drawn, its status line counts the packets and the losses exactly, and
 // the goodbye ends the run.
 TEST(SpectrumView, ShowsAnRtpStreamSentToALoopbackPort) {
-  const std::string folder = Folder("rtp");
-  std::vector<Datagram> datagrams;
-  for (const std::vector<std::uint8_t>& packet : SpeechPackets(0x1234ABCD)) {
-    datagrams.push_back({0.02 * static_cast<double>(datagrams.size()), packet});
+  for (const double pace : {0.02, 0.0}) {
+    SCOPED_TRACE(pace > 0.0 ? "at a live sender's pace" : "all at once");
+    const std::string folder = Folder("rtp");
+    std::vector<Datagram> datagrams;
+    for (const std::vector<std::uint8_t>& packet : SpeechPackets(0x1234ABCD)) {
+      datagrams.push_back({pace * static_cast<double>(datagrams.size()), packet});
+    }
+    const RunResult run = SendToView(folder, "--exit-at-end --frames-out out", datagrams);
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("ssrc 1234abcd PCMU, 108 packets, 12 lost")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("| ended")) << run.output;
+    ExpectEveryFrameDrawn(run.output, 20);
+    Picture level;
+    ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
+    EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the stream reached the level view";
   }
-  const RunResult run = SendToView(folder, "--exit-at-end --frames-out out", datagrams);
-  ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("ssrc 1234abcd PCMU, 108 packets, 12 lost")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("| ended")) << run.output;
-  Picture level;
-  ASSERT_TRUE(level.Read(folder + "/out/view_level.png"));
-  EXPECT_TRUE(HasColour(level, kTraceBlue)) << "the stream reached the level view";
 }
 
 // The receive figures of a line: packets, lost, late, duplicated,

@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/signals.h"
 #include "apps/common/frame_clock.h"
+#include "apps/spectrum-view/live_clock.h"
 #include "apps/spectrum-view/painted_frames.h"
 #include "apps/spectrum-view/view_feeder.h"
 #include "apps/spectrum-view/view_source.h"
@@ -24,6 +25,20 @@
 namespace {
 
 using testing_support::kFrame;
+
+// The longest any feeding here may take, on however busy a machine.
+constexpr std::chrono::seconds kBound{60};
+
+// A bound on a loop that waits for another thread: passed() once the
+// bound is over, so a feeding that never ends fails the test, not hangs it.
+class Deadline {
+ public:
+  Deadline() : until_(std::chrono::steady_clock::now() + kBound) {}
+  bool passed() const { return std::chrono::steady_clock::now() >= until_; }
+
+ private:
+  const std::chrono::steady_clock::time_point until_;
+};
 
 // Sets the process-wide counter to the clock for the test, and the real
 // counter back after it: the analyzers here come from the fixed create
@@ -99,7 +114,9 @@ TEST_P(FeedingOnItsOwnThread, WhileTheUiCopiesChangesNothing) {
   ViewFrame level;
   std::uint64_t taken = 0;
   PaintedFrame frame;
+  const Deadline deadline;
   for (bool ended = false; !ended;) {
+    ASSERT_FALSE(deadline.passed()) << "the feeding ended";
     ended = feeder.status().ended;
     while (painted.Take(&frame)) {
       EXPECT_EQ(++taken, frame.number) << "painted frames in order, none left out";
@@ -167,7 +184,6 @@ class Taking {
   const std::deque<AudioBlock>& blocks() const { return blocks_; }
 
  private:
-  static constexpr std::chrono::seconds kBound{60};
   BlockQueue& queue_;
   std::atomic<bool> stop_{false};
   std::deque<AudioBlock> blocks_;
@@ -284,7 +300,7 @@ TEST(ViewThreads, TheFeederTellsOfEveryFrameAndOfTheEnd) {
   std::vector<FeedStatus> told;  // on the feeder's thread only, read after Stop
   feeder.OnChange([&] { told.push_back(feeder.status()); });
   feeder.Start();
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return feeder.status().ended; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return feeder.status().ended; }, kBound));
   feeder.Stop();
   const std::uint64_t frames = audio.size() / 2 / kFrame;
   ASSERT_EQ(frames + 1, told.size());
@@ -321,14 +337,16 @@ TEST(ViewThreads, ALiveSourceWithAUiThatFillsAndResizes) {
   pipeFeeder.Start();
   source->Start();
   ViewFrame frame;
-  for (int round = 0; !pipeFeeder.status().ended; ++round) {
-    ASSERT_TRUE(CopyView(views.spectrum, &frame));
-    ASSERT_EQ(frame.pixels.size(), static_cast<std::size_t>(frame.width) * frame.height);
+  const Deadline deadline;
+  for (int round = 0; !pipeFeeder.status().ended && !deadline.passed(); ++round) {
+    EXPECT_TRUE(CopyView(views.spectrum, &frame));
+    EXPECT_EQ(frame.pixels.size(), static_cast<std::size_t>(frame.width) * frame.height);
     FillSurfaceWindow(views.level, 0x123456);
     ResizeSurfaceWindow(views.spectrum, 200 + round % 7, 100 + round % 5);
     source->SetPaused(round >= 30 && round < 40);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  EXPECT_TRUE(pipeFeeder.status().ended) << "the pipe's feeding ended";
   source->SetPaused(false);
   source->Stop();
   pipeFeeder.Stop();
@@ -336,15 +354,79 @@ TEST(ViewThreads, ALiveSourceWithAUiThatFillsAndResizes) {
   // (one feeder at a time calls into the analyzer).
   Feeder captureFeeder(views.analyzer, &captured, kFrame);
   captureFeeder.Start();
-  while (!captureFeeder.status().ended) {
-    ASSERT_TRUE(CopyView(views.level, &frame));
+  while (!captureFeeder.status().ended && !deadline.passed()) {
+    EXPECT_TRUE(CopyView(views.level, &frame));
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
+  EXPECT_TRUE(captureFeeder.status().ended) << "the callback's feeding ended";
   captureFeeder.Stop();
   stop.store(true);
   callback.join();
   EXPECT_GT(pipeFeeder.status().framesAnalysed, 0u);
   EXPECT_GT(captureFeeder.status().framesAnalysed, 0u);
+}
+
+// The live clock's ticks for frames ending at these times on the real
+// clock: the real time while frames come at least a millisecond apart, one
+// tick on from the last while they come faster (a backlog fed at once),
+// and the real time again once it has caught up, across the 32-bit wrap
+// too; the tick the analyzer reads is the real clock's.
+TEST(LiveClock, EachFrameHasATickOfItsOwn) {
+  struct Step {
+    std::uint32_t now;
+    std::uint32_t tick;
+  };
+  const std::vector<std::vector<Step>> runs{
+      {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {64, 64}, {64, 65}, {66, 66}, {65, 67}, {200, 200}},
+      {{0xFFFFFFFE, 0xFFFFFFFE}, {0xFFFFFFFE, 0xFFFFFFFF}, {0xFFFFFFFF, 0}, {0, 1}, {5, 5}}};
+  for (const std::vector<Step>& steps : runs) {
+    LiveClock clock;
+    for (const Step& step : steps) {
+      EXPECT_EQ(step.tick, clock.Next(step.now)) << "at " << step.now;
+    }
+  }
+  LiveClock fresh;
+  const std::uint32_t before = LiveClock::Now();
+  const std::uint32_t tick = LiveClock::Read(&fresh);
+  const std::uint32_t after = LiveClock::Now();
+  EXPECT_LE(static_cast<std::int32_t>(before - tick), 0) << "the analyzer's first tick is the real time";
+  EXPECT_LE(static_cast<std::int32_t>(tick - after), 0);
+}
+
+// A backlog of three seconds of audio, queued before the feeder starts
+// and fed at once by it to an analyzer on the live clock: every frame from
+// the tenth on is painted (on the bare millisecond counter the frames
+// fed within one millisecond would be drawn as one).
+TEST(LiveClock, ABacklogFedAtOnceIsPaintedFrameByFrame) {
+  const std::vector<std::uint8_t> audio = Audio();
+  const SurfaceWindowHandle spectrum = CreateSurfaceWindow(200, 100);
+  const SurfaceWindowHandle level = CreateSurfaceWindow(200, 60);
+  SpectrumAnalyzerSettings defaults{};
+  ASSERT_EQ(SPECTRUM_ANALYZER_OK, GetDefaultSpectrumAnalyzerSettings(&defaults));
+  defaults.frameLength = kFrame;
+  LiveClock clock;
+  const SpectrumAnalyzerSettings settings = OnLiveClock(defaults, &clock);
+  SpectrumAnalyzer* analyzer = CreateSpectrumAnalyzerWithSettings(&settings, spectrum, level, nullptr);
+  ASSERT_NE(nullptr, analyzer);
+  BlockQueue queue(1024);
+  for (std::size_t at = 0; at < audio.size(); at += 320) {
+    queue.Push(AudioBlock{std::vector<std::uint8_t>(audio.begin() + static_cast<long>(at),
+                                                    audio.begin() + static_cast<long>(std::min(audio.size(), at + 320))),
+                          false},
+               true);
+  }
+  queue.Close();
+  Feeder feeder(analyzer, &queue, kFrame);
+  feeder.Start();
+  const bool ended = testing_support::WaitUntil([&] { return feeder.status().ended; }, kBound);
+  feeder.Stop();
+  EXPECT_TRUE(ended);
+  const std::uint64_t frames = audio.size() / 2 / kFrame;
+  EXPECT_EQ(frames, feeder.status().framesAnalysed);
+  EXPECT_EQ(frames - 9, feeder.status().framesPainted) << "every frame from the tenth on";
+  DestroySpectrumAnalyzer(analyzer);
+  DestroySurfaceWindow(spectrum);
+  DestroySurfaceWindow(level);
 }
 
 }  // namespace
