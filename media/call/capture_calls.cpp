@@ -119,8 +119,8 @@ Leg LegOfStream(const CaptureScan& scan, std::size_t index, int side, const Call
 }
 
 // The call's axis: from its first message, or its first packet where
-// media came first, to its last message or packet; each leg placed on it
-// where its first packet came.
+// media came first, to its last message or packet (or no further than its
+// start); each leg placed on it where its first packet came.
 void PlaceLegs(Call* call) {
   call->origin = call->start;
   double last = call->end;
@@ -133,7 +133,7 @@ void PlaceLegs(Call* call) {
   for (Leg& leg : call->legs) {
     leg.offset = leg.stream ? leg.stream->first - call->origin : 0.0;
   }
-  call->seconds = last - call->origin;
+  call->seconds = std::max(0.0, last - call->origin);  // a capture out of time order can end a call before its start
 }
 
 // A call of a dialog and the streams sent to its sides' offers: the

@@ -371,6 +371,23 @@ TEST(CaptureCalls, ACancelledCallEndsAtItsCancelThoughItsEarlyMediaGoesOn) {
   EXPECT_DOUBLE_EQ(1.0, calls.calls[0].end);
 }
 
+TEST(CaptureCalls, ACaptureOutOfTimeOrderGivesNoAxisOfNegativeLength) {
+  // The BYE's frame was stamped before the INVITE's: the call ends before
+  // it starts, and its axis is empty rather than negative.
+  CaptureBuilder capture;
+  const Dialog dialog{"backwards@example.com"};
+  capture.Udp(201.0, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(1.7, kAliceSip, kBobSip, Request(dialog, "BYE", 2, true));
+  const CaptureCalls calls = Read(capture.Write(Folder("backwards") + "/backwards.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  const Call& call = calls.calls[0];
+  EXPECT_DOUBLE_EQ(201.0, call.origin);
+  EXPECT_DOUBLE_EQ(0.0, call.seconds);
+  for (const Leg& leg : call.legs) {
+    EXPECT_DOUBLE_EQ(0.0, leg.offset) << leg.name;
+  }
+}
+
 TEST(CaptureCalls, AnAddressOfferedAgainBelongsToTheLaterCall) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"earlier@example.com"}, 0.0, true, 0x6000);
