@@ -372,15 +372,22 @@ TEST(CaptureCalls, ACancelledCallEndsAtItsCancelThoughItsEarlyMediaGoesOn) {
 }
 
 TEST(CaptureCalls, ACaptureOutOfTimeOrderGivesNoAxisOfNegativeLength) {
-  // The BYE's frame was stamped before the INVITE's: the call ends before
-  // it starts, and its axis is empty rather than negative.
-  CaptureBuilder capture;
+  // The frames in the file's order, the answer and the BYE stamped before
+  // the INVITE: the call ends before it starts, and its axis is empty
+  // rather than negative.
   const Dialog dialog{"backwards@example.com"};
-  capture.Udp(201.0, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
-  capture.Udp(1.7, kAliceSip, kBobSip, Request(dialog, "BYE", 2, true));
-  const CaptureCalls calls = Read(capture.Write(Folder("backwards") + "/backwards.pcap"));
+  const std::vector<CapturedFrame> frames = {
+      {201.0, UdpFrame(Framing::Ethernet, kAliceSip, kBobSip,
+                       Bytes(Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false)))},
+      {1.5, UdpFrame(Framing::Ethernet, kBobSip, kAliceSip,
+                     Bytes(Response(dialog, "200 OK", 1, "INVITE", true, Sdp(kBobMedia))))},
+      {1.7, UdpFrame(Framing::Ethernet, kAliceSip, kBobSip, Bytes(Request(dialog, "BYE", 2, true)))}};
+  const std::string path = Folder("backwards") + "/backwards.pcap";
+  ASSERT_TRUE(WriteCapture(path, DLT_EN10MB, frames));
+  const CaptureCalls calls = Read(path);
   ASSERT_EQ(1u, calls.calls.size());
   const Call& call = calls.calls[0];
+  ASSERT_LT(call.end, call.start) << call.state;
   EXPECT_DOUBLE_EQ(201.0, call.origin);
   EXPECT_DOUBLE_EQ(0.0, call.seconds);
   for (const Leg& leg : call.legs) {
