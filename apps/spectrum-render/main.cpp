@@ -1,8 +1,8 @@
 // spectrum-render: feeds audio through a spectrum analyzer on two software
 // windows, exactly as a host would, and writes pictures of what it shows.
 // Every input is first made into the run's items (a folder into the
-// recordings under it, a capture into its G.711 streams), each under a
-// name of its own; the items are rendered, several at once with -j, each
+// recordings under it, a capture into its calls and its streams of no
+// call), each under a name of its own; the items are rendered, several at once with -j, each
 // into a record, and the records are handed to the summary lines, the
 // JSON Lines and the index in the items' order.
 #include <sched.h>
