@@ -46,19 +46,39 @@ void NameLegs(Call* call) {
   }
 }
 
+Leg LegOfStream(const CaptureStream& stream, std::size_t number, int side, const std::map<int, std::string>* names) {
+  Leg leg;
+  leg.side = side;
+  leg.stream = stream;
+  leg.streamNumber = number;
+  leg.codec = stream.payloadTypeNames(names);
+  leg.receive = FiguresOf(stream);
+  return leg;
+}
+
+void PlaceLegs(Call* call) {
+  call->origin = call->start;
+  double last = call->end;
+  for (const Leg& leg : call->legs) {
+    if (leg.stream) {
+      call->origin = std::min(call->origin, leg.stream->first);
+      last = std::max(last, leg.stream->last);
+    }
+  }
+  for (Leg& leg : call->legs) {
+    leg.offset = leg.stream ? leg.stream->first - call->origin : 0.0;
+  }
+  call->seconds = std::max(0.0, last - call->origin);  // a capture out of time order can end a call before its start
+}
+
 Call CallOfStream(const CaptureStream& stream, std::size_t number) {
   Call call;
   call.from = EndpointName(stream.key.source);
   call.to = EndpointName(stream.key.destination);
-  call.start = call.origin = stream.first;
+  call.start = stream.first;
   call.end = stream.last;
-  call.seconds = stream.last - stream.first;
-  Leg leg;
-  leg.stream = stream;
-  leg.streamNumber = number;
-  leg.codec = stream.payloadTypeNames();
-  leg.receive = FiguresOf(stream);
-  call.legs.push_back(std::move(leg));
+  call.legs.push_back(LegOfStream(stream, number, 0));
+  PlaceLegs(&call);
   return call;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,17 @@ std::string PartyName(const std::string& header);
 // Names a call's legs as its report shows them: the caller's to the
 // callee's first, a side's further streams numbered from 2.
 void NameLegs(Call* call);
+
+// A leg of `stream`, numbered `number` among its capture's streams (from
+// 1), on `side`; its payload types named by `names` (the receiving side's
+// offer) where given.
+Leg LegOfStream(const CaptureStream& stream, std::size_t number, int side,
+                const std::map<int, std::string>* names = nullptr);
+
+// Places the call's axis (from its first message, or its first packet
+// where media came first, to its last message or packet, and no further
+// back than its start) and each leg on it where its first packet came.
+void PlaceLegs(Call* call);
 
 // A lone stream, numbered `number` among its capture's: a call of one leg.
 Call CallOfStream(const CaptureStream& stream, std::size_t number);

@@ -107,35 +107,6 @@ class CallObserver : public CaptureObserver {
   std::string firstError_;
 };
 
-// A leg of the stream at `index` of the scan, on a side of a call.
-Leg LegOfStream(const CaptureScan& scan, std::size_t index, int side, const CallSide* receiver) {
-  Leg leg;
-  leg.side = side;
-  leg.stream = scan.streams[index];
-  leg.streamNumber = index + 1;
-  leg.codec = scan.streams[index].payloadTypeNames(receiver != nullptr ? &receiver->payloadNames : nullptr);
-  leg.receive = FiguresOf(scan.streams[index]);
-  return leg;
-}
-
-// The call's axis: from its first message, or its first packet where
-// media came first, to its last message or packet (or no further than its
-// start); each leg placed on it where its first packet came.
-void PlaceLegs(Call* call) {
-  call->origin = call->start;
-  double last = call->end;
-  for (const Leg& leg : call->legs) {
-    if (leg.stream) {
-      call->origin = std::min(call->origin, leg.stream->first);
-      last = std::max(last, leg.stream->last);
-    }
-  }
-  for (Leg& leg : call->legs) {
-    leg.offset = leg.stream ? leg.stream->first - call->origin : 0.0;
-  }
-  call->seconds = std::max(0.0, last - call->origin);  // a capture out of time order can end a call before its start
-}
-
 // A call of a dialog and the streams sent to its sides' offers: the
 // caller's (sent to the callee's addresses) first, then the callee's, a
 // side that sent none one leg without a stream.
@@ -154,7 +125,7 @@ Call CallOfDialog(const SipDialog& dialog, const CaptureScan& scan, const std::v
       call.legs.push_back(silent);
     }
     for (const std::size_t index : sides[side]) {
-      call.legs.push_back(LegOfStream(scan, index, side, receiver));
+      call.legs.push_back(LegOfStream(scan.streams[index], index + 1, side, &receiver->payloadNames));
     }
   }
   if (dialog.answer >= 0.0 && dialog.state != "answered") {
@@ -226,7 +197,7 @@ void PairStreams(CaptureCalls* result) {
     pair.state = "RTP only";
     pair.start = std::min(streams[i].first, streams[other].first);
     pair.end = std::max(streams[i].last, streams[other].last);
-    pair.legs = {LegOfStream(result->scan, i, 0, nullptr), LegOfStream(result->scan, other, 1, nullptr)};
+    pair.legs = {LegOfStream(streams[i], i + 1, 0), LegOfStream(streams[other], other + 1, 1)};
     result->calls.push_back(std::move(pair));
   }
 }
