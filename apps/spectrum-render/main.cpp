@@ -2,9 +2,9 @@
 // windows, exactly as a host would, and writes pictures of what it shows.
 // Every input is first made into the run's items (a folder into the
 // recordings under it, a capture into its calls and its streams of no
-// call), each under a name of its own; the items are rendered, several at once with -j, each
-// into a record, and the records are handed to the summary lines, the
-// JSON Lines and the index in the items' order.
+// call), each under a name of its own; the items are rendered, several at
+// once with -j, each into a record, and the records are handed to the
+// summary lines, the JSON Lines and the index in the items' order.
 #include <sched.h>
 #include <sys/stat.h>
 #if defined(__GLIBC__)
@@ -23,11 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "media/audio/audio_excerpt.h"
 #include "media/audio/audio_stream.h"
 #include "media/audio/demo_signal.h"
 #include "media/audio/empty_input.h"
-#include "media/rtp/capture_audio.h"
 #include "media/rtp/capture_streams.h"
 #include "apps/spectrum-render/call_list.h"
 #include "apps/spectrum-render/call_audio.h"

@@ -5,13 +5,14 @@
 #include "apps/spectrum-render/render_session.h"
 #include "media/capture/packet_parser.h"
 
-RecordRtp RecordOfStream(const CaptureStream& stream) {
+RecordRtp RecordOfLeg(const Leg& leg) {
+  const CaptureStream& stream = *leg.stream;
   const RtpStatistics& s = stream.statistics;
   RecordRtp rtp;
   rtp.source = EndpointName(stream.key.source);
   rtp.destination = EndpointName(stream.key.destination);
   rtp.ssrc = stream.key.ssrc;
-  rtp.payloadTypes = stream.payloadTypeNames();
+  rtp.payloadTypes = leg.codec;
   rtp.packets = s.packets();
   rtp.lost = s.lost();
   rtp.late = stream.late;
@@ -35,7 +36,7 @@ RenderRecord ItemIdentity(const RenderItem& item) {
   record.label = item.label;
   record.stream = item.streamNumber;
   if (item.capture && item.callNumber == 0 && item.call) {
-    record.rtp = RecordOfStream(*item.call->legs.front().stream);
+    record.rtp = RecordOfLeg(item.call->legs.front());
   }
   return record;
 }
@@ -52,8 +53,7 @@ RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options) {
       if (leg.stream) {
         recorded.from = EndpointName(leg.stream->key.source);
         recorded.to = EndpointName(leg.stream->key.destination);
-        recorded.rtp = RecordOfStream(*leg.stream);
-        recorded.rtp->payloadTypes = leg.codec;  // named as the receiver's offer names them
+        recorded.rtp = RecordOfLeg(leg);
       }
       record.legs.push_back(recorded);
     }

@@ -41,8 +41,9 @@ struct RenderItem {
   bool rendered() const { return !decided.has_value(); }
 };
 
-// The figures of a capture's stream as its record holds them.
-RecordRtp RecordOfStream(const CaptureStream& stream);
+// The figures of a leg's stream as its record holds them, its payload
+// types named as the leg names them; the leg has a stream.
+RecordRtp RecordOfLeg(const Leg& leg);
 
 struct RenderOptions;
 
