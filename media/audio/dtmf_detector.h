@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct DtmfSettings {
@@ -59,6 +60,16 @@ struct InBandDigit {
   char digit = '?';
   double start = 0.0;
   double seconds = 0.0;
+};
+
+// A key-like tone pair that was not taken as a digit, and why: "too short
+// (25 ms)", "twist 10.2 dB", "off frequency (1.9 % at 1336 Hz)", "too weak
+// (-38 dB)".
+struct RejectedDigit {
+  char digit = '?';  // the key its tones were nearest
+  double start = 0.0;
+  double seconds = 0.0;
+  std::string why;
 };
 
 class DtmfDetector {

@@ -13,6 +13,7 @@
 
 #include "media/call/finding.h"
 #include "media/call/leg.h"
+#include "media/call/verdict.h"
 #include "media/sip/sip_dialog.h"
 
 struct Call {
@@ -31,6 +32,7 @@ struct Call {
   double seconds = 0.0;
   std::vector<Leg> legs;
   std::vector<Finding> findings;  // in time order, once found
+  CallVerdict verdict;            // of its findings, once found
 
   bool signalled() const { return dialog.has_value(); }
   double duration() const { return end - start; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/audio/dtmf_detector.h"
+#include "media/audio/heard_tone.h"
 
 // Every time is in seconds from the leg's first sample.
 struct TalkSpurt {
@@ -36,6 +37,8 @@ struct MonitoredAudio {
   std::vector<SilenceStretch> silences;
   std::vector<ClippingEpisode> clipping;
   std::vector<InBandDigit> digits;
+  std::vector<RejectedDigit> rejectedDigits;
+  std::vector<HeardTone> tones;
   double activeSeconds = 0.0;  // of windows holding speech
   double activeLevelDb = -INFINITY;  // their mean power, dBov; -inf without speech
   std::uint64_t clippedSamples = 0;  // in runs

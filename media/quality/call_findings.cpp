@@ -108,7 +108,13 @@ class Collector {
 
  private:
   void Add(FindingKind kind, int leg, double at, double seconds, std::string text) {
-    findings_.push_back(Finding{kind, leg, at, seconds, std::move(text), std::nullopt});
+    Finding finding;
+    finding.kind = kind;
+    finding.leg = leg;
+    finding.at = at;
+    finding.seconds = seconds;
+    finding.text = std::move(text);
+    findings_.push_back(std::move(finding));
   }
   const Leg& LegAt(int i) const { return legs_[static_cast<std::size_t>(i)]; }
 
@@ -178,7 +184,7 @@ class Collector {
       if (silence.seconds < thresholds_.silenceSeconds) {
         continue;
       }
-      Add(FindingKind::Silence, i, leg.offset + silence.start, silence.seconds,
+      Add(FindingKind::DeadAir, i, leg.offset + silence.start, silence.seconds,
           silence.digital ? "digital silence for " + Seconds(silence.seconds)
                           : "near-silence for " + Seconds(silence.seconds) + " (below " +
                                 Format("%.0f dBov", leg.heard->activeDb) + ")");

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include <optional>
+
+#include "media/rtp/rtcp_figures.h"
 #include "media/rtp/rtp_timeline.h"
 
 struct CaptureStream;
@@ -16,8 +19,10 @@ struct ReceiveFigures {
   std::uint64_t duplicated = 0;
   double jitterMeanMs = 0.0;
   double jitterMaxMs = 0.0;
+  double maxDeltaMs = 0.0;     // the largest gap between successive arrivals
   double packetMs = 20.0;      // the audio one packet carries
   RtpTimeline timeline;        // on the stream's own audio axis, once played out
+  std::optional<RtcpFigures> rtcp;  // none: no RTCP about it was captured
 };
 
 // The figures of a stream of a capture, with the timeline of its playout.

@@ -30,6 +30,14 @@ struct RtpDigit {
   char digit = '?';
 };
 
+// An RFC 4733 event other than a key: a fax's or modem's tone (RFC 4734:
+// ANS, /ANS, ANSam, /ANSam, CNG, V.21 bits, ...).
+struct RtpToneEvent {
+  double at = 0.0;
+  double seconds = 0.0;  // as its packets said
+  int event = 0;
+};
+
 struct RtpTimeline {
   double seconds = 0.0;  // of the audio played out
   std::vector<RtpDropout> dropouts;
@@ -37,6 +45,7 @@ struct RtpTimeline {
   std::vector<std::uint32_t> latePerSecond;
   std::vector<RtpJitterPoint> jitter;
   std::vector<RtpDigit> digits;
+  std::vector<RtpToneEvent> toneEvents;
 };
 
 // The timeline fitted to a stretch of the stream, `skipped` seconds in and

@@ -27,6 +27,16 @@ struct CallSide {
   std::map<int, std::string> payloadNames;  // the latest offer's payload types and their encodings
 };
 
+// A span in which one side's session description held the call: it
+// offered to send only, or not at all (sendonly, inactive, a connection
+// address of 0.0.0.0 or a port of 0), or to receive only.
+struct HoldSpan {
+  double start = 0.0;  // capture time of the offer that held it
+  double end = -1.0;   // of the offer that took it up again; -1: held to the end
+  bool byCaller = true;  // the side whose offer held it
+  std::string how;       // "sendonly", "recvonly", "inactive", "0.0.0.0", "port 0"
+};
+
 struct SipDialog {
   std::string callId;
   std::string from;  // "Alice <sip:alice@example.com>"
@@ -41,6 +51,7 @@ struct SipDialog {
   std::vector<SipEvent> events;  // in capture order
   CallSide caller;
   CallSide callee;
+  std::vector<HoldSpan> holds;  // in time order
 
   double duration() const { return end - start; }
 };

@@ -183,7 +183,7 @@ TEST(CallFindings, FromTheMonitorsOfACallWithASilentCallee) {
   EXPECT_DOUBLE_EQ(0.5, oneWay->at);
   EXPECT_DOUBLE_EQ(seconds, oneWay->seconds);
   EXPECT_NE(std::string::npos, FindingLine(*oneWay, kNames).find("0:00.5 one-way audio: callee → caller silent for 17.1 s (digital silence) while caller → callee speaks"));
-  EXPECT_EQ(1u, Lines(findings, FindingKind::Silence).size());
+  EXPECT_EQ(1u, Lines(findings, FindingKind::DeadAir).size());
   EXPECT_TRUE(Lines(findings, FindingKind::LowLevel).empty());
   EXPECT_TRUE(Lines(findings, FindingKind::Clipping).empty());
   EXPECT_TRUE(Lines(findings, FindingKind::Dtmf).empty());
@@ -192,7 +192,7 @@ TEST(CallFindings, FromTheMonitorsOfACallWithASilentCallee) {
 TEST(CallFindings, SilencesAtOrAboveTheThreshold) {
   MonitoredAudio leg = Talking(60.0);
   leg.silences = {{10.0, 4.9, true}, {20.0, 6.0, true}, {30.0, 5.0, true}, {40.5, 12.25, false}};
-  const std::vector<std::string> lines = Lines(FindingsOf({{kNames[0], 1.0, &leg, nullptr}}), FindingKind::Silence);
+  const std::vector<std::string> lines = Lines(FindingsOf({{kNames[0], 1.0, &leg, nullptr}}), FindingKind::DeadAir);
   EXPECT_EQ((std::vector<std::string>{"0:21.0 silence: caller → callee digital silence for 6.0 s",
                                       "0:31.0 silence: caller → callee digital silence for 5.0 s",
                                       "0:41.5 silence: caller → callee near-silence for 12.2 s (below -45 dBov)"}),
