@@ -88,6 +88,7 @@ Call StretchOf(Call call, double start, double duration) {
     leg.offset = std::max(0.0, leg.offset - start);
     leg.kept = duration < 0.0 ? -1.0 : std::max(0.0, duration - leg.offset);
   }
+  call.skipped += start;
   const double span = std::max(0.0, call.seconds - start);
   call.seconds = duration > 0.0 ? std::min(span, duration) : span;
   return call;

@@ -30,12 +30,15 @@ struct Call {
   // the last message or packet.
   double origin = 0.0;
   double seconds = 0.0;
+  double skipped = 0.0;  // of the axis, before the stretch shown (StretchOf)
   std::vector<Leg> legs;
   std::vector<Finding> findings;  // in time order, once found
   CallVerdict verdict;            // of its findings, once found
 
   bool signalled() const { return dialog.has_value(); }
   double duration() const { return end - start; }
+  // A capture time on the axis of the stretch shown.
+  double AxisTime(double captureSeconds) const { return captureSeconds - origin - skipped; }
   // How many legs have a stream.
   std::size_t streams() const;
 };

@@ -215,6 +215,17 @@ std::string EndpointName(const Endpoint& endpoint) {
   return std::string(text) + "-" + std::to_string(endpoint.port);
 }
 
+std::string EndpointText(const Endpoint& endpoint) {
+  char text[INET6_ADDRSTRLEN] = "";
+  inet_ntop(endpoint.ipv6 ? AF_INET6 : AF_INET, endpoint.address, text, sizeof text);
+  const std::string host = endpoint.ipv6 ? "[" + std::string(text) + "]" : std::string(text);
+  return host + ":" + std::to_string(endpoint.port);
+}
+
+bool SameAddress(const Endpoint& a, const Endpoint& b) {
+  return a.ipv6 == b.ipv6 && std::memcmp(a.address, b.address, sizeof a.address) == 0;
+}
+
 const char* PacketFaultName(PacketFault fault) {
   switch (fault) {
     case PacketFault::None: return "none";

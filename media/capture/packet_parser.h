@@ -21,6 +21,10 @@ struct Endpoint {
 
 // "10.0.0.1-5004" or "2001:db8::1-5004", as it stands in a file name.
 std::string EndpointName(const Endpoint& endpoint);
+// "10.0.0.1:5004" or "[2001:db8::1]:5004", as a person writes it.
+std::string EndpointText(const Endpoint& endpoint);
+// Whether two endpoints are of the same host, whatever their ports.
+bool SameAddress(const Endpoint& a, const Endpoint& b);
 
 struct UdpDatagram {
   Endpoint source;

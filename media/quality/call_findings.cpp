@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "media/capture/display_text.h"
+#include "media/quality/call_axis.h"
+#include "media/quality/episodes.h"
 #include "media/rtp/capture_stream.h"
 
 namespace {
@@ -17,32 +19,19 @@ std::string Format(const char* format, double value) {
 }
 
 std::string Seconds(double seconds) { return Format("%.1f s", seconds); }
+std::string Milliseconds(double seconds) { return Format("%.0f ms", seconds * 1000.0); }
 
 std::string Count(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The codec's figures for the quality estimate: G.711's as a phone plays
-// it (with packet-loss concealment), for a leg of a G.711 stream or of
-// figures alone; none for another codec.
+std::string TelephoneEventName(int event) { return "event " + std::to_string(event); }
+
+std::string AddressName(const Endpoint& endpoint) { return EndpointText(endpoint); }
+
 CodecImpairment ImpairmentOf(const Leg& leg) {
   return leg.stream && !leg.stream->g711() ? CodecImpairment{} : G711WithConcealment();
 }
-
-// Where a leg's audio lies on the call's axis.
-struct Span {
-  double start = 0.0;
-  double end = 0.0;
-};
-
-double LegSeconds(const Leg& leg) {
-  if (leg.heard) {
-    return leg.heard->seconds;
-  }
-  return leg.receive ? leg.receive->timeline.seconds : 0.0;
-}
-
-Span SpanOf(const Leg& leg) { return Span{leg.offset, leg.offset + LegSeconds(leg)}; }
 
 bool SentNothing(const Leg& leg) {
   if (leg.receive) {
@@ -51,46 +40,74 @@ bool SentNothing(const Leg& leg) {
   return !leg.heard || leg.heard->seconds <= 0.0;
 }
 
-// Seconds of a leg's speech within [start, end) on the call's axis.
-double SpeechWithin(const Leg& leg, double start, double end) {
-  double total = 0.0;
-  if (!leg.heard) {
-    return total;
+std::string SideName(const Call& call, int side) {
+  const int leg = FirstLegOf(call, side);
+  return leg < 0 ? "the other direction" : call.legs[static_cast<std::size_t>(leg)].Subject();
+}
+
+// What the round trip between the two ends was, as RTCP measured it, and
+// how it was measured; below 0 when it was not.
+struct RoundTrip {
+  double ms = -1.0;
+  std::string how;
+};
+
+RoundTrip RoundTripOf(const Call& call, int legIndex) {
+  const Leg& leg = call.legs[static_cast<std::size_t>(legIndex)];
+  const RtcpFigures* own = leg.receive && leg.receive->rtcp ? &*leg.receive->rtcp : nullptr;
+  if (own != nullptr && own->voip && own->voip->roundTripMs > 0.0) {
+    return RoundTrip{own->voip->roundTripMs, "RTCP XR round trip " + Format("%.0f ms", own->voip->roundTripMs)};
   }
-  for (const TalkSpurt& spurt : leg.heard->speech) {
-    const double from = std::max(start, leg.offset + spurt.start);
-    const double to = std::min(end, leg.offset + spurt.start + spurt.seconds);
-    total += std::max(0.0, to - from);
+  // Each direction's reports measure the round trip from the capture to
+  // that direction's receiver: the two together are the whole of it.
+  double other = -1.0;
+  for (const Leg& back : call.legs) {
+    if (back.side != leg.side && back.receive && back.receive->rtcp && back.receive->rtcp->roundTripMs >= 0.0) {
+      other = back.receive->rtcp->roundTripMs;
+      break;
+    }
   }
-  return total;
+  const double mine = own != nullptr ? own->roundTripMs : -1.0;
+  if (mine >= 0.0 && other >= 0.0) {
+    return RoundTrip{mine + other, "RTCP round trip " + Format("%.0f ms", mine + other)};
+  }
+  if (mine >= 0.0 || other >= 0.0) {
+    const double half = std::max(mine, other);
+    return RoundTrip{half, "RTCP round trip " + Format("%.0f ms", half) + ", one side of the capture"};
+  }
+  return RoundTrip{};
 }
 
 class Collector {
  public:
-  Collector(const std::vector<Leg>& legs, const FindingThresholds& thresholds)
-      : legs_(legs), thresholds_(thresholds) {}
+  Collector(const Call& call, const FindingThresholds& thresholds)
+      : call_(call), thresholds_(thresholds), axis_(AxisOf(call)) {}
 
   std::vector<Finding> Collect() {
-    NoPackets();
-    for (int i = 0; i < static_cast<int>(legs_.size()); ++i) {
-      const Leg& leg = legs_[static_cast<std::size_t>(i)];
+    Holds();
+    Unsent();
+    for (int i = 0; i < static_cast<int>(call_.legs.size()); ++i) {
+      if (LegAt(i).heard) {
+        IdleCodes(i);
+      }
+    }
+    for (int side = 0; side < 2; ++side) {
+      NoSpeech(side);
+    }
+    DeadAir();
+    for (int i = 0; i < static_cast<int>(call_.legs.size()); ++i) {
+      const Leg& leg = LegAt(i);
+      Nat(i);
       if (leg.heard) {
-        OneWay(i);
-        Silences(i);
         Clipping(i);
         LowLevel(i);
-        for (const InBandDigit& digit : leg.heard->digits) {
-          Add(FindingKind::Dtmf, i, leg.offset + digit.start, digit.seconds,
-              std::string("'") + digit.digit + "' as an in-band tone (" + Format("%.0f ms", digit.seconds * 1000.0) + ")");
-        }
+        HeardTones(i);
       }
       if (leg.receive && leg.receive->packets != 0) {
         Loss(i);
         Late(i);
         Jitter(i);
-        for (const RtpDigit& digit : leg.receive->timeline.digits) {
-          Add(FindingKind::Dtmf, i, leg.offset + digit.at, 0.0, std::string("'") + digit.digit + "' as an RFC 4733 event");
-        }
+        Events(i);
         Quality(i);
       }
     }
@@ -107,145 +124,262 @@ class Collector {
   }
 
  private:
-  void Add(FindingKind kind, int leg, double at, double seconds, std::string text) {
+  Finding& Add(FindingKind kind, Severity severity, int leg, double at, double seconds, std::string text) {
     Finding finding;
     finding.kind = kind;
+    finding.severity = severity;
     finding.leg = leg;
     finding.at = at;
     finding.seconds = seconds;
     finding.text = std::move(text);
     findings_.push_back(std::move(finding));
+    return findings_.back();
   }
-  const Leg& LegAt(int i) const { return legs_[static_cast<std::size_t>(i)]; }
+  const Leg& LegAt(int i) const { return call_.legs[static_cast<std::size_t>(i)]; }
+  int SideOf(int i) const { return LegAt(i).side == 1 ? 1 : 0; }
+  bool HasOneWay(int leg) const {
+    return std::any_of(findings_.begin(), findings_.end(),
+                       [&](const Finding& f) { return f.kind == FindingKind::OneWayAudio && f.leg == leg; });
+  }
 
-  // A leg that sent nothing while another did: one-way for as long as the
-  // other lasted.
-  void NoPackets() {
-    int sending = 0;
-    for (const Leg& leg : legs_) {
-      sending += SentNothing(leg) ? 0 : 1;
+  void Holds() {
+    if (!call_.dialog) {
+      return;
     }
-    if (sending == 0) {
-      if (!legs_.empty()) {
-        Add(FindingKind::OneWayAudio, -1, 0.0, 0.0, "neither direction carried audio");
+    for (const HoldSpan& hold : call_.dialog->holds) {
+      const TimeSpan span = HoldOnAxis(call_, hold);
+      const int side = hold.byCaller ? 0 : 1;
+      Add(FindingKind::Hold, Severity::Info, FirstLegOf(call_, side), span.start, span.seconds(),
+          "held the call (" + hold.how + ") " + (hold.end < 0.0 ? "to its end, " : "for ") + Seconds(span.seconds()));
+    }
+  }
+
+  // A direction with no packets while the other sent, while the call was
+  // up and not held: for the whole call, or from a moment on, or until one.
+  void Unsent() {
+    bool anySent = false;
+    for (const Leg& leg : call_.legs) {
+      anySent = anySent || !SentNothing(leg);
+    }
+    if (!anySent) {
+      if (!call_.legs.empty() && (!call_.dialog || !axis_.up.empty())) {
+        const double at = axis_.up.empty() ? 0.0 : axis_.up.spans().front().start;
+        Add(FindingKind::OneWayAudio, Severity::Fault, -1, at, axis_.up.Seconds(), "neither direction carried audio");
       }
       return;
     }
-    for (int i = 0; i < static_cast<int>(legs_.size()); ++i) {
-      if (!SentNothing(LegAt(i))) {
+    for (int side = 0; side < 2; ++side) {
+      const int other = 1 - side;
+      if (!axis_.hasSide[side] || !axis_.hasSide[other]) {
         continue;
       }
-      for (int j = 0; j < static_cast<int>(legs_.size()); ++j) {
-        if (SentNothing(LegAt(j))) {
+      const int leg = FirstLegOf(call_, side);
+      const bool none = std::all_of(call_.legs.begin(), call_.legs.end(),
+                                    [&](const Leg& l) { return (l.side == 1 ? 1 : 0) != side || SentNothing(l); });
+      TimeSpans sent = axis_.sending[side];
+      if (none) {
+        sent = TimeSpans();
+      }
+      const TimeSpans missing = axis_.sending[other].Within(axis_.judged).Without(sent);
+      for (const TimeSpan& span : missing.spans()) {
+        if (!none && span.seconds() < thresholds_.oneWaySeconds) {
           continue;
         }
-        const Span span = SpanOf(LegAt(j));
-        const std::string what = LegAt(j).receive
-                                     ? Count(LegAt(j).receive->packets, "packet", "packets")
-                                     : Seconds(span.end - span.start) + " of audio";
-        Add(FindingKind::OneWayAudio, i, span.start, span.end - span.start,
-            std::string(LegAt(i).receive ? "sent no packets" : "sent no audio") + " while " + LegAt(j).Subject() +
-                " sent " + what);
-        break;
+        Add(FindingKind::OneWayAudio, Severity::Fault, leg, span.start, span.seconds(),
+            none ? std::string(LegAt(leg).receive || LegAt(leg).stream ? "sent no packets" : "sent no audio") +
+                       " while " + SideName(call_, other) + " sent " + OtherSent(other)
+                 : "sent no packets for " + Seconds(span.seconds()) + " while " + SideName(call_, other) +
+                       " was sending");
+        if (none) {
+          break;  // the whole call: one finding
+        }
       }
     }
   }
 
-  // Each long silence of a leg while another leg spoke through enough of it.
-  void OneWay(int i) {
+  std::string OtherSent(int side) const {
+    std::uint64_t packets = 0;
+    bool rtp = false;
+    double seconds = 0.0;
+    for (const Leg& leg : call_.legs) {
+      if ((leg.side == 1 ? 1 : 0) == side) {
+        rtp = rtp || leg.receive.has_value();
+        packets += leg.receive ? leg.receive->packets : 0;
+        seconds += LegSpan(call_, leg).seconds();
+      }
+    }
+    return rtp ? Count(packets, "packet", "packets") : Seconds(seconds) + " of audio";
+  }
+
+  // Stretches of a leg's idle codes (digital silence) while the other
+  // direction spoke through a share of them.
+  void IdleCodes(int i) {
     const Leg& leg = LegAt(i);
+    const int other = 1 - SideOf(i);
     for (const SilenceStretch& silence : leg.heard->silences) {
-      if (silence.seconds < thresholds_.oneWaySeconds) {
+      if (!silence.digital) {
         continue;
       }
       const double start = leg.offset + silence.start;
-      const double end = start + silence.seconds;
-      int speaker = -1;
-      double most = 0.0;
-      for (int j = 0; j < static_cast<int>(legs_.size()); ++j) {
-        const double speech = j == i ? 0.0 : SpeechWithin(LegAt(j), start, end);
-        if (speech > most) {
-          most = speech;
-          speaker = j;
+      const TimeSpans stretch = TimeSpans(start, start + silence.seconds).Within(axis_.judged);
+      for (const TimeSpan& span : stretch.spans()) {
+        const double speech = axis_.speech[other].Within(TimeSpans(span.start, span.end)).Seconds();
+        if (span.seconds() < thresholds_.oneWaySeconds || speech < thresholds_.oneWaySpeechShare * span.seconds()) {
+          continue;
         }
+        Add(FindingKind::OneWayAudio, Severity::Fault, i, span.start, span.seconds(),
+            "digital silence for " + Seconds(span.seconds()) + " while " + SideName(call_, other) + " speaks (" +
+                Seconds(speech) + " of speech)");
       }
-      if (speaker < 0 || most < thresholds_.oneWaySpeechShare * silence.seconds) {
-        continue;
-      }
-      Add(FindingKind::OneWayAudio, i, start, silence.seconds,
-          "silent for " + Seconds(silence.seconds) + (silence.digital ? " (digital silence)" : "") + " while " +
-              LegAt(speaker).Subject() + " speaks (" + Seconds(most) + " of speech)");
     }
   }
 
-  void Silences(int i) {
-    const Leg& leg = LegAt(i);
-    for (const SilenceStretch& silence : leg.heard->silences) {
-      if (silence.seconds < thresholds_.silenceSeconds) {
-        continue;
-      }
-      Add(FindingKind::DeadAir, i, leg.offset + silence.start, silence.seconds,
-          silence.digital ? "digital silence for " + Seconds(silence.seconds)
-                          : "near-silence for " + Seconds(silence.seconds) + " (below " +
-                                Format("%.0f dBov", leg.heard->activeDb) + ")");
-    }
-  }
-
-  void Clipping(int i) {
-    const Leg& leg = LegAt(i);
-    for (const ClippingEpisode& episode : leg.heard->clipping) {
-      Add(FindingKind::Clipping, i, leg.offset + episode.start, episode.seconds,
-          Count(episode.runs, "clipped run", "clipped runs") + " (" + Count(episode.samples, "sample", "samples") +
-              " at full scale) over " + Format("%.2f s", episode.seconds));
-    }
-  }
-
-  void LowLevel(int i) {
-    const Leg& leg = LegAt(i);
-    const MonitoredAudio& audio = *leg.heard;
-    if (audio.activeSeconds < thresholds_.lowLevelSpeechSeconds || !(audio.activeLevelDb < thresholds_.lowLevelDb) ||
-        audio.speech.empty()) {
+  // A direction that said nothing the whole call while the other spoke for
+  // a fair share of it: its line's noise alone, or its microphone muted.
+  void NoSpeech(int side) {
+    const int other = 1 - side;
+    const int leg = FirstLegOf(call_, side);
+    if (leg < 0 || !axis_.hasSide[other] || axis_.judged.empty()) {
       return;
     }
-    const double start = audio.speech.front().start;
-    Add(FindingKind::LowLevel, i, leg.offset + start, audio.seconds - start,
-        "speech at " + Format("%.1f dBov", audio.activeLevelDb) + " (below " + Format("%.0f dBov", thresholds_.lowLevelDb) +
-            ") over " + Seconds(audio.activeSeconds) + " of speech");
+    bool heard = false;
+    for (const Leg& l : call_.legs) {
+      heard = heard || ((l.side == 1 ? 1 : 0) == side && l.heard && l.heard->seconds > 0.0);
+    }
+    const TimeSpans covered = axis_.sending[side].Within(axis_.judged);
+    if (!heard || covered.Seconds() < thresholds_.oneWaySeconds) {
+      return;
+    }
+    const double own = axis_.speech[side].Within(axis_.judged).Seconds();
+    const double others = axis_.speech[other].Within(covered).Seconds();
+    if (own >= thresholds_.mutedSpeechSeconds || others < thresholds_.oneWaySeconds ||
+        others < thresholds_.mutedOtherShare * covered.Seconds()) {
+      return;
+    }
+    const int target = leg;
+    if (HasOneWay(target)) {
+      return;
+    }
+    Add(FindingKind::OneWayAudio, Severity::Fault, target, covered.spans().front().start, covered.Seconds(),
+        "no speech in the call while " + SideName(call_, other) + " spoke for " + Seconds(others));
+  }
+
+  // Neither direction speaking, while both sent and the call was up and
+  // not held.
+  void DeadAir() {
+    if (!axis_.hasSide[0] || !axis_.hasSide[1]) {
+      return;
+    }
+    TimeSpans speech = axis_.speech[0];
+    speech.Add(axis_.speech[1]);
+    const TimeSpans both = axis_.silentSide[0].Within(axis_.silentSide[1]).Within(axis_.judged);
+    const TimeSpans quiet = both.Without(speech);
+    for (const TimeSpan& span : quiet.spans()) {
+      if (span.seconds() >= thresholds_.deadAirSeconds) {
+        Add(FindingKind::DeadAir, Severity::Warning, -1, span.start, span.seconds(),
+            "neither direction spoke for " + Seconds(span.seconds()));
+      }
+    }
+  }
+
+  // Media from or to an address other than the one the signalling gave
+  // for it: a side behind NAT, its media latched on to where it came from.
+  void Nat(int i) {
+    const Leg& leg = LegAt(i);
+    if (!call_.dialog || !leg.stream) {
+      return;
+    }
+    const CallSide& sender = SideOf(i) == 0 ? call_.dialog->caller : call_.dialog->callee;
+    const CallSide& receiver = SideOf(i) == 0 ? call_.dialog->callee : call_.dialog->caller;
+    std::string text;
+    const Endpoint& source = leg.stream->key.source;
+    if (!sender.media.empty() &&
+        std::none_of(sender.media.begin(), sender.media.end(), [&](const Endpoint& e) { return SameAddress(e, source); })) {
+      text = "media from " + AddressName(source) + ", SDP said " + AddressName(sender.media.back());
+    }
+    const Endpoint& destination = leg.stream->key.destination;
+    if (!receiver.media.empty() &&
+        std::none_of(receiver.media.begin(), receiver.media.end(), [&](const Endpoint& e) { return e == destination; })) {
+      text += (text.empty() ? "" : "; ") + std::string("media to ") + AddressName(destination) + ", SDP said " +
+              AddressName(receiver.media.back());
+    }
+    if (!text.empty()) {
+      Add(FindingKind::Nat, Severity::Info, i, LegSpan(call_, leg).start, 0.0, text);
+    }
+  }
+
+  // Lists a leg's worst episodes of a kind, the others counted on the worst.
+  void Episodes(int i, FindingKind kind, const std::vector<Episode>& all, double (*badness)(const Episode&),
+                Severity (*severity)(const Episode&, const FindingThresholds&),
+                std::string (*text)(const Episode&, const Leg&, const FindingThresholds&)) {
+    const std::vector<Episode> shown = WorstEpisodes(all, thresholds_.worstEpisodes, badness);
+    std::size_t worst = findings_.size();
+    double worstBadness = -1.0;
+    for (const Episode& episode : shown) {
+      Finding& f = Add(kind, severity(episode, thresholds_), i, LegAt(i).offset + episode.start,
+                       episode.end - episode.start, text(episode, LegAt(i), thresholds_));
+      f.count = episode.count;
+      f.peak = episode.peak;
+      if (badness(episode) > worstBadness) {
+        worst = findings_.size() - 1;
+        worstBadness = badness(episode);
+      }
+    }
+    if (shown.size() < all.size()) {
+      Finding& f = findings_[worst];
+      f.more = all.size() - shown.size();
+      f.text += "; the worst of " + std::to_string(all.size()) + " episodes on this leg";
+    }
   }
 
   void Loss(int i) {
-    const Leg& leg = LegAt(i);
-    for (const RtpDropout& dropout : leg.receive->timeline.dropouts) {
-      if (dropout.packets < thresholds_.lossBurstPackets) {
-        continue;
-      }
-      Add(FindingKind::Loss, i, leg.offset + dropout.start, dropout.seconds,
-          Count(dropout.packets, "packet", "packets") + " missing in a row (" +
-              Format("%.0f ms", dropout.seconds * 1000.0) + " of audio)");
+    EpisodeMerger merger(thresholds_.episodeGapSeconds);
+    for (const RtpDropout& dropout : LegAt(i).receive->timeline.dropouts) {
+      merger.Add(dropout.start, dropout.start + dropout.seconds, dropout.packets, static_cast<double>(dropout.packets));
     }
+    std::vector<Episode> listed;
+    for (const Episode& episode : merger.episodes()) {
+      if (episode.count >= thresholds_.lossBurstPackets) {
+        listed.push_back(episode);
+      }
+    }
+    Episodes(
+        i, FindingKind::Loss, listed, [](const Episode& e) { return static_cast<double>(e.count); },
+        [](const Episode& e, const FindingThresholds& t) {
+          return e.peakSeconds >= t.lossFaultSeconds ? Severity::Fault : Severity::Warning;
+        },
+        [](const Episode& e, const Leg&, const FindingThresholds&) {
+          if (e.events == 1) {
+            return Count(e.count, "packet", "packets") + " missing in a row (" + Milliseconds(e.end - e.start) +
+                   " of audio)";
+          }
+          return Count(e.count, "packet", "packets") + " missing in " + std::to_string(e.events) + " runs over " +
+                 Seconds(e.end - e.start) + ", the longest " + Format("%.0f", e.peak) + " in a row (" +
+                 Milliseconds(e.peakSeconds) + ")";
+        });
   }
 
-  // Runs of seconds with late packets.
   void Late(int i) {
-    const Leg& leg = LegAt(i);
-    const std::vector<std::uint32_t>& perSecond = leg.receive->timeline.latePerSecond;
-    std::size_t k = 0;
-    while (k < perSecond.size()) {
-      if (perSecond[k] == 0) {
-        ++k;
-        continue;
-      }
-      const std::size_t first = k;
-      std::uint64_t late = 0;
-      for (; k < perSecond.size() && perSecond[k] != 0; ++k) {
-        late += perSecond[k];
-      }
-      if (late >= thresholds_.lateBurstPackets) {
-        const auto seconds = static_cast<double>(k - first);
-        Add(FindingKind::Late, i, leg.offset + static_cast<double>(first), seconds,
-            Count(late, "packet", "packets") + " came too late to be played, within " + Seconds(seconds));
+    EpisodeMerger merger(thresholds_.episodeGapSeconds);
+    const std::vector<std::uint32_t>& perSecond = LegAt(i).receive->timeline.latePerSecond;
+    for (std::size_t k = 0; k < perSecond.size(); ++k) {
+      if (perSecond[k] != 0) {
+        merger.Add(static_cast<double>(k), static_cast<double>(k + 1), perSecond[k], perSecond[k]);
       }
     }
+    std::vector<Episode> listed;
+    for (const Episode& episode : merger.episodes()) {
+      if (episode.count >= thresholds_.lateBurstPackets) {
+        listed.push_back(episode);
+      }
+    }
+    Episodes(
+        i, FindingKind::Late, listed, [](const Episode& e) { return static_cast<double>(e.count); },
+        [](const Episode&, const FindingThresholds&) { return Severity::Warning; },
+        [](const Episode& e, const Leg&, const FindingThresholds&) {
+          return Count(e.count, "packet", "packets") + " came too late to be played, within " +
+                 Seconds(e.end - e.start);
+        });
   }
 
   // Stretches of the jitter estimate at or above the threshold; from the
@@ -254,16 +388,15 @@ class Collector {
     const Leg& leg = LegAt(i);
     const std::vector<RtpJitterPoint>& points = leg.receive->timeline.jitter;
     const double threshold = thresholds_.highJitterMs;
-    const auto text = [&](double peak) {
-      return "jitter up to " + Format("%.1f ms", peak) + " (threshold " + Format("%.0f ms", threshold) + ", mean " +
-             Format("%.1f ms", leg.receive->jitterMeanMs) + ")";
-    };
     if (points.empty()) {
       if (leg.receive->jitterMaxMs >= threshold) {
-        Add(FindingKind::HighJitter, i, leg.offset, LegSeconds(leg), text(leg.receive->jitterMaxMs));
+        Finding& f = Add(FindingKind::HighJitter, Severity::Warning, i, leg.offset, LegSpan(call_, leg).seconds(),
+                         JitterText(leg.receive->jitterMaxMs, leg));
+        f.peak = leg.receive->jitterMaxMs;
       }
       return;
     }
+    EpisodeMerger merger(thresholds_.episodeGapSeconds);
     std::size_t k = 0;
     while (k < points.size()) {
       if (points[k].ms < threshold) {
@@ -276,7 +409,81 @@ class Collector {
         peak = std::max(peak, points[k].ms);
       }
       const double end = k < points.size() ? points[k].at : std::max(points[k - 1].at, leg.receive->timeline.seconds);
-      Add(FindingKind::HighJitter, i, leg.offset + points[first].at, end - points[first].at, text(peak));
+      merger.Add(points[first].at, end, k - first, peak);
+    }
+    Episodes(
+        i, FindingKind::HighJitter, merger.episodes(), [](const Episode& e) { return e.peak; },
+        [](const Episode&, const FindingThresholds&) { return Severity::Warning; },
+        [](const Episode& e, const Leg& l, const FindingThresholds& t) {
+          return "jitter up to " + Format("%.1f ms", e.peak) + " for " + Seconds(e.end - e.start) + " (threshold " +
+                 Format("%.0f ms", t.highJitterMs) + ", mean " + Format("%.1f ms", l.receive->jitterMeanMs) +
+                 " over the leg)";
+        });
+  }
+
+  std::string JitterText(double peak, const Leg& leg) const {
+    return "jitter up to " + Format("%.1f ms", peak) + " (threshold " + Format("%.0f ms", thresholds_.highJitterMs) +
+           ", mean " + Format("%.1f ms", leg.receive->jitterMeanMs) + ")";
+  }
+
+  void Clipping(int i) {
+    EpisodeMerger merger(thresholds_.episodeGapSeconds);
+    for (const ClippingEpisode& episode : LegAt(i).heard->clipping) {
+      merger.Add(episode.start, episode.start + episode.seconds, episode.runs, 0.0, static_cast<double>(episode.samples));
+    }
+    std::vector<Episode> merged = merger.episodes();
+    for (Episode& episode : merged) {
+      episode.peak = episode.sum;  // the clipped samples
+    }
+    Episodes(
+        i, FindingKind::Clipping, merged, [](const Episode& e) { return e.sum; },
+        [](const Episode&, const FindingThresholds&) { return Severity::Warning; },
+        [](const Episode& e, const Leg&, const FindingThresholds&) {
+          return Count(e.count, "clipped run", "clipped runs") + " (" +
+                 Count(static_cast<std::uint64_t>(e.sum), "sample", "samples") + " at full scale) over " +
+                 Format("%.2f s", e.end - e.start);
+        });
+  }
+
+  void LowLevel(int i) {
+    const Leg& leg = LegAt(i);
+    const MonitoredAudio& audio = *leg.heard;
+    if (audio.activeSeconds < thresholds_.lowLevelSpeechSeconds || !(audio.activeLevelDb < thresholds_.lowLevelDb) ||
+        audio.speech.empty()) {
+      return;
+    }
+    const double start = audio.speech.front().start;
+    Add(FindingKind::LowLevel, Severity::Warning, i, leg.offset + start, audio.seconds - start,
+        "speech at " + Format("%.1f dBov", audio.activeLevelDb) + " (below " + Format("%.0f dBov", thresholds_.lowLevelDb) +
+            ") over " + Seconds(audio.activeSeconds) + " of speech");
+  }
+
+  void HeardTones(int i) {
+    const Leg& leg = LegAt(i);
+    for (const InBandDigit& digit : leg.heard->digits) {
+      Add(FindingKind::Dtmf, Severity::Info, i, leg.offset + digit.start, digit.seconds,
+          std::string("'") + digit.digit + "' as an in-band tone (" + Milliseconds(digit.seconds) + ")");
+    }
+    for (const RejectedDigit& digit : leg.heard->rejectedDigits) {
+      Add(FindingKind::DtmfRejected, Severity::Info, i, leg.offset + digit.start, digit.seconds,
+          std::string("a tone pair like '") + digit.digit + "' not taken as a digit: " + digit.why);
+    }
+    for (const HeardTone& tone : leg.heard->tones) {
+      Add(FindingKind::Tone, Severity::Info, i, leg.offset + tone.start, tone.seconds,
+          std::string(ToneKindName(tone.kind)) + (tone.detail.empty() ? "" : " (" + tone.detail + ")") + " for " +
+              Seconds(tone.seconds));
+    }
+  }
+
+  void Events(int i) {
+    const Leg& leg = LegAt(i);
+    for (const RtpDigit& digit : leg.receive->timeline.digits) {
+      Add(FindingKind::Dtmf, Severity::Info, i, leg.offset + digit.at, 0.0,
+          std::string("'") + digit.digit + "' as an RFC 4733 event");
+    }
+    for (const RtpToneEvent& event : leg.receive->timeline.toneEvents) {
+      Add(FindingKind::Tone, Severity::Info, i, leg.offset + event.at, event.seconds,
+          TelephoneEventName(event.event) + " as an RFC 4733 event (" + Seconds(event.seconds) + ")");
     }
   }
 
@@ -295,27 +502,39 @@ class Collector {
     const double loss = rtp.expected == 0 ? 0.0 : 100.0 * static_cast<double>(missing) / static_cast<double>(rtp.expected);
     const double buffer = thresholds_.jitterBufferMs >= 0.0 ? thresholds_.jitterBufferMs
                                                             : std::max(rtp.packetMs, 2.0 * rtp.jitterMaxMs);
-    const double delay = OneWayDelayMs(rtp.packetMs, buffer, thresholds_.networkDelayMs);
+    const RoundTrip trip = RoundTripOf(call_, i);
+    const double network = trip.ms >= 0.0 ? trip.ms / 2.0 : thresholds_.networkDelayMs;
+    const double delay = OneWayDelayMs(rtp.packetMs, buffer, network);
     const QualityEstimate q = EstimateQuality(codec, loss, BurstRatio(rtp.expected, missing, bursts), delay);
+    const std::string delayAccount =
+        trip.ms >= 0.0 ? "one-way delay " + Format("%.0f ms", q.delayMs) + " (" + trip.how + ": half of it, " +
+                             Format("%.0f ms", rtp.packetMs) + " packets, " + Format("%.0f ms", buffer) + " jitter buffer)"
+                       : "one-way delay " + Format("%.0f ms", q.delayMs) + " assumed (no RTCP round trip: " +
+                             Format("%.0f ms", rtp.packetMs) + " packets, " + Format("%.0f ms", buffer) +
+                             " jitter buffer, " + Format("%.0f ms", network) + " network)";
     std::string text = "R " + Format("%.1f", q.r) + ", MOS-CQE " + Format("%.2f", q.mos) + " (" + codec.name + "; " +
                        Format("%.1f %%", q.lossPercent) + " lost or late, BurstR " + Format("%.2f", q.burstRatio) +
-                       "; one-way delay " + Format("%.0f ms", q.delayMs) + ")";
+                       "; " + delayAccount + ")";
     if (missing != 0) {
       text += "; as random loss: R " + Format("%.1f", q.randomR) + ", MOS-CQE " + Format("%.2f", q.randomMos);
     }
-    Add(FindingKind::Quality, i, leg.offset, LegSeconds(leg), text);
-    findings_.back().quality = q;
+    const Severity severity = q.r < thresholds_.faultR ? Severity::Fault
+                              : q.r < thresholds_.warningR ? Severity::Warning
+                                                           : Severity::Info;
+    Finding& f = Add(FindingKind::Quality, severity, i, leg.offset, LegSpan(call_, leg).seconds(), text);
+    f.quality = q;
   }
 
-  const std::vector<Leg>& legs_;
+  const Call& call_;
   const FindingThresholds& thresholds_;
+  const CallAxis axis_;
   std::vector<Finding> findings_;
 };
 
 }  // namespace
 
 std::vector<Finding> CallFindings(const Call& call, const FindingThresholds& thresholds) {
-  return Collector(call.legs, thresholds).Collect();
+  return Collector(call, thresholds).Collect();
 }
 
 std::string FindingLine(const Finding& finding, const Call& call) {
