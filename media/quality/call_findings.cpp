@@ -270,10 +270,7 @@ class Collector {
     if (!axis_.hasSide[0] || !axis_.hasSide[1]) {
       return;
     }
-    TimeSpans speech = axis_.speech[0];
-    speech.Add(axis_.speech[1]);
-    const TimeSpans both = axis_.silentSide[0].Within(axis_.silentSide[1]).Within(axis_.judged);
-    const TimeSpans quiet = both.Without(speech);
+    const TimeSpans quiet = axis_.silentSide[0].Within(axis_.silentSide[1]).Within(axis_.judged);
     for (const TimeSpan& span : quiet.spans()) {
       if (span.seconds() >= thresholds_.deadAirSeconds) {
         Add(FindingKind::DeadAir, Severity::Warning, -1, span.start, span.seconds(),

@@ -315,7 +315,8 @@ TEST(CallFindings, HoldsAndMediaFromAnotherAddress) {
     leg.stream = CaptureStream{};
     leg.stream->last = 40.0;
   }
-  call.legs[0].stream->key = RtpStreamKey{Address("10.0.0.1", 40000), Address("10.0.0.20", 50000), 1};
+  // The caller sends from another port than it receives on: no NAT.
+  call.legs[0].stream->key = RtpStreamKey{Address("10.0.0.1", 40002), Address("10.0.0.20", 50000), 1};
   call.legs[1].stream->key = RtpStreamKey{Address("10.0.0.20", 50000), Address("10.0.0.1", 40000), 2};
   const std::vector<Finding> findings = CallFindings(call);
   EXPECT_EQ((std::vector<std::string>{"0:10.0 hold: callee → caller held the call (sendonly) for 15.0 s",
