@@ -220,6 +220,7 @@ TEST(CallFindings, ADirectionThatNeverSpokeWhileTheOtherDid) {
            Case{0.3, 2.0, true},    // a cough
            Case{1.2, 2.0, false},   // a few backchannel sounds: listening
            Case{0.0, 10.0, false},  // the other spoke too little to tell
+           Case{0.0, 5.0, false},   // 12 s of 60: less than a fair share
        }) {
     const MonitoredAudio caller = Talking(60.0, 0.0, -1.0, 1.0, c.callerEvery);
     MonitoredAudio callee = Silent(60.0, false);
