@@ -360,8 +360,17 @@ RenderRecord Finished(RenderRecord record, const AudioStream& stream, const Rend
   for (const Finding& finding : call.findings) {
     const bool ofLeg = finding.leg >= 0 && static_cast<std::size_t>(finding.leg) < legs;
     const auto leg = static_cast<std::size_t>(finding.leg);
-    record.findings.push_back(RecordFinding{FindingKindName(finding.kind), ofLeg ? call.legs[leg].name : "",
-                                            finding.at, finding.seconds, finding.text});
+    RecordFinding recorded;
+    recorded.kind = FindingKindName(finding.kind);
+    recorded.leg = ofLeg ? call.legs[leg].name : "";
+    recorded.at = finding.at;
+    recorded.seconds = finding.seconds;
+    recorded.text = finding.text;
+    recorded.severity = SeverityName(finding.severity);
+    recorded.count = finding.count;
+    recorded.peak = finding.peak;
+    recorded.more = finding.more;
+    record.findings.push_back(recorded);
     if (finding.quality && ofLeg) {
       // Each RTP leg's estimate; the item's is its worst leg's.
       const RecordQuality quality{finding.quality->r, finding.quality->mos};
@@ -372,6 +381,10 @@ RenderRecord Finished(RenderRecord record, const AudioStream& stream, const Rend
         record.quality = quality;
       }
     }
+  }
+  record.verdict = VerdictName(call.verdict.verdict);
+  if (call.verdict.finding >= 0 && static_cast<std::size_t>(call.verdict.finding) < record.findings.size()) {
+    record.verdictBy = static_cast<std::size_t>(call.verdict.finding);
   }
   record.summary = SummaryLine(record.name, stream, summary, call) + more;
   return record;

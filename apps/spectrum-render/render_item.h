@@ -45,6 +45,11 @@ struct RenderItem {
 // types named as the leg names them; the leg has a stream.
 RecordRtp RecordOfLeg(const Leg& leg);
 
+// The holds of a call's dialog as its record holds them, on the call's
+// axis: every one, or with `side` (0 the caller's, 1 the callee's) those
+// that side's offers asked for. None without a dialog.
+std::vector<RecordHold> RecordHolds(const Call& call, int side = -1);
+
 struct RenderOptions;
 
 // The item's record as far as it is known before rendering: what it is

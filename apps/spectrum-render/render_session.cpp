@@ -373,9 +373,25 @@ void Findings(Call& call, double axisStart, RenderSummary* summary) {
   for (Finding& finding : call.findings) {
     finding.at += axisStart;  // as the report's axis counts it: from the input's start
   }
+  call.verdict = VerdictOf(call.findings);
   for (const Finding& finding : call.findings) {
     summary->findingLines.push_back(FindingLine(finding, call));
   }
+}
+
+// The holds of a call's dialog on the report's axis, which starts
+// `timeZero` into the call's.
+std::vector<ReportSpan> HoldSpans(const Call& call, double timeZero) {
+  std::vector<ReportSpan> spans;
+  if (!call.signalled()) {
+    return spans;
+  }
+  for (const HoldSpan& hold : call.dialog->holds) {
+    const std::string party = PartyName(hold.byCaller ? call.from : call.to);
+    spans.push_back(ReportSpan{hold.start - call.origin - timeZero, hold.end >= 0.0 ? hold.end - hold.start : -1.0,
+                               Printable("hold by " + party + (hold.how.empty() ? "" : " (" + hold.how + ")"))});
+  }
+  return spans;
 }
 
 // The report's content for the item: its title and subtitle, a band for
@@ -422,7 +438,11 @@ ReportContent ReportOf(const std::vector<std::unique_ptr<LegRun>>& runs, const C
       content.marks.push_back(ReportMark{mark.at, mark.label});
     }
   }
-  content.findings = summary.findingLines;
+  for (std::size_t i = 0; i < call.findings.size(); ++i) {
+    content.findings.push_back(ReportFinding{call.findings[i].severity, call.findings[i].at, summary.findingLines[i]});
+  }
+  content.verdict = ReportVerdict{call.verdict.verdict, VerdictAccount(call)};
+  content.spans = HoldSpans(call, options.start);
   return content;
 }
 
@@ -611,6 +631,18 @@ std::string FindingsAccount(const Call& call) {
 
 }  // namespace
 
+std::string VerdictAccount(const Call& call) {
+  const std::string verdict = VerdictName(call.verdict.verdict);
+  if (call.verdict.finding < 0 || static_cast<std::size_t>(call.verdict.finding) >= call.findings.size()) {
+    return verdict;
+  }
+  const Finding& finding = call.findings[static_cast<std::size_t>(call.verdict.finding)];
+  const bool ofLeg = finding.leg >= 0 && static_cast<std::size_t>(finding.leg) < call.legs.size();
+  const std::string leg = ofLeg ? call.legs[static_cast<std::size_t>(finding.leg)].name : "";
+  return verdict + ": " + FindingKindName(finding.kind) + " at " + ClockTime(finding.at) +
+         (leg.empty() ? "" : " (" + leg + ")");
+}
+
 std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderSummary& summary,
                         const Call& call) {
   char numbers[256];
@@ -630,5 +662,5 @@ std::string SummaryLine(const std::string& name, const AudioStream& stream, cons
       line += "; " + leg.name + ": " + (leg.levels.hasAudio ? LevelFigures(leg.levels) : "no audio");
     }
   }
-  return line + FindingsAccount(call) + " -> " + summary.report;
+  return line + "; " + VerdictAccount(call) + FindingsAccount(call) + " -> " + summary.report;
 }

@@ -83,6 +83,11 @@ std::string UncapturedNote(const CaptureStream& stream);
 // A level (full scale 1.0) in dBFS; minus infinity for silence.
 double Dbfs(double level);
 
-// The summary as one line.
+// What the call's verdict says: "good", or "broken: one-way audio at
+// 0:12.3 (bob → alice)", the deciding finding's kind, time and leg.
+std::string VerdictAccount(const Call& call);
+
+// The summary as one line: the item's form and figures, its verdict, its
+// findings in brief and its report's path.
 std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderSummary& summary,
                         const Call& call);

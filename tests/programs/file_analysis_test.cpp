@@ -1,8 +1,9 @@
 // The report's whole-input analysis and its picture: sines read at their
 // level wherever they fall, a weak tone beside a strong one, a dropout and
 // a short burst in a long call, G.711 clipping, the last part-frame,
-// digital silence, the threaded path against the plain one, and a report
-// of two legs on one time axis.
+// digital silence, the threaded path against the plain one, a report of
+// two legs on one time axis, its holds shaded and its findings' block of
+// one height however many there are.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -525,7 +526,7 @@ TEST(ReportOfLegs, StacksTheLegsOnOneAxisWithMarksAcrossThem) {
   content.seconds = 12.0;
   content.timeZero = 30.0;
   content.marks = {{5.0, "BYE"}, {1.0, "INVITE"}};
-  content.findings = {"bob -> alice: starts 4.0 s after the call"};
+  content.findings = {{Severity::Info, 4.0, "bob -> alice: starts 4.0 s after the call"}};
   const Picture picture = Draw(content, Folder() / "legs.png");
 
   const ReportGeometry g = LayOutReport(content);
@@ -571,6 +572,121 @@ TEST(ReportOfLegs, StacksTheLegsOnOneAxisWithMarksAcrossThem) {
   }
 }
 
+// Two legs of a call, a hold from 3 s to 6 s and another from 9 s to
+// the end of a 12 s axis.
+struct HeldCall {
+  FileAnalysis caller{Linear()};
+  FileAnalysis callee{Linear()};
+  RtpTimeline network;
+  ReportContent content;
+
+  HeldCall() {
+    Feed(caller, Bytes(Sines(12 * kRate, {{1000.0, 8000.0}})));
+    Feed(callee, Bytes(Sines(12 * kRate, {{2000.0, 8000.0}})));
+    ReportLeg first;
+    first.name = "alice -> bob";
+    first.analysis = &caller;
+    ReportLeg second = first;
+    second.name = "bob -> alice";
+    second.analysis = &callee;
+    second.network = &network;
+    content.legs = {first, second};
+    content.seconds = 12.0;
+  }
+};
+
+// A hold is shaded over every panel of every band from its start to its
+// end, one held to the end to the axis's end, and nothing outside them is
+// touched.
+TEST(ReportOfLegs, AHoldIsShadedOverEveryBandForItsSpan) {
+  HeldCall call;
+  const Picture plain = Draw(call.content, Folder() / "plain.png");
+  call.content.spans = {{3.0, 3.0, "hold by alice (sendonly)"}, {9.0, -1.0, "hold"}};
+  const Picture held = Draw(call.content, Folder() / "held.png");
+  ASSERT_EQ(plain.height, held.height);
+  const ReportGeometry g = LayOutReport(call.content);
+  const auto xOf = [&](double at) { return static_cast<int>(std::round(ReportXOfTime(at, 12.0))); };
+  for (const ReportLegGeometry& band : g.legs) {
+    std::vector<int> panels{band.spectrogramTop + 150, band.levelTop + 40};
+    if (band.stripTop != 0) {
+      panels.push_back(band.stripTop + 50);
+    }
+    for (const int y : panels) {
+      for (const double at : {4.5, 11.5}) {
+        EXPECT_NE(plain.At(xOf(at), y), held.At(xOf(at), y)) << "shaded at " << at << " s, y " << y;
+      }
+      for (const double at : {1.5, 7.5}) {
+        EXPECT_EQ(plain.At(xOf(at), y), held.At(xOf(at), y)) << "clear at " << at << " s, y " << y;
+      }
+    }
+  }
+  EXPECT_EQ(2u, g.legs.size());
+  EXPECT_NE(0, g.legs[1].stripTop) << "the second band's strip is shaded too";
+  // Outside the axis's panels (the title, the spectrum panel, the
+  // findings) nothing changes.
+  for (int y = 0; y < g.legs[0].spectrogramTop; ++y) {
+    EXPECT_EQ(plain.At(xOf(4.5), y), held.At(xOf(4.5), y)) << y;
+  }
+  for (int y = g.spectrumTop; y < plain.height; ++y) {
+    EXPECT_EQ(plain.At(xOf(4.5), y), held.At(xOf(4.5), y)) << y;
+  }
+}
+
+// A report lists its findings in a block of a fixed number of lines: a
+// half-minute call of one finding and a half-hour one of three hundred
+// give reports of one height, the latter listing its faults first in time
+// order, then its warnings, each after a dot of its severity's colour,
+// and a last line of how many more there are.
+TEST(ReportOfLegs, TheFindingsBlockIsOfOneHeightHoweverManyFindings) {
+  FileAnalysis analysis(Linear());
+  Feed(analysis, Bytes(Sines(2 * kRate, {{1000.0, 8000.0}})));
+  ReportContent brief = OneLeg(analysis, "brief");
+  brief.seconds = 30.0;
+  brief.findings = {{Severity::Info, 1.0, "0:01.0 quality: R 92.0"}};
+  brief.verdict = ReportVerdict{Verdict::Good, "good"};
+  ReportContent busy = OneLeg(analysis, "busy");
+  busy.seconds = 1800.0;
+  for (int i = 0; i < 300; ++i) {
+    // Mostly information, every tenth a warning, three faults late on.
+    const Severity severity = i >= 297 ? Severity::Fault : i % 10 == 0 ? Severity::Warning : Severity::Info;
+    busy.findings.push_back({severity, 6.0 * (300 - i), "finding " + std::to_string(i)});
+  }
+  busy.verdict = ReportVerdict{Verdict::Broken, "broken: loss at 0:18.0"};
+
+  const Picture shortOne = Draw(brief, Folder() / "brief.png");
+  const Picture longOne = Draw(busy, Folder() / "busy.png");
+  EXPECT_EQ(shortOne.height, longOne.height);
+  EXPECT_EQ(LayOutReport(brief).height, LayOutReport(busy).height);
+  EXPECT_EQ(LayOutReport(OneLeg(analysis, "none")).height + L::kFindingsHeight - 6, LayOutReport(brief).height)
+      << "the block under the spectrum panel";
+
+  std::size_t more = 0;
+  const std::vector<ReportFinding> listed = ListedFindings(busy.findings, &more);
+  ASSERT_EQ(static_cast<std::size_t>(L::kFindingLines - 1), listed.size());
+  EXPECT_EQ(300u - listed.size(), more);
+  const std::vector<std::string> expected{"finding 299", "finding 298", "finding 297", "finding 290", "finding 280"};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(expected[i], listed[i].line) << i << ": the faults by time, then the warnings by time";
+  }
+  EXPECT_EQ(Severity::Warning, listed.back().severity);
+  // As many as the block's lines are listed whole, with no line of more.
+  std::vector<ReportFinding> full(busy.findings.begin(), busy.findings.begin() + L::kFindingLines);
+  EXPECT_EQ(static_cast<std::size_t>(L::kFindingLines), ListedFindings(full, &more).size());
+  EXPECT_EQ(0u, more);
+
+  // Each listed line's dot in its severity's colour; none on the line of
+  // how many more.
+  const int top = LayOutReport(busy).findingsTop;
+  const auto dot = [&](const Picture& picture, int line) { return picture.At(22, top + 20 + 17 * line - 5); };
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i].severity == Severity::Fault ? L::kFaultMark : L::kWarningMark, dot(longOne, static_cast<int>(i)))
+        << i;
+  }
+  EXPECT_EQ(0xFFFFFFu, dot(longOne, L::kFindingLines - 1));
+  EXPECT_EQ(L::kInfoMark, dot(shortOne, 0));
+  EXPECT_EQ(0xFFFFFFu, dot(shortOne, 1));
+}
+
 // Names that are not UTF-8 (a Latin-1 display name, a mark's label) are
 // measured as they are drawn, replaced: the report is the one of the
 // replaced names, every panel after them drawn.
@@ -590,7 +706,7 @@ TEST(ReportOfLegs, NamesThatAreNotUtf8DrawTheReportOfTheirReplacements) {
     second.analysis = &callee;
     report.legs = {first, second};
     report.marks = {{1.0, shown("INVITE Jos\xE9")}};
-    report.findings = {"bob -> alice: quiet"};
+    report.findings = {{Severity::Warning, 1.0, "bob -> alice: quiet"}};
     return report;
   };
   const Picture raw = Draw(content([](const std::string& text) { return text; }), Folder() / "latin1.png");

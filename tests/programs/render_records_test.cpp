@@ -33,6 +33,7 @@
 #include "apps/spectrum-render/records/html_index.h"
 #include "apps/spectrum-render/input_walk.h"
 #include "apps/spectrum-render/records/record_json.h"
+#include "apps/spectrum-render/render_item.h"
 #include "media/audio/g711.h"
 
 namespace {
@@ -268,12 +269,70 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   RecordRtp good;
   good.packets = 600;
   // Every figure its own value, so that each is seen to go to its field.
-  RecordRtp bad{"10.0.0.2:6004", "10.0.0.1:5004", 0xB0B, "0 (PCMU)", 545, 60, 7, 5, 3, 2, 12.25, 11.5, "19#", false};
+  RecordRtp bad;
+  bad.source = "10.0.0.2:6004";
+  bad.destination = "10.0.0.1:5004";
+  bad.ssrc = 0xB0B;
+  bad.payloadTypes = "0 (PCMU)";
+  bad.packets = 545;
+  bad.lost = 60;
+  bad.late = 7;
+  bad.duplicated = 5;
+  bad.reordered = 3;
+  bad.restarts = 2;
+  bad.jitterPeakMs = 12.25;
+  bad.jitterMeanMs = 3.5;
+  bad.maxDeltaMs = 415.5;
+  bad.seconds = 11.5;
+  bad.dtmf = "19#";
+  bad.audioCaptured = false;
+  RecordRtcp rtcp;
+  rtcp.senderReports = 11;
+  rtcp.reportBlocks = 9;
+  rtcp.fractionLost = 0.125;
+  rtcp.cumulativeLost = -4;
+  rtcp.jitterMs = 6.5;
+  rtcp.jitterMaxMs = 14.75;
+  rtcp.roundTripMs = 83.5;
+  rtcp.roundTrips = 8;
+  RecordVoip voip;
+  voip.lossRate = 0.0625;
+  voip.discardRate = 0.03125;
+  voip.burstDensity = 0.5;
+  voip.gapDensity = 0.015625;
+  voip.roundTripMs = 80;
+  voip.endSystemDelayMs = 45;
+  voip.signalDb = -18;
+  voip.rFactor = 71;
+  voip.mosLq = 3.6;  // the noise level and the MOS-CQ unavailable
+  rtcp.voip = voip;
+  bad.rtcp = rtcp;
+  good.rtcp = RecordRtcp{};  // reports, but no round trip measured and no VoIP metrics
+  const RecordHold held{3.5, 20.25, "callee", "sendonly"};
+  const RecordHold heldToTheEnd{30.0, std::nullopt, "caller", "inactive"};
   call.legs = {RecordLeg{"caller", "10.0.0.1-5004", "10.0.0.2-6004", "out/call_1_leg1_spectrum.png",
-                         "out/call_1_leg1_level.png", good, RecordQuality{90, 4.3}},
+                         "out/call_1_leg1_level.png", good, RecordQuality{90, 4.3}, {heldToTheEnd}},
                RecordLeg{"callee", "10.0.0.2-6004", "10.0.0.1-5004", "out/call_1_leg2_spectrum.png",
-                         "out/call_1_leg2_level.png", bad, RecordQuality{62, 3.2}}};
-  call.findings = {RecordFinding{"dropout", "callee", 4.5, 0.6, "60 packets lost <in a burst>"}};
+                         "out/call_1_leg2_level.png", bad, RecordQuality{62, 3.2}, {held}}};
+  call.holds = {held, heldToTheEnd};
+  RecordFinding loss;
+  loss.kind = "loss";
+  loss.leg = "callee";
+  loss.at = 4.5;
+  loss.seconds = 0.6;
+  loss.text = "60 packets lost <in a burst>";
+  loss.severity = "fault";
+  loss.count = 60;
+  loss.peak = 30;
+  loss.more = 4;
+  RecordFinding quiet = loss;
+  quiet.kind = "low level";
+  quiet.severity = "warning";
+  quiet.at = 1.0;
+  quiet.text = "speech at -40 dBov";
+  call.findings = {quiet, loss};
+  call.verdict = "broken";
+  call.verdictBy = 1;
   const nlohmann::ordered_json written = RecordToJson(call);
   EXPECT_TRUE(written["peak_dbfs"].is_null());
   EXPECT_TRUE(written["dominant_hz"].is_null());
@@ -288,6 +347,46 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
                                         figures["reordered"], figures["restarts"]}));
   EXPECT_EQ("19#", figures["dtmf"]);
   EXPECT_EQ(false, figures["audio_captured"]);
+  // The jitter as its peak and mean; the estimate at the last packet,
+  // which says little of a stream, is not kept.
+  EXPECT_EQ(12.25, figures["jitter_peak_ms"]);
+  EXPECT_EQ(3.5, figures["jitter_mean_ms"]);
+  EXPECT_EQ(415.5, figures["max_delta_ms"]);
+  EXPECT_FALSE(figures.contains("jitter_ms"));
+  EXPECT_EQ(83.5, figures["rtcp"]["round_trip_ms"]);
+  EXPECT_EQ(-4, figures["rtcp"]["cumulative_lost"]);
+  EXPECT_EQ(71, figures["rtcp"]["voip"]["r_factor"]);
+  EXPECT_TRUE(figures["rtcp"]["voip"]["noise_dbm0"].is_null());
+  EXPECT_TRUE(figures["rtcp"]["voip"]["mos_cq"].is_null());
+  EXPECT_TRUE(written["legs"][0]["rtp"]["rtcp"]["round_trip_ms"].is_null());
+  EXPECT_TRUE(written["legs"][0]["rtp"]["rtcp"]["voip"].is_null());
+  EXPECT_TRUE(written["legs"][1]["rtp"].contains("definitions"));
+  EXPECT_EQ("broken", written["verdict"]);
+  EXPECT_EQ(1, written["verdict_by"]);
+  EXPECT_EQ("fault", written["findings"][1]["severity"]);
+  EXPECT_EQ((std::vector<double>{60, 30, 4}), (std::vector<double>{written["findings"][1]["count"],
+                                                                    written["findings"][1]["peak"],
+                                                                    written["findings"][1]["more"]}));
+  EXPECT_EQ(20.25, written["holds"][0]["seconds"]);
+  EXPECT_TRUE(written["holds"][1]["seconds"].is_null()) << "held to the end";
+  EXPECT_EQ("callee", written["legs"][1]["holds"][0]["by"]);
+  EXPECT_EQ("inactive", written["legs"][0]["holds"][0]["how"]);
+  // A record whose verdict or severities are none of the names, or whose
+  // verdict is decided by a finding it does not have, is not one.
+  const std::vector<std::pair<std::string, nlohmann::ordered_json>> broken{
+      {"/verdict", "fine"}, {"/verdict_by", 2}, {"/findings/0/severity", "minor"}};
+  for (const auto& [pointer, value] : broken) {
+    nlohmann::ordered_json changed = written;
+    changed[nlohmann::ordered_json::json_pointer(pointer)] = value;
+    EXPECT_FALSE(RecordFromJson(changed, &read, &error)) << pointer;
+  }
+  // A good call is decided by no finding.
+  RenderRecord fine = call;
+  fine.verdict = "good";
+  fine.verdictBy.reset();
+  ASSERT_TRUE(RecordFromJson(RecordToJson(fine), &read, &error)) << error;
+  EXPECT_TRUE(RecordToJson(fine)["verdict_by"].is_null());
+  EXPECT_FALSE(read.verdictBy.has_value());
   // An item that failed keeps what is known of it: its stream and figures.
   RenderRecord failed;
   failed.kind = "stream";
@@ -308,7 +407,7 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
 
   const std::string page = HtmlIndexPage({call});
   for (const char* shown : {"&lt;sip:alice@example.com&gt;", "&lt;sip:bob@example.com&gt;", "60 (10.0 %)", "12.25 ms",
-                            "MOS 3.20 (R 62)", "4.5 s callee: 60 packets lost &lt;in a burst&gt;",
+                            "MOS 3.20<br>(R 62)", "4.5 s callee: 60 packets lost &lt;in a burst&gt;",
                             "href=\"call_1_report.png\"", "src=\"call_1_thumb.png\""}) {
     EXPECT_NE(std::string::npos, page.find(shown)) << shown << " in " << page;
   }
@@ -336,14 +435,201 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   stream.legs.clear();
   stream.rtp = bad;  // 545 packets, 5 of them again
   stream.quality = RecordQuality{70, 3.6};
-  stream.findings = {RecordFinding{"one-way", "", 0.0, 12.5, "silent"}};
+  RecordFinding silent;
+  silent.kind = "one-way audio";
+  silent.seconds = 12.5;
+  silent.text = "silent";
+  stream.findings = {silent};
+  stream.verdictBy.reset();
   const std::string streamPage = HtmlIndexPage({stream});
-  for (const char* shown : {"<p>1 item.", "60 (10.0 %)", "MOS 3.60 (R 70)", "<li>0.0 s: silent</li>"}) {
+  for (const char* shown : {"<p>1 item,", "60 (10.0 %)", "MOS 3.60<br>(R 70)", "<li class=\"info\"><b>info</b> 0.0 s: silent</li>"}) {
     EXPECT_NE(std::string::npos, streamPage.find(shown)) << shown << " in " << streamPage;
   }
 }
 
-// The figures a summary line gives, as numbers, to hold the JSON to.
+// A leg's record takes its figures from the leg's receive figures: the
+// jitter's peak and mean (not the estimate at the last packet, which had
+// settled to nothing), the largest gap, and what RTCP said, a VoIP
+// metrics block's unavailable values none. A call's holds are on its
+// axis, each leg given those its own side asked for.
+TEST(RecordForms, ALegsFiguresAndACallsHoldsComeFromTheCall) {
+  Leg leg;
+  leg.side = 1;
+  leg.codec = "0 (PCMU)";
+  leg.stream = CaptureStream{};
+  ReceiveFigures figures;
+  figures.lost = 7;
+  figures.late = 3;
+  figures.duplicated = 2;
+  figures.jitterMaxMs = 43.0;
+  figures.jitterMeanMs = 6.5;
+  figures.maxDeltaMs = 410.0;
+  RtcpFigures rtcp;
+  rtcp.senderReports = 5;
+  rtcp.reportBlocks = 4;
+  rtcp.cumulativeLost = 6;
+  RtcpVoipMetrics voip;
+  voip.signalDb = -21;
+  voip.rFactor = 127;
+  voip.mosCq = 3.9;
+  rtcp.voip = voip;
+  figures.rtcp = rtcp;
+  leg.receive = figures;
+  RecordRtp recorded = RecordOfLeg(leg);
+  EXPECT_EQ(43.0, recorded.jitterPeakMs);
+  EXPECT_EQ(6.5, recorded.jitterMeanMs);
+  EXPECT_EQ(410.0, recorded.maxDeltaMs);
+  EXPECT_EQ((std::vector<std::uint64_t>{7, 3, 2}), (std::vector<std::uint64_t>{recorded.lost, recorded.late,
+                                                                                recorded.duplicated}));
+  ASSERT_TRUE(recorded.rtcp.has_value());
+  EXPECT_EQ(5u, recorded.rtcp->senderReports);
+  EXPECT_EQ(6, recorded.rtcp->cumulativeLost);
+  EXPECT_FALSE(recorded.rtcp->roundTripMs.has_value()) << "none measured";
+  ASSERT_TRUE(recorded.rtcp->voip.has_value());
+  EXPECT_EQ(-21, recorded.rtcp->voip->signalDb);
+  EXPECT_FALSE(recorded.rtcp->voip->noiseDb.has_value()) << "127: unavailable";
+  EXPECT_FALSE(recorded.rtcp->voip->rFactor.has_value());
+  EXPECT_FALSE(recorded.rtcp->voip->mosLq.has_value()) << "0: unavailable";
+  EXPECT_EQ(3.9, recorded.rtcp->voip->mosCq);
+  leg.receive->rtcp->roundTripMs = 85.0;
+  leg.receive->rtcp->roundTrips = 3;
+  leg.receive->rtcp->voip.reset();
+  recorded = RecordOfLeg(leg);
+  EXPECT_EQ(85.0, recorded.rtcp->roundTripMs);
+  EXPECT_FALSE(recorded.rtcp->voip.has_value());
+  leg.receive->rtcp.reset();
+  EXPECT_FALSE(RecordOfLeg(leg).rtcp.has_value()) << "no RTCP captured";
+
+  Call call;
+  call.origin = 100.0;
+  call.legs.resize(2);
+  call.legs[1].side = 1;
+  EXPECT_TRUE(RecordHolds(call).empty()) << "no dialog, no holds";
+  call.dialog = SipDialog{};
+  call.dialog->holds = {HoldSpan{104.0, 110.5, false, "sendonly"}, HoldSpan{120.0, -1.0, true, "inactive"}};
+  const std::vector<RecordHold> holds = RecordHolds(call);
+  ASSERT_EQ(2u, holds.size());
+  EXPECT_EQ(4.0, holds[0].at);
+  EXPECT_EQ(6.5, holds[0].seconds);
+  EXPECT_EQ("callee", holds[0].by);
+  EXPECT_EQ("sendonly", holds[0].how);
+  EXPECT_EQ(20.0, holds[1].at);
+  EXPECT_FALSE(holds[1].seconds.has_value()) << "held to the end";
+  EXPECT_EQ("caller", holds[1].by);
+  ASSERT_EQ(1u, RecordHolds(call, 0).size());
+  EXPECT_EQ("inactive", RecordHolds(call, 0)[0].how);
+  ASSERT_EQ(1u, RecordHolds(call, 1).size());
+  EXPECT_EQ("sendonly", RecordHolds(call, 1)[0].how);
+}
+
+// A folder of kept records of every verdict, with and without RTP, and
+// beside them an item that failed and one passed over: the index's rows
+// in every order that matters.
+class IndexOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::path(SPECTRUM_TEST_OUTPUT_DIR) / "records" / test->name();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    // Name, verdict, seconds, jitter's peak (below 0: no RTP), R.
+    Keep("a_clean", "good", 30.0, 1.0, 90.0);
+    Keep("b_broken", "broken", 12.0, 43.0, 85.0);
+    Keep("c_degraded", "degraded", 100.0, 5.0, 70.0);
+    Keep("d_degraded", "degraded", 50.0, 2.0, 60.0);
+    Keep("e_recording", "good", 5.0, -1.0, 0.0);
+    RenderRecord failed;
+    failed.kind = "file";
+    failed.input = "in/f_empty.wav";
+    failed.result = RecordResult::Failed;
+    failed.failure = "input";
+    failed.reason = "is empty";
+    RenderRecord skipped = failed;
+    skipped.kind = "stream";
+    skipped.input = "in/g_calls.pcap";
+    skipped.stream = 2;
+    skipped.result = RecordResult::Skipped;
+    skipped.reason = "payload type 18 (G729) is not G.711; skipped";
+    notRendered_ = {skipped, failed};
+  }
+
+  void Keep(const std::string& name, const std::string& verdict, double seconds, double jitter, double r) {
+    RenderRecord record;
+    record.kind = jitter < 0.0 ? "file" : "call";
+    record.name = name;
+    record.input = "in/" + name;
+    record.pictures.report = (folder_ / (name + "_report.png")).string();
+    record.pictures.thumbnail = (folder_ / (name + "_thumb.png")).string();
+    record.seconds = seconds;
+    record.verdict = verdict;
+    if (verdict != "good") {
+      RecordFinding finding;
+      finding.kind = "loss";
+      finding.severity = verdict == "broken" ? "fault" : "warning";
+      finding.text = "packets lost";
+      record.findings = {finding};
+      record.verdictBy = 0;
+    }
+    if (jitter >= 0.0) {
+      RecordRtp rtp;
+      rtp.packets = 1000;
+      rtp.jitterPeakMs = jitter;
+      record.legs = {RecordLeg{}};
+      record.legs[0].rtp = rtp;
+      record.legs[0].quality = RecordQuality{r, 1.0 + r / 25.0};
+      record.quality = record.legs[0].quality;
+    }
+    std::ofstream(folder_ / (name + ".json")) << RecordToJson(record).dump();
+    std::ofstream(folder_ / (name + "_report.png")) << "picture";
+  }
+
+  std::string Page() const {
+    std::vector<RenderRecord> records = KeptRecords(folder_.string());
+    records.insert(records.end(), notRendered_.begin(), notRendered_.end());
+    return HtmlIndexPage(records);
+  }
+
+  fs::path folder_;
+  std::vector<RenderRecord> notRendered_;
+};
+
+// The rows' names in the page's order.
+std::vector<std::string> RowNames(const std::string& page) {
+  const std::regex name("<td data-key=\"([^\"]*)\" class=\"name\">");
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), name); it != std::sregex_iterator(); ++it) {
+    names.push_back((*it)[1]);
+  }
+  return names;
+}
+
+const std::vector<std::string> kWorstFirst{"b_broken", "d_degraded", "c_degraded", "a_clean", "e_recording",
+                                           "f_empty.wav", "g_calls.pcap stream 2"};
+
+// Without script the rows come worst first: by verdict, those of one
+// verdict by R (the worse first, those without one after), then those
+// that failed and those passed over. The jitter shown is its peak, and a
+// figure an item does not have is an empty cell with no key.
+TEST_F(IndexOrder, RowsComeWorstFirstAndAFigureAnItemLacksHasNoKey) {
+  const std::string page = Page();
+  EXPECT_EQ(kWorstFirst, RowNames(page));
+  EXPECT_NE(std::string::npos, page.find("<th class=\"number\" aria-sort=\"ascending\">Verdict</th>"));
+  EXPECT_NE(std::string::npos, page.find("<td data-key=\"0\" class=\"verdict broken\" title=\"loss, 0.0 s: packets lost\">"
+                                         "broken</td>")) << page;
+  EXPECT_NE(std::string::npos, page.find("<td data-key=\"3\" class=\"verdict good\">good</td>")) << page;
+  EXPECT_NE(std::string::npos, page.find(">43.00 ms</td>")) << page;
+  // The recording's row: its Lost, Jitter and Quality cells empty and
+  // keyless, its findings counted as none.
+  const std::size_t row = page.find("e_recording</a>");
+  ASSERT_NE(std::string::npos, row);
+  const std::string recording = page.substr(row, page.find("</tr>", row) - row);
+  EXPECT_NE(std::string::npos, recording.find("<td class=\"number\"></td><td class=\"number\"></td>"
+                                              "<td class=\"number\"></td><td data-key=\"0\" class=\"findings\">"))
+      << recording;
+  EXPECT_EQ(std::string::npos, recording.find("-1")) << recording;
+}
+
+// The figures a summary line gives, as numbers, to hold the JSON to.// The figures a summary line gives, as numbers, to hold the JSON to.
 struct SummaryFigures {
   double seconds, peak, rms, dominant;
   long clipped;
@@ -415,7 +701,7 @@ TEST_F(RenderRecords, AFolderGivesAJsonLineForEveryItemWithTheSummarysFigures) {
   EXPECT_EQ(116u, sent["rtp"]["packets"].get<unsigned>());
   EXPECT_EQ(4u, sent["rtp"]["lost"].get<unsigned>());
   EXPECT_EQ(0x11223344u, sent["rtp"]["ssrc"].get<unsigned>());
-  EXPECT_TRUE(sent["rtp"]["definitions"].contains("jitter_ms"));
+  EXPECT_TRUE(sent["rtp"]["definitions"].contains("jitter_peak_ms"));
   EXPECT_EQ("18 (G729)", call["legs"][1]["rtp"]["payload_types"].get<std::string>());
   for (const json& leg : call["legs"]) {
     EXPECT_TRUE(fs::exists(directory_ / "run" / leg["spectrum"].get<std::string>())) << leg.dump();
@@ -706,6 +992,62 @@ document.getElementById("index").addEventListener("load", function () {
   EXPECT_EQ(1400, width);
   const auto dark = std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFF) < 64; });
   EXPECT_GT(dark, static_cast<long>(pixels.size() / 100)) << "the thumbnails and text are drawn";
+}
+
+// The page in a browser: each header clicked in turn, once or twice, and
+// the rows' names in each order. Items without the figure (a recording
+// has no jitter or quality, an item not rendered no duration) come last
+// either way, in the order they stood; the Verdict column gives back the
+// first order and then turns it round.
+TEST_F(IndexOrder, ABrowserSortsItemsWithoutTheFigureLastEitherWay) {
+  const std::string browser = Browser();
+  if (browser.empty()) {
+    GTEST_SKIP() << "no Chromium installed (tools/install-deps.sh installs it)";
+  }
+  std::ofstream(folder_ / "index.html") << Page();
+  std::ofstream(folder_ / "probe.html") << R"(<!DOCTYPE html><html><body><pre id="result">waiting</pre>
+<iframe id="index" src="index.html"></iframe>
+<script>
+document.getElementById("index").addEventListener("load", function () {
+  var page = this.contentDocument;
+  var header = function (text) {
+    return Array.prototype.find.call(page.querySelectorAll("th"), function (th) { return th.textContent === text; });
+  };
+  var order = function () {
+    return Array.prototype.map.call(page.querySelectorAll("tbody tr"), function (row) {
+      return row.cells[1].textContent;
+    }).join(",");
+  };
+  var result = ["first:" + order()];
+  ["Jitter", "Jitter", "Quality", "Quality", "Duration", "Duration", "Findings", "Verdict", "Verdict"].forEach(
+    function (text) {
+      header(text).click();
+      result.push(text + " " + header(text).getAttribute("aria-sort") + ":" + order());
+    });
+  document.getElementById("result").textContent = result.join("\n");
+});
+</script></body></html>)";
+  const std::string flags = "--headless --no-sandbox --disable-gpu --allow-file-access-from-files "
+                            "--virtual-time-budget=10000 --user-data-dir='" + (folder_ / "profile").string() + "' ";
+  const std::string probed =
+      testing_support::RunCommand("'" + browser + "' " + flags + "--dump-dom 'file://" +
+                                  (folder_ / "probe.html").string() + "' 2>/dev/null").output;
+  const std::string rest = "e_recording,f_empty.wav,g_calls.pcap stream 2";
+  const std::string notRendered = "f_empty.wav,g_calls.pcap stream 2";
+  for (const std::string& expected : {
+           "first:b_broken,d_degraded,c_degraded,a_clean," + rest,
+           "Jitter ascending:a_clean,d_degraded,c_degraded,b_broken," + rest,
+           "Jitter descending:b_broken,c_degraded,d_degraded,a_clean," + rest,
+           "Quality ascending:d_degraded,c_degraded,b_broken,a_clean," + rest,
+           "Quality descending:a_clean,b_broken,c_degraded,d_degraded," + rest,
+           "Duration ascending:e_recording,b_broken,a_clean,d_degraded,c_degraded," + notRendered,
+           "Duration descending:c_degraded,d_degraded,a_clean,b_broken,e_recording," + notRendered,
+           // One finding or none: those of one count keep their order.
+           "Findings ascending:a_clean,e_recording,c_degraded,d_degraded,b_broken," + notRendered,
+           "Verdict ascending:b_broken,d_degraded,c_degraded,a_clean," + rest,
+           "Verdict descending:e_recording,a_clean,c_degraded,d_degraded,b_broken," + notRendered}) {
+    EXPECT_NE(std::string::npos, probed.find(expected)) << expected << "\nin " << probed;
+  }
 }
 
 }  // namespace

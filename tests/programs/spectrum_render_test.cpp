@@ -1,7 +1,7 @@
 // spectrum-render run as a user runs it: a subprocess on the built-in
 // signal, on files and streams of every form made here, on bad files,
 // with bad options, with outputs that cannot be written and stopped by a
-// signal.
+// signal; and the summary line's verdict.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sndfile.h>
@@ -31,7 +31,9 @@
 #include "support/signals.h"
 #include "media/audio/g711.h"
 #include "apps/common/png_image.h"
+#include "apps/spectrum-render/render_session.h"
 #include "apps/spectrum-render/report/report_picture.h"
+#include "media/audio/audio_stream.h"
 
 namespace {
 
@@ -875,8 +877,8 @@ TEST_F(SpectrumRender, TheSummaryCallsSilenceSilentAndCountsTheLastPartFrameAndG
   }
   std::vector<char> largest(8000, static_cast<char>(0xFF));
   std::fill(largest.begin() + 3000, largest.begin() + 3004, static_cast<char>(0x80));
-  for (const Case& c : {Case{"zeros.raw", std::vector<char>(16000, 0), "0 clipped frames, silent -> ", 0},
-                        Case{"quiet.ul", std::vector<char>(8000, static_cast<char>(0xFF)), "silent -> ", 0},
+  for (const Case& c : {Case{"zeros.raw", std::vector<char>(16000, 0), "0 clipped frames, silent; good -> ", 0},
+                        Case{"quiet.ul", std::vector<char>(8000, static_cast<char>(0xFF)), "silent; good -> ", 0},
                         Case{"burst.raw", burst, "peak 0.0 dBFS", 1},
                         Case{"largest.ul", largest, "dominant", 1},
                         Case{"loud.wav", {}, "dominant", 10}}) {
@@ -908,6 +910,50 @@ TEST_F(SpectrumRender, AnOddBlockIsFineForCompandedInput) {
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("raw mu-law, 8000 Hz")) << run.output;
   EXPECT_NEAR(500.0, SummaryNumber(run.output, "dominant ([0-9.]+) Hz"), kBinHz);
+}
+
+// The summary line says the verdict after the figures and, of a call
+// that is not good, the finding that decided it (the first of the most
+// severe) with its time and leg, before the findings in brief; it stays
+// one line.
+TEST(SummaryLine, SaysTheVerdictAndTheFindingThatDecidesIt) {
+  const std::unique_ptr<AudioStream> stream = MemoryAudioStream({}, true, 8000, "RTP PCMU (mu-law), 8000 Hz");
+  RenderSummary summary;
+  summary.report = "out/call_report.png";
+  Call call;
+  call.legs.resize(2);
+  call.legs[0].name = "alice \xE2\x86\x92 bob";
+  call.legs[1].name = "bob \xE2\x86\x92 alice";
+  const auto finding = [](FindingKind kind, Severity severity, int leg, double at) {
+    Finding f;
+    f.kind = kind;
+    f.severity = severity;
+    f.leg = leg;
+    f.at = at;
+    f.text = "seen\nthere";  // a line break the summary must not carry
+    return f;
+  };
+  const struct {
+    std::vector<Finding> findings;
+    std::string says;
+  } cases[] = {
+      {{finding(FindingKind::Dtmf, Severity::Info, 0, 2.0), finding(FindingKind::Loss, Severity::Warning, 0, 5.0),
+        finding(FindingKind::OneWayAudio, Severity::Fault, 1, 12.3), finding(FindingKind::Loss, Severity::Fault, 0, 20.0)},
+       "; broken: one-way audio at 0:12.3 (bob \xE2\x86\x92 alice); found: DTMF at 0:02.0, loss at 0:05.0 (+1), "
+       "one-way audio at 0:12.3 -> out/call_report.png"},
+      {{finding(FindingKind::HighJitter, Severity::Warning, 0, 75.0)},
+       "; degraded: high jitter at 1:15.0 (alice \xE2\x86\x92 bob); found: high jitter at 1:15.0 -> "},
+      {{finding(FindingKind::DeadAir, Severity::Fault, -1, 3.0)}, "; broken: dead air at 0:03.0; found: dead air"},
+      {{finding(FindingKind::Dtmf, Severity::Info, 1, 1.0)}, "; good; found: DTMF at 0:01.0 -> "},
+      {{}, "; good -> out/call_report.png"},
+  };
+  for (const auto& c : cases) {
+    call.findings = c.findings;
+    call.verdict = VerdictOf(call.findings);
+    const std::string line = SummaryLine("call", *stream, summary, call);
+    EXPECT_NE(std::string::npos, line.find(c.says)) << line;
+    EXPECT_EQ(std::string::npos, line.find('\n')) << line;
+  }
 }
 
 TEST_F(SpectrumRender, HelpVersionAndQuiet) {

@@ -13,6 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The findings a row lists at most; with more, one fewer and a line of
+// how many more.
+constexpr int kIndexFindingLines = 12;
+
 std::string Escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -77,6 +81,17 @@ const RecordRtp* RowRtp(const RenderRecord& r) {
   return worst;
 }
 
+// The stream of the item, or of its legs, whose jitter peaked highest.
+const RecordRtp* RowJitter(const RenderRecord& r) {
+  const RecordRtp* worst = r.rtp ? &*r.rtp : nullptr;
+  for (const RecordLeg& leg : r.legs) {
+    if (leg.rtp && (worst == nullptr || leg.rtp->jitterPeakMs > worst->jitterPeakMs)) {
+      worst = &*leg.rtp;
+    }
+  }
+  return worst;
+}
+
 const RecordQuality* RowQuality(const RenderRecord& r) {
   const RecordQuality* worst = r.quality ? &*r.quality : nullptr;
   for (const RecordLeg& leg : r.legs) {
@@ -87,9 +102,12 @@ const RecordQuality* RowQuality(const RenderRecord& r) {
   return worst;
 }
 
+// A cell of a figure the item does not have: it sorts last either way.
+std::string NoFigure() { return Cell("", "", "number"); }
+
 std::string LossCell(const RecordRtp* rtp) {
   if (rtp == nullptr) {
-    return Cell("", "-1", "number");
+    return NoFigure();
   }
   // Of the packets expected: those received once each, and those lost.
   const double received = static_cast<double>(rtp->packets - std::min(rtp->packets, rtp->duplicated));
@@ -98,45 +116,118 @@ std::string LossCell(const RecordRtp* rtp) {
   return Cell(std::to_string(rtp->lost) + " (" + Number("%.1f", share) + " %)", Number("%.4f", share), "number");
 }
 
+std::string JitterCell(const RecordRtp* rtp) {
+  if (rtp == nullptr) {
+    return NoFigure();
+  }
+  return "<td data-key=\"" + Number("%.4f", rtp->jitterPeakMs) + "\" class=\"number\" title=\"peak; mean " +
+         Number("%.2f ms", rtp->jitterMeanMs) + "\">" + Number("%.2f ms", rtp->jitterPeakMs) + "</td>";
+}
+
+int SeverityRank(const std::string& severity) { return severity == "fault" ? 2 : severity == "warning" ? 1 : 0; }
+int VerdictRank(const std::string& verdict) { return verdict == "broken" ? 0 : verdict == "degraded" ? 1 : 2; }
+
+std::string FindingText(const RecordFinding& f) {
+  return Number("%.1f s", f.at) + (f.leg.empty() ? "" : " " + Escaped(f.leg)) + ": " + Escaped(f.text);
+}
+
+// The findings the row lists: the most severe first, those of one
+// severity by time, as the report lists them, and as many.
 std::string FindingsCell(const std::vector<RecordFinding>& findings) {
-  std::string shown;
+  std::vector<const RecordFinding*> listed;
   for (const RecordFinding& f : findings) {
-    shown += "<li>" + Number("%.1f s", f.at) + (f.leg.empty() ? "" : " " + Escaped(f.leg)) + ": " + Escaped(f.text) +
+    listed.push_back(&f);
+  }
+  std::stable_sort(listed.begin(), listed.end(), [](const RecordFinding* a, const RecordFinding* b) {
+    const int x = SeverityRank(a->severity);
+    const int y = SeverityRank(b->severity);
+    return x != y ? x > y : a->at < b->at;
+  });
+  const auto lines = static_cast<std::size_t>(kIndexFindingLines);
+  const std::size_t more = listed.size() > lines ? listed.size() - (lines - 1) : 0;
+  listed.resize(std::min(listed.size(), more != 0 ? lines - 1 : lines));
+  std::string shown;
+  for (const RecordFinding* f : listed) {
+    shown += "<li class=\"" + Escaped(f->severity) + "\"><b>" + Escaped(f->severity) + "</b> " + FindingText(*f) +
              "</li>";
+  }
+  if (more != 0) {
+    shown += "<li class=\"more\">\xE2\x80\xA6 and " + std::to_string(more) + " more (see the record)</li>";
   }
   return Cell(shown.empty() ? "" : "<ul>" + shown + "</ul>", std::to_string(findings.size()), "findings");
 }
 
-std::string Row(const RenderRecord& r) {
+// The verdict, the deciding finding as its title; its key is the row's
+// place in the page's first order, so that sorting by it restores that.
+std::string VerdictCell(const RenderRecord& r, std::size_t place) {
+  std::string title;
+  if (r.verdictBy && *r.verdictBy < r.findings.size()) {
+    const RecordFinding& f = r.findings[*r.verdictBy];
+    title = " title=\"" + Escaped(f.kind) + ", " + FindingText(f) + "\"";
+  }
+  return "<td data-key=\"" + std::to_string(place) + "\" class=\"verdict " + Escaped(r.verdict) + "\"" + title + ">" +
+         Escaped(r.verdict) + "</td>";
+}
+
+// What names an item in its row: its pictures' name, or of an item not
+// rendered, which has none, its file's and its stream's number.
+std::string ShownName(const RenderRecord& r) {
+  if (r.result == RecordResult::Rendered) {
+    return r.name;
+  }
+  return fs::path(r.input).filename().string() + (r.stream != 0 ? " stream " + std::to_string(r.stream) : "");
+}
+
+std::string Row(const RenderRecord& r, std::size_t place) {
   const bool rendered = r.result == RecordResult::Rendered;
   std::string row = "<tr class=\"" + std::string(ResultName(r.result)) + "\">";
   const std::string report = Link(r.pictures.report);
   row += rendered ? Cell("<a href=\"" + report + "\"><img src=\"" + Link(r.pictures.thumbnail) + "\" alt=\"report of " +
                          Escaped(r.name) + "\" loading=\"lazy\"></a>")
                   : Cell("");
-  // An item not rendered has no name of its own: its file's, and its stream's number.
   const std::string file = fs::path(r.input).filename().string();
-  const std::string shown = rendered ? r.name : file + (r.stream != 0 ? " stream " + std::to_string(r.stream) : "");
+  const std::string shown = ShownName(r);
   row += Cell(rendered ? "<a href=\"" + report + "\">" + Escaped(shown) + "</a>" : Escaped(shown), shown, "name");
   row += Cell(Escaped(r.kind));
   row += "<td class=\"input\" title=\"" + Escaped(r.input) + "\">" + Escaped(file) + "</td>";
   if (!rendered) {
-    row += "<td colspan=\"7\" class=\"reason\">" + Escaped(r.reason) + "</td></tr>\n";
+    row += "<td colspan=\"8\" class=\"reason\">" + Escaped(r.reason) + "</td></tr>\n";
     return row;
   }
+  row += VerdictCell(r, place);
   row += Cell(Number("%.1f s", r.seconds), Number("%.3f", r.seconds), "number");
   row += Cell(Escaped(r.sip ? r.sip->from : ""));
   row += Cell(Escaped(r.sip ? r.sip->to : ""));
-  const RecordRtp* rtp = RowRtp(r);
-  row += LossCell(rtp);
-  row += rtp != nullptr ? Cell(Number("%.2f ms", rtp->jitterMs), Number("%.4f", rtp->jitterMs), "number")
-                        : Cell("", "-1", "number");
+  row += LossCell(RowRtp(r));
+  row += JitterCell(RowJitter(r));
   const RecordQuality* quality = RowQuality(r);
-  row += quality != nullptr ? Cell(Number("MOS %.2f", quality->mos) + Number(" (R %.0f)", quality->r),
+  row += quality != nullptr ? Cell(Number("MOS %.2f", quality->mos) + Number("<br>(R %.0f)", quality->r),
                                    Number("%.3f", quality->mos), "number")
-                            : Cell("", "-1", "number");
+                            : NoFigure();
   row += FindingsCell(r.findings);
   return row + "</tr>\n";
+}
+
+// The page's first order: the items rendered worst first (broken, then
+// degraded, then good), those of one verdict by their worst quality's R
+// (those without one after), then by name; then those that failed and
+// those passed over, by name.
+bool WorseFirst(const RenderRecord& a, const RenderRecord& b) {
+  const auto rank = [](const RenderRecord& r) {
+    return r.result == RecordResult::Rendered ? VerdictRank(r.verdict) : r.result == RecordResult::Failed ? 3 : 4;
+  };
+  if (rank(a) != rank(b)) {
+    return rank(a) < rank(b);
+  }
+  const RecordQuality* x = RowQuality(a);
+  const RecordQuality* y = RowQuality(b);
+  if ((x == nullptr) != (y == nullptr)) {
+    return x != nullptr;
+  }
+  if (x != nullptr && x->r != y->r) {
+    return x->r < y->r;
+  }
+  return ShownName(a) < ShownName(b);
 }
 
 constexpr const char* kHead = R"(<!DOCTYPE html>
@@ -155,6 +246,11 @@ th[aria-sort="ascending"]::after { content: " \25B2"; }
 th[aria-sort="descending"]::after { content: " \25BC"; }
 td.number { text-align: right; white-space: nowrap; }
 td ul { margin: 0; padding-left: 1.2em; }
+td.verdict { font-weight: bold; }
+td.verdict.broken, li.fault b { color: #b00; }
+td.verdict.degraded, li.warning b { color: #a60; }
+td.verdict.good { color: #262; }
+li.info b, li.more { color: #667; }
 tr.failed td { color: #a00; }
 tr.skipped td { color: #666; }
 img { display: block; width: 240px; border: 1px solid #999; }
@@ -165,7 +261,9 @@ img { display: block; width: 240px; border: 1px solid #999; }
 )";
 
 // Sorts by the clicked column: numbers as numbers, the rest as text; a
-// second click on the same column turns the order round.
+// second click on the same column turns the order round. A row without
+// the figure (an empty cell, or a reason spanning it) goes last either
+// way, and rows of one key keep their order.
 constexpr const char* kScript = R"(<script>
 document.querySelectorAll("th").forEach(function (header, column) {
   header.addEventListener("click", function () {
@@ -173,21 +271,34 @@ document.querySelectorAll("th").forEach(function (header, column) {
     var rows = Array.prototype.slice.call(body.rows);
     var up = header.getAttribute("aria-sort") !== "ascending";
     var number = header.classList.contains("number");
+    var cellOf = function (row) {
+      for (var i = 0, at = 0; i < row.cells.length; at += row.cells[i].colSpan, ++i) {
+        if (column < at + row.cells[i].colSpan) {
+          return row.cells[i].classList.contains("reason") ? null : row.cells[i];
+        }
+      }
+      return null;
+    };
     var key = function (row) {
-      var cell = row.cells[column];
-      var text = !cell ? "" : cell.hasAttribute("data-key") ? cell.getAttribute("data-key") : cell.textContent;
+      var cell = cellOf(row);
+      if (!cell) return null;
+      var text = cell.hasAttribute("data-key") ? cell.getAttribute("data-key") : cell.textContent;
+      if (text === "") return null;
       if (!number) return text.toLowerCase();
       var value = parseFloat(text);
-      return isNaN(value) ? -Infinity : value;
+      return isNaN(value) ? null : value;
     };
-    rows.sort(function (a, b) {
-      var x = key(a), y = key(b);
-      var order = x < y ? -1 : x > y ? 1 : 0;
-      return up ? order : -order;
+    var keyed = rows.map(function (row, place) { return { row: row, key: key(row), place: place }; });
+    keyed.sort(function (a, b) {
+      if (a.key === null || b.key === null) {
+        return a.key === b.key ? a.place - b.place : a.key === null ? 1 : -1;
+      }
+      var order = a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
+      return order !== 0 ? (up ? order : -order) : a.place - b.place;
     });
     document.querySelectorAll("th").forEach(function (other) { other.removeAttribute("aria-sort"); });
     header.setAttribute("aria-sort", up ? "ascending" : "descending");
-    rows.forEach(function (row) { body.appendChild(row); });
+    keyed.forEach(function (entry) { body.appendChild(entry.row); });
   });
 });
 </script>
@@ -196,17 +307,16 @@ document.querySelectorAll("th").forEach(function (header, column) {
 }  // namespace
 
 std::string HtmlIndexPage(std::vector<RenderRecord> records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const RenderRecord& a, const RenderRecord& b) { return a.name < b.name; });
+  std::stable_sort(records.begin(), records.end(), WorseFirst);
   std::string page = kHead;
   page += "<p>" + std::to_string(records.size()) + " item" + (records.size() == 1 ? "" : "s") +
-          ". Each row opens its report; a click on a heading sorts by it.</p>\n";
+          ", the worst first. Each row opens its report; a click on a heading sorts by it.</p>\n";
   page += "<table>\n<thead><tr><th>Report</th><th>Name</th><th>Kind</th><th>Input</th>"
-          "<th class=\"number\">Duration</th><th>From</th><th>To</th><th class=\"number\">Lost</th>"
-          "<th class=\"number\">Jitter</th><th class=\"number\">Quality</th><th class=\"number\">Findings</th>"
-          "</tr></thead>\n<tbody>\n";
-  for (const RenderRecord& record : records) {
-    page += Row(record);
+          "<th class=\"number\" aria-sort=\"ascending\">Verdict</th><th class=\"number\">Duration</th>"
+          "<th>From</th><th>To</th><th class=\"number\">Lost</th><th class=\"number\">Jitter</th>"
+          "<th class=\"number\">Quality</th><th class=\"number\">Findings</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    page += Row(records[i], i);
   }
   return page + "</tbody>\n</table>\n" + kScript + "</body>\n</html>\n";
 }

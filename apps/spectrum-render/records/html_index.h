@@ -2,8 +2,10 @@
 // its few lines of script inline, nothing fetched), with a table of every
 // item whose record is kept in the folder, of this run and of earlier
 // ones, and of this run's items that failed. Each row shows the report's
-// thumbnail and opens the report; a click on a column's header sorts the
-// rows by it. Without script the table reads the same, sorted by name.
+// thumbnail and its verdict and opens the report; the rows come worst
+// first, and a click on a column's header sorts them by it, those without
+// its figure last either way. Without script the table reads the same,
+// worst first.
 #pragma once
 
 #include <string>
@@ -11,7 +13,10 @@
 
 #include "apps/spectrum-render/records/render_record.h"
 
-// The page for these records (sorted by name here), as text.
+// The page for these records, as text: the rendered worst first (broken,
+// degraded, good), those of one verdict by their worst leg's R (those
+// without one after) and then by name; then those that failed and those
+// passed over, by name.
 std::string HtmlIndexPage(std::vector<RenderRecord> records);
 
 // The records kept in the folder: every NAME.json that reads as one of

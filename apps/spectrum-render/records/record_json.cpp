@@ -1,11 +1,25 @@
 #include "apps/spectrum-render/records/record_json.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <vector>
 
 namespace {
 
 using json = nlohmann::ordered_json;
+
+bool OneOf(const std::string& value, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (value == name) {
+      return true;
+    }
+  }
+  return false;
+}
 
 RecordResult ResultNamed(const std::string& name) {
   return name == "rendered" ? RecordResult::Rendered : name == "skipped" ? RecordResult::Skipped : RecordResult::Failed;
@@ -14,6 +28,74 @@ RecordResult ResultNamed(const std::string& name) {
 // A level in dBFS, null for silence (JSON has no infinity).
 json Level(double dbfs) { return std::isfinite(dbfs) ? json(dbfs) : json(nullptr); }
 double LevelOf(const json& value) { return value.is_null() ? -INFINITY : value.get<double>(); }
+
+// An optional figure, null when there is none.
+template <typename T>
+json Optional(const std::optional<T>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+template <typename T>
+std::optional<T> OptionalOf(const json& value) {
+  return value.is_null() ? std::nullopt : std::optional<T>(value.get<T>());
+}
+
+json VoipToJson(const RecordVoip& v) {
+  return json{{"loss_rate", v.lossRate},
+              {"discard_rate", v.discardRate},
+              {"burst_density", v.burstDensity},
+              {"gap_density", v.gapDensity},
+              {"round_trip_ms", v.roundTripMs},
+              {"end_system_delay_ms", v.endSystemDelayMs},
+              {"signal_dbm0", Optional(v.signalDb)},
+              {"noise_dbm0", Optional(v.noiseDb)},
+              {"r_factor", Optional(v.rFactor)},
+              {"mos_lq", Optional(v.mosLq)},
+              {"mos_cq", Optional(v.mosCq)}};
+}
+
+RecordVoip VoipFromJson(const json& j) {
+  RecordVoip v;
+  v.lossRate = j.at("loss_rate").get<double>();
+  v.discardRate = j.at("discard_rate").get<double>();
+  v.burstDensity = j.at("burst_density").get<double>();
+  v.gapDensity = j.at("gap_density").get<double>();
+  v.roundTripMs = j.at("round_trip_ms").get<double>();
+  v.endSystemDelayMs = j.at("end_system_delay_ms").get<double>();
+  v.signalDb = OptionalOf<int>(j.at("signal_dbm0"));
+  v.noiseDb = OptionalOf<int>(j.at("noise_dbm0"));
+  v.rFactor = OptionalOf<int>(j.at("r_factor"));
+  v.mosLq = OptionalOf<double>(j.at("mos_lq"));
+  v.mosCq = OptionalOf<double>(j.at("mos_cq"));
+  return v;
+}
+
+json RtcpToJson(const RecordRtcp& r) {
+  return json{{"sender_reports", r.senderReports},
+              {"report_blocks", r.reportBlocks},
+              {"fraction_lost", r.fractionLost},
+              {"cumulative_lost", r.cumulativeLost},
+              {"jitter_ms", r.jitterMs},
+              {"jitter_max_ms", r.jitterMaxMs},
+              {"round_trip_ms", Optional(r.roundTripMs)},
+              {"round_trips", r.roundTrips},
+              {"voip", r.voip ? VoipToJson(*r.voip) : json(nullptr)}};
+}
+
+RecordRtcp RtcpFromJson(const json& j) {
+  RecordRtcp r;
+  r.senderReports = j.at("sender_reports").get<std::uint64_t>();
+  r.reportBlocks = j.at("report_blocks").get<std::uint64_t>();
+  r.fractionLost = j.at("fraction_lost").get<double>();
+  r.cumulativeLost = j.at("cumulative_lost").get<std::int64_t>();
+  r.jitterMs = j.at("jitter_ms").get<double>();
+  r.jitterMaxMs = j.at("jitter_max_ms").get<double>();
+  r.roundTripMs = OptionalOf<double>(j.at("round_trip_ms"));
+  r.roundTrips = j.at("round_trips").get<std::uint64_t>();
+  if (!j.at("voip").is_null()) {
+    r.voip = VoipFromJson(j.at("voip"));
+  }
+  return r;
+}
 
 json RtpToJson(const RecordRtp& rtp) {
   return json{{"source", rtp.source},
@@ -26,16 +108,22 @@ json RtpToJson(const RecordRtp& rtp) {
               {"duplicated", rtp.duplicated},
               {"reordered", rtp.reordered},
               {"restarts", rtp.restarts},
-              {"jitter_ms", rtp.jitterMs},
+              {"jitter_peak_ms", rtp.jitterPeakMs},
+              {"jitter_mean_ms", rtp.jitterMeanMs},
+              {"max_delta_ms", rtp.maxDeltaMs},
               {"seconds", rtp.seconds},
               {"dtmf", rtp.dtmf},
               {"audio_captured", rtp.audioCaptured},
+              {"rtcp", rtp.rtcp ? RtcpToJson(*rtp.rtcp) : json(nullptr)},
               // Where each figure is defined, for a reader comparing tools.
               {"definitions",
                {{"lost", "RFC 3550 A.3: expected less received, each sequence number once"},
                 {"late", "received after its place was played out (16-packet reorder window)"},
-                {"jitter_ms", "RFC 3550 A.8: interarrival jitter estimate at the last packet"},
-                {"seconds", "first to last arrival"}}}};
+                {"jitter_peak_ms", "RFC 3550 A.8: the largest interarrival jitter estimate, over every packet"},
+                {"jitter_mean_ms", "RFC 3550 A.8: the interarrival jitter estimate's mean over every packet"},
+                {"max_delta_ms", "the largest gap between successive arrivals"},
+                {"seconds", "first to last arrival"},
+                {"rtcp", "RFC 3550 6.4 reports on the stream, RFC 3611 4.7 VoIP metrics"}}}};
 }
 
 RecordRtp RtpFromJson(const json& j) {
@@ -50,11 +138,43 @@ RecordRtp RtpFromJson(const json& j) {
   rtp.duplicated = j.at("duplicated").get<std::uint64_t>();
   rtp.reordered = j.at("reordered").get<std::uint64_t>();
   rtp.restarts = j.at("restarts").get<std::uint64_t>();
-  rtp.jitterMs = j.at("jitter_ms").get<double>();
+  rtp.jitterPeakMs = j.at("jitter_peak_ms").get<double>();
+  rtp.jitterMeanMs = j.at("jitter_mean_ms").get<double>();
+  rtp.maxDeltaMs = j.at("max_delta_ms").get<double>();
   rtp.seconds = j.at("seconds").get<double>();
   rtp.dtmf = j.at("dtmf").get<std::string>();
   rtp.audioCaptured = j.at("audio_captured").get<bool>();
+  if (!j.at("rtcp").is_null()) {
+    rtp.rtcp = RtcpFromJson(j.at("rtcp"));
+  }
   return rtp;
+}
+
+json HoldToJson(const RecordHold& hold) {
+  return json{{"at", hold.at}, {"seconds", Optional(hold.seconds)}, {"by", hold.by}, {"how", hold.how}};
+}
+
+RecordHold HoldFromJson(const json& j) {
+  return RecordHold{j.at("at").get<double>(), OptionalOf<double>(j.at("seconds")), j.at("by").get<std::string>(),
+                    j.at("how").get<std::string>()};
+}
+
+template <typename T, typename F>
+json ListToJson(const std::vector<T>& items, F each) {
+  json list = json::array();
+  for (const T& item : items) {
+    list.push_back(each(item));
+  }
+  return list;
+}
+
+template <typename T, typename F>
+std::vector<T> ListFromJson(const json& list, F each) {
+  std::vector<T> items;
+  for (const json& item : list) {
+    items.push_back(each(item));
+  }
+  return items;
 }
 
 json QualityToJson(const RecordQuality& quality) { return json{{"r", quality.r}, {"mos", quality.mos}}; }
@@ -62,15 +182,14 @@ json QualityToJson(const RecordQuality& quality) { return json{{"r", quality.r},
 RecordQuality QualityFromJson(const json& j) { return RecordQuality{j.at("r").get<double>(), j.at("mos").get<double>()}; }
 
 json LegToJson(const RecordLeg& leg) {
-  json j{{"name", leg.name},         {"from", leg.from}, {"to", leg.to}, {"spectrum", leg.spectrum},
-          {"level", leg.level},       {"rtp", nullptr},   {"quality", nullptr}};
-  if (leg.rtp) {
-    j["rtp"] = RtpToJson(*leg.rtp);
-  }
-  if (leg.quality) {
-    j["quality"] = QualityToJson(*leg.quality);
-  }
-  return j;
+  return json{{"name", leg.name},
+              {"from", leg.from},
+              {"to", leg.to},
+              {"spectrum", leg.spectrum},
+              {"level", leg.level},
+              {"rtp", leg.rtp ? RtpToJson(*leg.rtp) : json(nullptr)},
+              {"quality", leg.quality ? QualityToJson(*leg.quality) : json(nullptr)},
+              {"holds", ListToJson(leg.holds, HoldToJson)}};
 }
 
 RecordLeg LegFromJson(const json& j) {
@@ -86,17 +205,28 @@ RecordLeg LegFromJson(const json& j) {
   if (!j.at("quality").is_null()) {
     leg.quality = QualityFromJson(j.at("quality"));
   }
+  leg.holds = ListFromJson<RecordHold>(j.at("holds"), HoldFromJson);
   return leg;
 }
 
 json FindingToJson(const RecordFinding& finding) {
-  return json{{"kind", finding.kind}, {"leg", finding.leg}, {"at", finding.at}, {"seconds", finding.seconds},
-              {"text", finding.text}};
+  return json{{"kind", finding.kind},   {"severity", finding.severity}, {"leg", finding.leg},
+              {"at", finding.at},       {"seconds", finding.seconds},   {"count", finding.count},
+              {"peak", finding.peak},   {"more", finding.more},         {"text", finding.text}};
 }
 
 RecordFinding FindingFromJson(const json& j) {
-  return RecordFinding{j.at("kind").get<std::string>(), j.at("leg").get<std::string>(), j.at("at").get<double>(),
-                       j.at("seconds").get<double>(), j.at("text").get<std::string>()};
+  RecordFinding finding;
+  finding.kind = j.at("kind").get<std::string>();
+  finding.severity = j.at("severity").get<std::string>();
+  finding.leg = j.at("leg").get<std::string>();
+  finding.at = j.at("at").get<double>();
+  finding.seconds = j.at("seconds").get<double>();
+  finding.count = j.at("count").get<std::uint64_t>();
+  finding.peak = j.at("peak").get<double>();
+  finding.more = j.at("more").get<std::uint64_t>();
+  finding.text = j.at("text").get<std::string>();
+  return finding;
 }
 
 json SipToJson(const RecordSip& sip) {
@@ -117,15 +247,6 @@ RecordPictures PicturesFromJson(const json& j) {
   return RecordPictures{j.at("report").get<std::string>(),  j.at("spectrum").get<std::string>(),
                         j.at("level").get<std::string>(),   j.at("contact").get<std::string>(),
                         j.at("thumbnail").get<std::string>(), j.at("record").get<std::string>()};
-}
-
-template <typename T, typename F>
-json ListToJson(const std::vector<T>& items, F each) {
-  json list = json::array();
-  for (const T& item : items) {
-    list.push_back(each(item));
-  }
-  return list;
 }
 
 }  // namespace
@@ -174,6 +295,9 @@ nlohmann::ordered_json RecordToJson(const RenderRecord& r) {
   j["sip"] = r.sip ? SipToJson(*r.sip) : json(nullptr);
   j["legs"] = ListToJson(r.legs, LegToJson);
   j["findings"] = ListToJson(r.findings, FindingToJson);
+  j["verdict"] = r.verdict;
+  j["verdict_by"] = Optional(r.verdictBy);
+  j["holds"] = ListToJson(r.holds, HoldToJson);
   j["quality"] = r.quality ? QualityToJson(*r.quality) : json(nullptr);
   j["summary"] = r.summary;
   j["settings"] = r.settings;
@@ -222,12 +346,21 @@ bool RecordFromJson(const nlohmann::ordered_json& j, RenderRecord* record, std::
     if (!j.at("sip").is_null()) {
       r.sip = SipFromJson(j.at("sip"));
     }
-    for (const json& leg : j.at("legs")) {
-      r.legs.push_back(LegFromJson(leg));
+    r.legs = ListFromJson<RecordLeg>(j.at("legs"), LegFromJson);
+    r.findings = ListFromJson<RecordFinding>(j.at("findings"), FindingFromJson);
+    r.verdict = j.at("verdict").get<std::string>();
+    r.verdictBy = OptionalOf<std::size_t>(j.at("verdict_by"));
+    if (!OneOf(r.verdict, {"good", "degraded", "broken"}) || (r.verdictBy && *r.verdictBy >= r.findings.size())) {
+      *error = "no verdict of its findings";
+      return false;
     }
-    for (const json& finding : j.at("findings")) {
-      r.findings.push_back(FindingFromJson(finding));
+    for (const RecordFinding& finding : r.findings) {
+      if (!OneOf(finding.severity, {"info", "warning", "fault"})) {
+        *error = "a finding of no severity";
+        return false;
+      }
     }
+    r.holds = ListFromJson<RecordHold>(j.at("holds"), HoldFromJson);
     if (!j.at("quality").is_null()) {
       r.quality = QualityFromJson(j.at("quality"));
     }

@@ -1,6 +1,7 @@
 // A render record as JSON, one object: the form of NAME.json beside an
-// item's pictures and of each line of --json. Levels of silence
-// (-infinity dBFS) and a silent item's dominant frequency are null.
+// item's pictures and of each line of --json (docs/spectrum-render.md
+// lists its fields). Levels of silence (-infinity dBFS), a silent item's
+// dominant frequency and every other figure an item lacks are null.
 #pragma once
 
 #include <string>

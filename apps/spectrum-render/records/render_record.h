@@ -5,6 +5,7 @@
 // from, and that is kept beside the item's pictures as NAME.json.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,37 @@
 
 // The version of the record's JSON form; a reader refuses records of
 // another version.
-constexpr int kRenderRecordSchema = 1;
+constexpr int kRenderRecordSchema = 2;
+
+// An RTCP XR VoIP metrics block about a stream (RFC 3611 4.7), the last
+// one its receiver sent. What the block marks unavailable is none.
+struct RecordVoip {
+  double lossRate = 0.0;      // fraction of packets lost, 0 to 1
+  double discardRate = 0.0;   // fraction discarded by the jitter buffer, 0 to 1
+  double burstDensity = 0.0;  // fraction lost or discarded within bursts, 0 to 1
+  double gapDensity = 0.0;    // the same between bursts
+  double roundTripMs = 0.0;
+  double endSystemDelayMs = 0.0;
+  std::optional<int> signalDb;  // dBm0
+  std::optional<int> noiseDb;   // dBm0
+  std::optional<int> rFactor;   // 0 to 100
+  std::optional<double> mosLq;  // 1 to 5
+  std::optional<double> mosCq;
+};
+
+// What RTCP said of a stream: its source's sender reports, its
+// receiver's report blocks on it, and the round trip measured from them.
+struct RecordRtcp {
+  std::uint64_t senderReports = 0;
+  std::uint64_t reportBlocks = 0;
+  double fractionLost = 0.0;        // the largest reported, 0 to 1
+  std::int64_t cumulativeLost = 0;  // the last reported
+  double jitterMs = 0.0;            // the last reported interarrival jitter
+  double jitterMaxMs = 0.0;         // the largest reported
+  std::optional<double> roundTripMs;  // the mean of those measured; none when none was
+  std::uint64_t roundTrips = 0;       // how many were measured
+  std::optional<RecordVoip> voip;
+};
 
 // An RTP stream's figures as docs/rtp.md defines them.
 struct RecordRtp {
@@ -26,10 +57,22 @@ struct RecordRtp {
   std::uint64_t duplicated = 0;
   std::uint64_t reordered = 0;   // taken after a later one
   std::uint64_t restarts = 0;    // sequence runs after the first
-  double jitterMs = 0.0;         // the interarrival estimate at the last packet
+  double jitterPeakMs = 0.0;     // the largest interarrival jitter estimate over the stream
+  double jitterMeanMs = 0.0;     // the estimate's mean over the stream's packets
+  double maxDeltaMs = 0.0;       // the largest gap between successive arrivals
   double seconds = 0.0;          // first to last arrival
   std::string dtmf;              // the digits sent, in order
   bool audioCaptured = true;     // false: the capture kept the headers alone
+  std::optional<RecordRtcp> rtcp;  // none: no RTCP about it was captured
+};
+
+// A span in which one side's session description held the call, on the
+// item's axis.
+struct RecordHold {
+  double at = 0.0;                // seconds from the item's start
+  std::optional<double> seconds;  // how long; none when it was held to the end
+  std::string by;                 // "caller" or "callee": the side whose offer held it
+  std::string how;                // "sendonly", "recvonly", "inactive", "0.0.0.0", "port 0"
 };
 
 // A speech quality estimate: the transmission rating R (0 to 100) and the
@@ -48,15 +91,20 @@ struct RecordLeg {
   std::string level;
   std::optional<RecordRtp> rtp;
   std::optional<RecordQuality> quality;
+  std::vector<RecordHold> holds;  // those its sending side asked for
 };
 
 // Something found in the item worth a person's look, and where.
 struct RecordFinding {
-  std::string kind;      // a short key, such as "dropout" or "clipping"
+  std::string kind;      // a short key, such as "loss" or "clipping"
   std::string leg;       // the leg it is on; empty for the whole item
   double at = 0.0;       // seconds from the item's start
   double seconds = 0.0;  // how long it lasts; 0 for an instant
   std::string text;      // one line for a person
+  std::string severity = "info";  // "info", "warning" or "fault"
+  std::uint64_t count = 0;  // what its episode counted (packets lost or late, clipped runs, ...)
+  double peak = 0.0;        // its episode's worst (the longest run missing, the highest jitter in ms, ...)
+  std::uint64_t more = 0;   // further episodes of its kind on its leg, less bad, not listed
 };
 
 // A call's signalling facts.
@@ -112,6 +160,11 @@ struct RenderRecord {
   std::optional<RecordSip> sip;  // a call
   std::vector<RecordLeg> legs;
   std::vector<RecordFinding> findings;
+  // Of a rendered item: "good", "degraded" or "broken", and the index
+  // among `findings` of the finding that decides it (none for a good one).
+  std::string verdict = "good";
+  std::optional<std::size_t> verdictBy;
+  std::vector<RecordHold> holds;  // every hold of a call, in time order
   std::optional<RecordQuality> quality;  // the worst of its legs', or its own
 
   std::string summary;  // the summary line, as printed

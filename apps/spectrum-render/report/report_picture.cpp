@@ -17,6 +17,8 @@
 #include "apps/common/png_image.h"
 #include "apps/spectrum-render/report/drawing_turn.h"
 #include "apps/spectrum-render/report/report_drawing.h"
+#include "apps/spectrum-render/report/report_findings.h"
+#include "apps/spectrum-render/report/report_marks.h"
 #include "apps/spectrum-render/report/report_network.h"
 #include "apps/spectrum-render/report/report_thumbnail.h"
 
@@ -412,39 +414,6 @@ int ViewsHeight(const ReportLeg& leg) {
   return height + (leg.note.empty() ? 0 : 16);
 }
 
-// The report's events: a dashed line through every band, its label in one
-// of two lines above the bands (left out where both are taken there).
-void DrawMarks(cairo_t* cr, const ReportContent& content, const ReportGeometry& g, double seconds) {
-  const double top = g.marksTop + 20;
-  const double bottom = g.legs.back().bottom;
-  double lineEnds[2] = {-1e9, -1e9};
-  const double dashes[] = {6.0, 3.0};
-  std::vector<ReportMark> marks = content.marks;
-  std::stable_sort(marks.begin(), marks.end(), [](const ReportMark& a, const ReportMark& b) { return a.at < b.at; });
-  for (const ReportMark& mark : marks) {
-    if (mark.at < 0.0 || mark.at > seconds) {
-      continue;
-    }
-    const double x = std::round(XOfTime(mark.at, seconds)) + 0.5;
-    SetColour(cr, kEventColour);
-    cairo_set_dash(cr, dashes, 2, 0);
-    cairo_move_to(cr, x, top);
-    cairo_line_to(cr, x, bottom);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-    const double advance = TextAdvance(cr, mark.label, 11);
-    const double left = std::clamp(x - advance / 2, 4.0, L::kWidth - 4 - advance);
-    for (int line = 0; line < 2; ++line) {
-      if (left > lineEnds[line] + 6) {
-        SetColour(cr, kEventColour);
-        Text(cr, left, g.marksTop + 16 * line, mark.label, 11);
-        lineEnds[line] = left + advance;
-        break;
-      }
-    }
-  }
-}
-
 // One leg's band: its name line (with several legs), its figures, its
 // panels and its live views.
 void DrawLeg(cairo_t* cr, const ReportLeg& leg, PanelPixels& spectrogram, const ReportLegGeometry& g, const Axis& axis,
@@ -472,14 +441,6 @@ void DrawLeg(cairo_t* cr, const ReportLeg& leg, PanelPixels& spectrogram, const 
   if (!leg.note.empty()) {
     SetColour(cr, kClipColour);
     Text(cr, L::kViewsLeft, y, leg.note, 11);
-  }
-}
-
-void DrawFindings(cairo_t* cr, const std::vector<std::string>& findings, int top) {
-  SetColour(cr, kInk);
-  Text(cr, 16, top, "findings", 13, Align::Left, true);
-  for (std::size_t i = 0; i < findings.size(); ++i) {
-    Text(cr, 28, top + 20 + 17 * static_cast<double>(i), findings[i], 12);
   }
 }
 
@@ -512,7 +473,7 @@ ReportGeometry LayOutReport(const ReportContent& content) {
   g.height = g.spectrumTop + L::kSpectrumHeight + 60;
   if (!content.findings.empty()) {
     g.findingsTop = g.height - 6;
-    g.height = g.findingsTop + 20 + 17 * static_cast<int>(content.findings.size()) + 16;
+    g.height = g.findingsTop + L::kFindingsHeight;
   }
   return g;
 }
@@ -558,10 +519,11 @@ cairo_surface_t* DrawReport(const ReportContent& content, const ReportGeometry& 
   for (std::size_t i = 0; i < content.legs.size(); ++i) {
     DrawLeg(cr, content.legs[i], spectrograms[i], g.legs[i], axis, content.legs.size() > 1);
   }
+  DrawSpans(cr, content, g, axis.seconds);
   DrawMarks(cr, content, g, axis.seconds);
   DrawSpectrum(cr, content.legs, g.spectrumTop);
   if (!content.findings.empty()) {
-    DrawFindings(cr, content.findings, g.findingsTop);
+    DrawFindings(cr, content, g.findingsTop);
   }
   cairo_destroy(cr);
   cairo_surface_flush(surface);

@@ -9,7 +9,10 @@
 // them. Events of the whole report (a call's SIP messages, say) are marked
 // across every band. At the bottom the average spectrum of each leg (with
 // the peak hold and the dominant frequency for a single leg), then the
-// findings as lines. Drawn with Cairo.
+// findings as lines, the most severe first, each after its severity, in a
+// block of a fixed number of lines whatever how many there are. Spans of
+// the axis (a call on hold) are shaded across every band. Drawn with
+// Cairo.
 //
 // A single input builds a one-leg content:
 //
@@ -25,15 +28,18 @@
 // A call adds a leg for each direction, each with its own analysis,
 // timeline and views and its offset from the call's start, sets
 // `seconds` to the call's span, puts "From -> To", the Call-ID and the
-// like into `header`, its SIP events into `marks` and what was found into
-// `findings`.
+// like into `header`, its SIP events into `marks`, its holds into `spans`,
+// what was found into `findings` and its verdict into `verdict`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "apps/spectrum-render/report/file_analysis.h"
+#include "media/call/finding.h"
+#include "media/call/verdict.h"
 #include "media/rtp/rtp_timeline.h"
 
 // A window's pixels, row-major 0x00BBGGRR.
@@ -62,6 +68,27 @@ struct ReportMark {
   std::string label;
 };
 
+// A span of the time axis shaded across every band, its label at its
+// start in each band: a call on hold.
+struct ReportSpan {
+  double at = 0.0;        // seconds from the report's time zero
+  double seconds = -1.0;  // below 0: to the axis's end
+  std::string label;      // "hold"
+};
+
+// A finding as the report lists it.
+struct ReportFinding {
+  Severity severity = Severity::Info;
+  double at = 0.0;   // orders those of one severity
+  std::string line;  // "0:12.3 one-way audio: ..."
+};
+
+// What the findings add up to, said beside their heading.
+struct ReportVerdict {
+  Verdict verdict = Verdict::Good;
+  std::string text;  // "broken: one-way audio at 0:12.3 (bob → alice)"
+};
+
 struct ReportContent {
   std::string title;                // the input's or the call's name
   std::string subtitle;             // a one-leg report's duration, rate, form, settings
@@ -70,7 +97,9 @@ struct ReportContent {
   double timeZero = 0.0;            // the time the axis labels at its origin
   double seconds = 0.0;             // the axis span; 0: up to the end of the leg that ends last
   std::vector<ReportMark> marks;
-  std::vector<std::string> findings;  // listed under the spectrum panel
+  std::vector<ReportSpan> spans;
+  std::vector<ReportFinding> findings;  // listed under the spectrum panel
+  ReportVerdict verdict;                // said when there are findings
 };
 
 // Report geometry, for those who read the picture back. The constants are
@@ -114,6 +143,16 @@ struct ReportLayout {
   static constexpr std::uint32_t kRmsTrace = 0x1A80E6;
   static constexpr std::uint32_t kPeakTrace = 0xC76B33;
   static constexpr std::uint32_t kEventMark = 0x10B010;
+  // The findings' block, under the spectrum panel when there are any:
+  // its heading and this many lines, each a finding, or when there are
+  // more, one fewer and a line of how many more; the report is of the same
+  // height however many there are. Each finding's line starts with a dot
+  // of its severity's colour.
+  static constexpr int kFindingLines = 13;
+  static constexpr int kFindingsHeight = 20 + 17 * kFindingLines + 16;
+  static constexpr std::uint32_t kFaultMark = 0x1A1AD0;
+  static constexpr std::uint32_t kWarningMark = 0x0A8CE0;
+  static constexpr std::uint32_t kInfoMark = 0x99806B;
 };
 
 // Where one leg's panels are.
@@ -131,6 +170,11 @@ struct ReportGeometry {
   int spectrumTop = 0;
   int findingsTop = 0;  // 0 without findings
 };
+
+// The findings the report lists, in the order it lists them: the most
+// severe first, those of one severity by time, no more than its block's
+// lines take; *more says how many are left out.
+std::vector<ReportFinding> ListedFindings(const std::vector<ReportFinding>& findings, std::size_t* more);
 
 // Where the panels of the content's report are.
 ReportGeometry LayOutReport(const ReportContent& content);
