@@ -39,46 +39,16 @@ RunResult RunRender(const std::string& arguments) {
   return RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
 }
 
-// A capture being written: frames in any order, sorted by time at the end.
-class CaptureBuilder {
- public:
-  void Udp(double time, const Address& from, const Address& to, const std::string& text) {
-    frames_.push_back({time, UdpFrame(Framing::Ethernet, from, to, Bytes(text))});
-  }
-  void Tcp(double time, const Address& from, const Address& to, std::uint32_t sequence, const std::string& text,
-           std::uint8_t flags = 0) {
-    frames_.push_back({time, TcpFrame(from, to, sequence, flags, text)});
-  }
-  void Rtp(const Address& from, const Address& to, std::uint32_t ssrc, double start, int count,
-           std::uint8_t payloadType = 0, const std::vector<std::uint8_t>* audio = nullptr,
-           const std::vector<int>& lost = {}) {
-    AddRtp(from, to, ssrc, start, count, &frames_, payloadType, audio, lost);
-  }
-  std::string Write(const std::string& path) {
-    std::stable_sort(frames_.begin(), frames_.end(),
-                     [](const CapturedFrame& a, const CapturedFrame& b) { return a.time < b.time; });
-    EXPECT_TRUE(WriteCapture(path, DLT_EN10MB, frames_));
-    return path;
-  }
-
- private:
-  std::vector<CapturedFrame> frames_;
-};
-
 // Alice calls Bob: INVITE with her offer, 100, 180, 200 with his answer,
 // ACK, RTP both ways (Bob's only when `bobSends`), then Bob hangs up.
 void AddCall(CaptureBuilder& capture, const Dialog& dialog, double t, bool bobSends, std::uint32_t ssrc) {
-  capture.Udp(t, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
-  capture.Udp(t + 0.01, kBobSip, kAliceSip, Response(dialog, "100 Trying", 1, "INVITE", true, "", false));
-  capture.Udp(t + 0.2, kBobSip, kAliceSip, Response(dialog, "180 Ringing", 1, "INVITE"));
-  capture.Udp(t + 1.0, kBobSip, kAliceSip, Response(dialog, "200 OK", 1, "INVITE", true, Sdp(kBobMedia)));
-  capture.Udp(t + 1.01, kAliceSip, kBobSip, Request(dialog, "ACK", 1));
+  SipCallWriter call(capture, dialog, kAliceSip, kBobSip);
+  call.Setup(t, Sdp(kAliceMedia), Sdp(kBobMedia));
   capture.Rtp(kAliceMedia, kBobMedia, ssrc, t + 1.05, 50);
   if (bobSends) {
     capture.Rtp(kBobMedia, kAliceMedia, ssrc + 1, t + 1.06, 50);
   }
-  capture.Udp(t + 3.0, kBobSip, kAliceSip, Request(dialog, "BYE", 1, false));
-  capture.Udp(t + 3.01, kAliceSip, kBobSip, Response(dialog, "200 OK", 1, "BYE", false));
+  call.Bye(t + 3.0, false);
 }
 
 CaptureCalls Read(const std::string& path) {
