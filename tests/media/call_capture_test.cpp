@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ void AddCall(CaptureBuilder& capture, const Dialog& dialog, double t, bool bobSe
     capture.Rtp(kBobMedia, kAliceMedia, ssrc + 1, t + 1.06, 50);
   }
   call.Bye(t + 3.0, false);
+}
+
+void ExpectHolds(const SipDialog& call, const std::vector<HoldSpan>& expected) {
+  ASSERT_EQ(expected.size(), call.holds.size()) << call.callId;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(expected[i].start, call.holds[i].start, 1e-6) << i;
+    EXPECT_NEAR(expected[i].end, call.holds[i].end, 1e-6) << i;
+    EXPECT_EQ(expected[i].byCaller, call.holds[i].byCaller) << i;
+    EXPECT_EQ(expected[i].how, call.holds[i].how) << i;
+  }
 }
 
 CaptureCalls Read(const std::string& path) {
@@ -206,6 +217,97 @@ TEST(CaptureCalls, HoldResumeAndAnAddressAddedByAReInvite) {
   EXPECT_EQ("10.0.0.2-6002", EndpointName(model.legs[1].stream->key.destination));
   EXPECT_EQ("Alice → bob (2)", model.legs[1].name);
   EXPECT_EQ(0x2001u, Ssrc(calls, Streams(model)[2]));
+  // Alice's hold ends with her answer to Bob's offer; her next two holds
+  // are one span, to the end.
+  ExpectHolds(call, {{2.0, 2.51, true, "sendonly"}, {2.8, -1.0, true, "0.0.0.0"}});
+}
+
+struct HoldCase {
+  const char* name;
+  // The call's offer and answer descriptions after Alice's INVITE at 0 s,
+  // answered at 1 s: re-INVITEs from 2 s, before Bob's BYE at 3 s.
+  std::string answer;
+  std::function<void(SipCallWriter&)> reInvites;
+  std::vector<HoldSpan> holds;
+  std::vector<std::string> names;  // of the re-INVITEs, in order
+};
+
+TEST(CaptureCalls, HoldSpansOfEachSideFromItsOffersAndAnswers) {
+  const Address alicePortZero = Ipv4(10, 0, 0, 1, 0);
+  const Address bobPortZero = Ipv4(10, 0, 0, 2, 0);
+  const std::vector<HoldCase> cases{
+      {"held by sendonly, then resumed", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, true, Sdp(kAliceMedia, "sendonly"), Sdp(kBobMedia, "recvonly"));
+         call.ReInvite(2.5, true, Sdp(kAliceMedia, "sendrecv"), Sdp(kBobMedia));
+       },
+       {{2.0, 2.5, true, "sendonly"}},
+       {"re-INVITE (hold)", "re-INVITE (resume)"}},
+      {"held by the callee's 0.0.0.0 to the end", Sdp(kBobMedia),
+       [](SipCallWriter& call) { call.ReInvite(2.0, false, Sdp(kBobMedia, "", "0.0.0.0"), Sdp(kAliceMedia)); },
+       {{2.0, -1.0, false, "0.0.0.0"}},
+       {"re-INVITE (hold)"}},
+      {"inactive, answered inactive", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, true, Sdp(kAliceMedia, "inactive"), Sdp(kBobMedia, "inactive"));
+         call.ReInvite(2.6, true, Sdp(kAliceMedia), Sdp(kBobMedia));
+       },
+       {{2.0, 2.6, true, "inactive"}},
+       {"re-INVITE (hold)", "re-INVITE (resume)"}},
+      {"port 0, answered port 0", Sdp(kBobMedia),
+       [&](SipCallWriter& call) { call.ReInvite(2.0, true, Sdp(alicePortZero), Sdp(bobPortZero)); },
+       {{2.0, -1.0, true, "port 0"}},
+       {"re-INVITE (hold)"}},
+      {"the callee offers to receive only", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, false, Sdp(kBobMedia, "recvonly"), Sdp(kAliceMedia, "sendonly"));
+       },
+       {{2.0, -1.0, false, "recvonly"}},
+       {"re-INVITE (hold)"}},
+      {"an answer that holds", Sdp(kBobMedia, "sendonly"), [](SipCallWriter&) {}, {{1.0, -1.0, false, "sendonly"}},
+       {}},
+      // Bob refreshes the session as Alice's hold leaves it, then holds
+      // too; each side's resume ends its own span alone.
+      {"both sides", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, true, Sdp(kAliceMedia, "sendonly"), Sdp(kBobMedia, "recvonly"));
+         call.ReInvite(2.2, false, Sdp(kBobMedia, "recvonly"), Sdp(kAliceMedia, "sendonly"));
+         call.ReInvite(2.4, false, Sdp(kBobMedia, "inactive"), Sdp(kAliceMedia, "inactive"));
+         call.ReInvite(2.6, true, Sdp(kAliceMedia), Sdp(kBobMedia, "inactive"));
+         call.ReInvite(2.8, false, Sdp(kBobMedia), Sdp(kAliceMedia));
+       },
+       {{2.0, 2.6, true, "sendonly"}, {2.4, 2.8, false, "inactive"}},
+       {"re-INVITE (hold)", "re-INVITE", "re-INVITE (hold)", "re-INVITE (resume)", "re-INVITE (resume)"}},
+      // The held side asks to resume; the holder's answer keeps the hold.
+      {"a resume refused", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, true, Sdp(kAliceMedia, "sendonly"), Sdp(kBobMedia, "recvonly"));
+         call.ReInvite(2.4, false, Sdp(kBobMedia), Sdp(kAliceMedia, "sendonly"));
+       },
+       {{2.0, -1.0, true, "sendonly"}},
+       {"re-INVITE (hold)", "re-INVITE (resume)"}},
+  };
+  const std::string folder = Folder("hold_spans");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const HoldCase& c = cases[i];
+    CaptureBuilder capture;
+    SipCallWriter call(capture, Dialog{"spans@example.com"}, kAliceSip, kBobSip);
+    call.Setup(0.0, Sdp(kAliceMedia), c.answer);
+    c.reInvites(call);
+    call.Bye(3.0, false);
+    const CaptureCalls calls = Read(capture.Write(folder + "/" + std::to_string(i) + ".pcap"));
+    ASSERT_EQ(1u, calls.calls.size()) << c.name;
+    const SipDialog& dialog = *calls.calls[0].dialog;
+    std::vector<std::string> names;
+    for (const SipEvent& event : dialog.events) {
+      if (event.what.compare(0, 9, "re-INVITE") == 0) {
+        names.push_back(event.what);
+      }
+    }
+    EXPECT_EQ(c.names, names) << c.name;
+    SCOPED_TRACE(c.name);
+    ExpectHolds(dialog, c.holds);
+  }
 }
 
 TEST(CaptureCalls, ACalleeThatNeverSendsIsALegWithoutAStream) {
