@@ -503,6 +503,136 @@ TEST(CaptureCalls, StreamsSentBeforeTheirAddressWasOfferedJoinTheCall) {
   EXPECT_TRUE(calls.Unmatched().empty());
 }
 
+// --- media behind NAT ---------------------------------------------------------
+
+// Bob's phone behind NAT: his description names its private address, and
+// his RTP comes from the NAT's public one, where Alice's is latched.
+const Address kBobPrivate = Ipv4(192, 168, 77, 20, 50000);
+const Address kBobPublic = Ipv4(10, 0, 0, 20, 50000);
+
+struct Sent {
+  Address from;
+  Address to;
+  std::uint32_t ssrc;
+  double start;
+};
+
+// "10.0.0.1-4000", as EndpointName names an endpoint.
+std::string NameOf(const Address& address) { return HostOf(address) + "-" + std::to_string(address.port); }
+
+std::vector<std::string> Names(const std::vector<Endpoint>& endpoints) {
+  std::vector<std::string> names;
+  for (const Endpoint& endpoint : endpoints) {
+    names.push_back(EndpointName(endpoint));
+  }
+  return names;
+}
+
+// Each leg of the call by its name and its stream's SSRC, "-" for none.
+std::vector<std::string> LegSsrcs(const Call& call) {
+  std::vector<std::string> legs;
+  for (const Leg& leg : call.legs) {
+    legs.push_back(leg.name + " " + (leg.stream ? std::to_string(leg.stream->key.ssrc) : "-"));
+  }
+  return legs;
+}
+
+// Alice calls Bob with the offers given; the RTP given, 20 packets each;
+// Bob hangs up at `start` + 3 s.
+void AddNatCall(CaptureBuilder& capture, const std::string& callId, double start, const Address& aliceOffer,
+                const Address& bobOffer, const std::vector<Sent>& rtp) {
+  SipCallWriter call(capture, Dialog{callId}, kAliceSip, kBobSip);
+  call.Setup(start, Sdp(aliceOffer), Sdp(bobOffer));
+  for (const Sent& sent : rtp) {
+    capture.Rtp(sent.from, sent.to, sent.ssrc, start + sent.start, 20);
+  }
+  call.Bye(start + 3.0, false);
+}
+
+TEST(CaptureCalls, MediaBehindNatIsPairedToItsCall) {
+  struct NatCase {
+    const char* name;
+    Address aliceOffer;
+    Address bobOffer;
+    std::vector<Sent> rtp;
+    std::vector<std::string> legs;
+  };
+  const Address alicePrivate = Ipv4(192, 168, 1, 10, 4000);
+  const Address alicePublic = Ipv4(10, 9, 9, 9, 4000);
+  const std::vector<NatCase> cases{
+      {"the callee behind NAT",
+       kAliceMedia,
+       kBobPrivate,
+       {{kBobPublic, kAliceMedia, 2, 1.05}, {kAliceMedia, kBobPublic, 1, 1.1}},
+       {"Alice → bob 1", "bob → Alice 2"}},
+      {"the caller behind NAT",
+       alicePrivate,
+       kBobMedia,
+       {{alicePublic, kBobMedia, 1, 1.05}, {kBobMedia, alicePublic, 2, 1.1}},
+       {"Alice → bob 1", "bob → Alice 2"}},
+      // The callee's audio not captured: the latched stream is Alice's by
+      // the port Bob offered and the address she offered.
+      {"only the latched direction", kAliceMedia, kBobPrivate, {{kAliceMedia, kBobPublic, 1, 1.1}},
+       {"Alice → bob 1", "bob → Alice -"}},
+      // Sent to the offered address until Bob's first packet came.
+      {"latched after the offered address",
+       kAliceMedia,
+       kBobPrivate,
+       {{kAliceMedia, kBobPrivate, 1, 1.05}, {kBobPublic, kAliceMedia, 2, 1.5}, {kAliceMedia, kBobPublic, 1, 1.5}},
+       {"Alice → bob 1", "Alice → bob (2) 1", "bob → Alice 2"}},
+      // Bob's second stream from his public address, to Alice's port at
+      // an address she never offered.
+      {"from where a latched leg reached",
+       kAliceMedia,
+       kBobPrivate,
+       {{kBobPublic, kAliceMedia, 2, 1.05}, {kAliceMedia, kBobPublic, 1, 1.1}, {kBobPublic, Ipv4(10, 0, 0, 9, 4000), 3, 1.5}},
+       {"Alice → bob 1", "bob → Alice 2", "bob → Alice (2) 3"}},
+  };
+  const std::string folder = Folder("nat");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const NatCase& c = cases[i];
+    CaptureBuilder capture;
+    AddNatCall(capture, "nat@example.com", 0.0, c.aliceOffer, c.bobOffer, c.rtp);
+    const CaptureCalls calls = Read(capture.Write(folder + "/" + std::to_string(i) + ".pcap"));
+    ASSERT_EQ(1u, calls.calls.size()) << c.name;
+    EXPECT_EQ(c.legs, LegSsrcs(calls.calls[0])) << c.name;
+    EXPECT_TRUE(calls.Unmatched().empty()) << c.name;
+    // The descriptions' addresses stay as they said, for the findings to
+    // set beside the legs'.
+    const SipDialog& dialog = *calls.calls[0].dialog;
+    EXPECT_EQ(std::vector<std::string>({NameOf(c.aliceOffer)}), Names(dialog.caller.media)) << c.name;
+    EXPECT_EQ(std::vector<std::string>({NameOf(c.bobOffer)}), Names(dialog.callee.media)) << c.name;
+  }
+}
+
+TEST(CaptureCalls, MediaBehindNatThatCouldBeOfTwoCallsStaysUnmatched) {
+  // Two calls at once whose descriptions name the same addresses: Bob's
+  // stream of each is the call's whose offer came last before it, but
+  // Alice's latched stream could answer either.
+  CaptureBuilder capture;
+  AddNatCall(capture, "one@example.com", 0.0, kAliceMedia, kBobPrivate, {{kBobPublic, kAliceMedia, 2, 1.05}});
+  AddNatCall(capture, "two@example.com", 1.5, kAliceMedia, kBobPrivate, {{kBobPublic, kAliceMedia, 4, 1.05}});
+  capture.Rtp(kAliceMedia, kBobPublic, 1, 2.6, 20);  // while both go on
+  const CaptureCalls calls = Read(capture.Write(Folder("nat_two") + "/two.pcap"));
+  ASSERT_EQ(2u, calls.calls.size());
+  EXPECT_EQ(std::vector<std::string>({"Alice → bob -", "bob → Alice 2"}), LegSsrcs(calls.calls[0]));
+  EXPECT_EQ(std::vector<std::string>({"Alice → bob -", "bob → Alice 4"}), LegSsrcs(calls.calls[1]));
+  ASSERT_EQ(1u, calls.Unmatched().size());
+  EXPECT_EQ(1u, calls.scan.streams[calls.Unmatched()[0]].key.ssrc);
+  // One after the other, the same phones' streams each go to the call
+  // they ran in.
+  CaptureBuilder later;
+  AddNatCall(later, "first@example.com", 0.0, kAliceMedia, kBobPrivate,
+             {{kBobPublic, kAliceMedia, 2, 1.05}, {kAliceMedia, kBobPublic, 1, 1.1}});
+  AddNatCall(later, "second@example.com", 5.0, kAliceMedia, kBobPrivate,
+             {{kBobPublic, kAliceMedia, 4, 1.05}, {kAliceMedia, kBobPublic, 3, 1.1}});
+  const CaptureCalls sequential = Read(later.Write(Folder("nat_sequential") + "/sequential.pcap"));
+  ASSERT_EQ(2u, sequential.calls.size());
+  EXPECT_EQ(std::vector<std::string>({"Alice → bob 1", "bob → Alice 2"}), LegSsrcs(sequential.calls[0]));
+  EXPECT_EQ(std::vector<std::string>({"Alice → bob 3", "bob → Alice 4"}), LegSsrcs(sequential.calls[1]));
+  EXPECT_TRUE(sequential.Unmatched().empty());
+}
+
 TEST(CaptureCalls, SipOverTcpSplitAcrossSegmentsAndSharingThem) {
   CaptureBuilder capture;
   const Dialog dialog{"tcp@example.com"};
