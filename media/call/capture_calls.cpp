@@ -1,7 +1,11 @@
 #include "media/call/capture_calls.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <set>
+#include <tuple>
+#include <utility>
 
 #include "media/rtp/capture_observer.h"
 #include "media/rtp/rtcp_packet.h"
@@ -107,10 +111,171 @@ class CallObserver : public CaptureObserver {
   std::string firstError_;
 };
 
-// A call of a dialog and the streams sent to its sides' offers: the
-// caller's (sent to the callee's addresses) first, then the callee's, a
-// side that sent none one leg without a stream.
-Call CallOfDialog(const SipDialog& dialog, const CaptureScan& scan, const std::vector<std::size_t> (&sides)[2]) {
+// Where a stream was placed: the call (by its dialog's index) and the
+// side that sent it, or none.
+struct Placement {
+  int call = -1;
+  int side = 0;          // 0: the caller's, sent to the callee
+  bool latched = false;  // placed as the reverse of a stream placed by its offer
+};
+
+// The legs of the dialogs' calls among the scan's streams. A stream is
+// first a leg of the call whose side offered the address it was sent to.
+// Then, as NAT and symmetric RTP leave media: a stream sent back along
+// such a leg's path (from its destination to its source) is the other
+// side's leg; and one sent to the port a side offered at another address,
+// from the other side's offered address or from where a reversed leg to
+// that side was sent, is the other side's leg. These take only streams
+// of no call, each during its call, and none that could be a leg of two
+// calls or sides.
+class LegMatcher {
+ public:
+  LegMatcher(const std::vector<SipDialog>& dialogs, const std::vector<CaptureStream>& streams)
+      : dialogs_(dialogs), streams_(streams), placed_(streams.size()) {
+    for (std::size_t i = 0; i < dialogs.size(); ++i) {
+      byId_[dialogs[i].callId] = static_cast<int>(i);
+    }
+  }
+
+  // The stream was sent to an address the call's side offered.
+  void Offered(std::size_t stream, const std::string& callId, bool towardsCaller) {
+    const auto call = byId_.find(callId);
+    if (call != byId_.end()) {
+      placed_[stream] = Placement{call->second, towardsCaller ? 1 : 0, false};
+    }
+  }
+
+  // Places the streams left over as NAT leaves them.
+  void Latched() {
+    ends_ = Ends();
+    std::map<std::pair<Endpoint, Endpoint>, std::set<std::pair<int, int>>> paths;
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (placed_[i].call >= 0) {
+        paths[{streams_[i].key.source, streams_[i].key.destination}].insert({placed_[i].call, placed_[i].side});
+      }
+    }
+    std::vector<Placement> reversed = placed_;
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      const auto back = paths.find({streams_[i].key.destination, streams_[i].key.source});
+      if (placed_[i].call < 0 && back != paths.end()) {
+        std::set<std::pair<int, int>> places;
+        for (const auto& [call, side] : back->second) {
+          if (During(i, call)) {
+            places.insert({call, 1 - side});
+          }
+        }
+        reversed[i] = Only(places, true);
+      }
+    }
+    placed_ = reversed;
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (placed_[i].latched) {
+        latchedTo_.insert({placed_[i].call, 1 - placed_[i].side, streams_[i].key.destination});
+      }
+    }
+    offeredPorts_ = OfferedPorts();
+    std::vector<Placement> moved = placed_;
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (placed_[i].call < 0) {
+        moved[i] = Only(PortPlaces(i), false);
+      }
+    }
+    placed_ = moved;
+  }
+
+  // The streams each side of each call sent, the caller's first, in the
+  // capture's order.
+  std::vector<std::array<std::vector<std::size_t>, 2>> Legs() const {
+    std::vector<std::array<std::vector<std::size_t>, 2>> legs(dialogs_.size());
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+      if (placed_[i].call >= 0) {
+        legs[static_cast<std::size_t>(placed_[i].call)][static_cast<std::size_t>(placed_[i].side)].push_back(i);
+      }
+    }
+    return legs;
+  }
+
+ private:
+  static Placement Only(const std::set<std::pair<int, int>>& places, bool latched) {
+    return places.size() == 1 ? Placement{places.begin()->first, places.begin()->second, latched} : Placement{};
+  }
+
+  // Each call's end: its dialog's, or its streams' last packet after it.
+  std::vector<double> Ends() const {
+    std::vector<double> ends;
+    for (const SipDialog& dialog : dialogs_) {
+      ends.push_back(dialog.end);
+    }
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+      if (placed_[i].call >= 0) {
+        double& end = ends[static_cast<std::size_t>(placed_[i].call)];
+        end = std::max(end, streams_[i].last);
+      }
+    }
+    return ends;
+  }
+
+  // Whether the stream ran while the call did.
+  bool During(std::size_t stream, int call) const {
+    return streams_[stream].last >= dialogs_[static_cast<std::size_t>(call)].start &&
+           streams_[stream].first <= ends_[static_cast<std::size_t>(call)];
+  }
+
+  // The calls and sides whose leg the stream would be as sent to the port
+  // the other side offered (at another address: a stream sent to an
+  // offered address was placed by its offer).
+  std::set<std::pair<int, int>> PortPlaces(std::size_t stream) const {
+    const RtpStreamKey& key = streams_[stream].key;
+    std::set<std::pair<int, int>> places;
+    const auto [from, to] = offeredPorts_.equal_range(key.destination.port);
+    for (auto at = from; at != to; ++at) {
+      const auto [call, side] = at->second;
+      const SipDialog& dialog = dialogs_[static_cast<std::size_t>(call)];
+      const CallSide& sender = side == 0 ? dialog.caller : dialog.callee;
+      const bool source = Has(sender.media, key.source) || latchedTo_.count({call, side, key.source}) != 0;
+      if (source && During(stream, call)) {
+        places.insert({call, side});
+      }
+    }
+    return places;
+  }
+
+  // Each port a side offered, and the call and side that would send to it.
+  std::multimap<std::uint16_t, std::pair<int, int>> OfferedPorts() const {
+    std::multimap<std::uint16_t, std::pair<int, int>> ports;
+    for (int call = 0; call < static_cast<int>(dialogs_.size()); ++call) {
+      for (int side = 0; side < 2; ++side) {
+        const SipDialog& dialog = dialogs_[static_cast<std::size_t>(call)];
+        std::set<std::uint16_t> offered;
+        for (const Endpoint& address : side == 0 ? dialog.callee.media : dialog.caller.media) {
+          offered.insert(address.port);
+        }
+        for (const std::uint16_t port : offered) {
+          ports.insert({port, {call, side}});
+        }
+      }
+    }
+    return ports;
+  }
+
+  static bool Has(const std::vector<Endpoint>& addresses, const Endpoint& address) {
+    return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+  }
+
+  const std::vector<SipDialog>& dialogs_;
+  const std::vector<CaptureStream>& streams_;
+  std::map<std::string, int> byId_;
+  std::vector<Placement> placed_;
+  std::vector<double> ends_;
+  // Of each call, a side and the address a reversed leg to it was sent to.
+  std::set<std::tuple<int, int, Endpoint>> latchedTo_;
+  std::multimap<std::uint16_t, std::pair<int, int>> offeredPorts_;
+};
+
+// A call of a dialog and the streams each side sent, the caller's first,
+// a side that sent none one leg without a stream.
+Call CallOfDialog(const SipDialog& dialog, const CaptureScan& scan,
+                  const std::array<std::vector<std::size_t>, 2>& sides) {
   Call call;
   call.from = dialog.from;
   call.to = dialog.to;
@@ -119,12 +284,13 @@ Call CallOfDialog(const SipDialog& dialog, const CaptureScan& scan, const std::v
   call.end = dialog.end;
   for (int side = 0; side < 2; ++side) {
     const CallSide* receiver = side == 0 ? &dialog.callee : &dialog.caller;
-    if (sides[side].empty()) {
+    const std::vector<std::size_t>& sent = sides[static_cast<std::size_t>(side)];
+    if (sent.empty()) {
       Leg silent;
       silent.side = side;
       call.legs.push_back(silent);
     }
-    for (const std::size_t index : sides[side]) {
+    for (const std::size_t index : sent) {
       call.legs.push_back(LegOfStream(scan.streams[index], index + 1, side, &receiver->payloadNames));
     }
   }
@@ -138,16 +304,10 @@ Call CallOfDialog(const SipDialog& dialog, const CaptureScan& scan, const std::v
   return call;
 }
 
-// Each stream's times widened by the RTCP of its key, and the call whose
-// offer it was sent to, in two directions: towards the callee (the
-// caller's) first.
+// Each stream's times widened by the RTCP of its key, and the calls of
+// the dialogs with their legs.
 void MatchLegs(const CallObserver& observer, const std::vector<SipDialog>& dialogs, CaptureCalls* result) {
-  std::map<std::string, std::size_t> byId;
-  for (std::size_t i = 0; i < dialogs.size(); ++i) {
-    byId[dialogs[i].callId] = i;
-  }
-  std::vector<std::vector<std::size_t>> callers(dialogs.size());
-  std::vector<std::vector<std::size_t>> callees(dialogs.size());
+  LegMatcher matcher(dialogs, result->scan.streams);
   for (std::size_t i = 0; i < result->scan.streams.size(); ++i) {
     CaptureStream& scanned = result->scan.streams[i];
     StreamSeen stream;
@@ -163,14 +323,14 @@ void MatchLegs(const CallObserver& observer, const std::vector<SipDialog>& dialo
         stream.callId = *callId;
       }
     }
-    const auto call = byId.find(stream.callId);
-    if (!stream.callId.empty() && call != byId.end()) {
-      (stream.towardsCaller ? callees : callers)[call->second].push_back(i);
+    if (!stream.callId.empty()) {
+      matcher.Offered(i, stream.callId, stream.towardsCaller);
     }
   }
+  matcher.Latched();
+  const std::vector<std::array<std::vector<std::size_t>, 2>> legs = matcher.Legs();
   for (std::size_t c = 0; c < dialogs.size(); ++c) {
-    const std::vector<std::size_t> sides[2] = {callers[c], callees[c]};
-    result->calls.push_back(CallOfDialog(dialogs[c], result->scan, sides));
+    result->calls.push_back(CallOfDialog(dialogs[c], result->scan, legs[c]));
   }
 }
 

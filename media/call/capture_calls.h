@@ -2,8 +2,14 @@
 // over UDP (port 5060, or wherever a datagram begins with a SIP start
 // line) and over TCP (reassembled), the calls it sets up, and each RTP
 // stream matched to the call whose session description offered the
-// address it was sent to. Streams without signalling are paired when a
-// single stream runs each way between the same two addresses and ports.
+// address it was sent to. Media behind NAT is matched as symmetric RTP
+// leaves it: a stream sent back along a matched one's path (to where that
+// one came from) is the call's other direction, and so is one sent to
+// the port a side offered at another address, from the other side's
+// offered address or from where such a reversed stream was sent; a
+// stream that could be of more than one call, or run outside its call,
+// is left of none. Streams without signalling are paired when a single
+// stream runs each way between the same two addresses and ports.
 #pragma once
 
 #include <cstddef>

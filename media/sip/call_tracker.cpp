@@ -6,6 +6,15 @@ namespace {
 
 bool IsInvite(const SipMessage& message) { return message.request && message.method == "INVITE"; }
 
+// The direction the other end of a stream has: sendonly and recvonly
+// swapped.
+SdpDirection Reversed(SdpDirection direction) {
+  if (direction == SdpDirection::SendOnly) {
+    return SdpDirection::ReceiveOnly;
+  }
+  return direction == SdpDirection::ReceiveOnly ? SdpDirection::SendOnly : direction;
+}
+
 }  // namespace
 
 bool CallTracker::FromCaller(const Progress& progress, const SipMessage& message) {
@@ -39,10 +48,14 @@ void CallTracker::Add(const SipMessage& message, const Endpoint& source, const E
   }
   progress.isCall = progress.isCall || IsInvite(message) || (message.request && message.method == "BYE");
   const bool fromCaller = FromCaller(progress, message);
-  const Offer offer = progress.isCall ? TakeSdp(progress, message, fromCaller) : Offer::None;
+  const std::string identity = std::string(fromCaller ? ">" : "<") + message.StartLine() + " " +
+                               std::to_string(message.cseq) + " " + message.cseqMethod;
+  const bool retransmission = !progress.seen.insert(identity).second;
+  const Audio audio = progress.isCall ? TakeSdp(progress, message, fromCaller) : Audio{};
+  const Turn turn = Hold(progress, message, fromCaller, audio, seconds, retransmission);
   SipEvent event;
   event.seconds = seconds;
-  event.what = EventName(progress, message, fromCaller, offer);
+  event.what = EventName(message, turn, retransmission);
   event.fromCaller = fromCaller;
   event.source = source;
   event.destination = destination;
@@ -50,9 +63,9 @@ void CallTracker::Add(const SipMessage& message, const Endpoint& source, const E
   Follow(progress, message, seconds);
 }
 
-CallTracker::Offer CallTracker::TakeSdp(Progress& progress, const SipMessage& message, bool fromCaller) {
+CallTracker::Audio CallTracker::TakeSdp(Progress& progress, const SipMessage& message, bool fromCaller) {
   if (message.contentType != "application/sdp" || message.body.empty()) {
-    return Offer::None;
+    return Audio{};
   }
   SessionDescription description;
   std::string error;
@@ -60,11 +73,11 @@ CallTracker::Offer CallTracker::TakeSdp(Progress& progress, const SipMessage& me
     if (sdpErrors_++ == 0) {
       firstSdpError_ = "SDP of " + message.StartLine() + " of " + message.callId + ": " + error;
     }
-    return Offer::None;
+    return Audio{};
   }
   const SdpMedia* audio = description.Audio();
   if (audio == nullptr) {
-    return Offer::None;
+    return Audio{};
   }
   // A description tells where its sender wants to receive.
   CallSide& side = fromCaller ? progress.call.caller : progress.call.callee;
@@ -83,31 +96,73 @@ CallTracker::Offer CallTracker::TakeSdp(Progress& progress, const SipMessage& me
     }
     offers_[audio->address] = {progress.call.callId, fromCaller};
   }
-  const bool hold =
-      audio->noMedia() || audio->direction == SdpDirection::SendOnly || audio->direction == SdpDirection::Inactive;
-  return hold ? Offer::Hold : Offer::Active;
+  Audio said;
+  said.given = true;
+  said.noMedia = audio->noMedia();
+  said.direction = audio->direction;
+  if (audio->address.port == 0) {
+    said.hold = "port 0";
+  } else if (audio->direction != SdpDirection::SendReceive) {
+    said.hold = SdpDirectionName(audio->direction);
+  } else if (said.noMedia) {
+    said.hold = "0.0.0.0";
+  }
+  return said;
 }
 
-std::string CallTracker::EventName(Progress& progress, const SipMessage& message, bool fromCaller, Offer offer) {
+CallTracker::Turn CallTracker::Hold(Progress& progress, const SipMessage& message, bool fromCaller,
+                                    const Audio& audio, double seconds, bool replay) {
+  if (!audio.given) {
+    return Turn::None;
+  }
+  const int self = fromCaller ? 0 : 1;
+  const int other = 1 - self;
+  int& mine = progress.holding[self];
+  if (audio.hold.empty()) {
+    const bool held = mine >= 0 || progress.holding[other] >= 0;
+    if (mine >= 0 && !replay) {
+      progress.call.holds[static_cast<std::size_t>(mine)].end = seconds;
+      mine = -1;
+    }
+    return held ? Turn::Resume : Turn::None;
+  }
+  if (mine >= 0) {
+    return Turn::Hold;  // held still, as it was
+  }
+  if (progress.holding[other] >= 0) {
+    // Under the other side's hold: its answer, or an offer of what the
+    // hold leaves it, is no hold of its own.
+    const bool offer = message.request && message.method != "ACK";
+    const bool left = audio.direction == Reversed(progress.holdDirection[other]);
+    if (!offer || (!audio.noMedia && audio.direction != SdpDirection::SendReceive && left)) {
+      return Turn::None;
+    }
+  }
+  if (!replay) {
+    HoldSpan span;
+    span.start = seconds;
+    span.byCaller = fromCaller;
+    span.how = audio.hold;
+    mine = static_cast<int>(progress.call.holds.size());
+    progress.holdDirection[self] = audio.direction;
+    progress.call.holds.push_back(span);
+  }
+  return Turn::Hold;
+}
+
+std::string CallTracker::EventName(const SipMessage& message, Turn turn, bool retransmission) {
   std::string name = message.StartLine();
   if (IsInvite(message) && !message.to.tag.empty()) {
     name = "re-INVITE";
-    if (offer == Offer::Hold) {
+    if (turn == Turn::Hold) {
       name += " (hold)";
-      progress.held = true;
-    } else if (offer == Offer::Active && progress.held) {
+    } else if (turn == Turn::Resume) {
       name += " (resume)";
-      progress.held = false;
     }
   } else if (!message.request && message.cseqMethod != "INVITE") {
     name += " (" + message.cseqMethod + ")";
   }
-  const std::string identity = std::string(fromCaller ? ">" : "<") + message.StartLine() + " " +
-                               std::to_string(message.cseq) + " " + message.cseqMethod;
-  if (!progress.seen.insert(identity).second) {
-    name += " (retransmission)";
-  }
-  return name;
+  return retransmission ? name + " (retransmission)" : name;
 }
 
 void CallTracker::Follow(Progress& progress, const SipMessage& message, double seconds) {

@@ -2,8 +2,16 @@
 // Call-ID with an INVITE (or a BYE) is a call; its state follows the
 // INVITE's responses, CANCEL and BYE; every message goes into its
 // timeline; each side's session descriptions give the addresses its
-// media is to be sent to. Messages of other dialogs (REGISTER, OPTIONS)
-// are left out.
+// media is to be sent to, and the spans in which they held the call.
+// Messages of other dialogs (REGISTER, OPTIONS) are left out.
+//
+// A side holds the call from its first description (offer or answer)
+// whose audio sends one way or none (sendonly, recvonly, inactive), or
+// is sent to no address (port 0, 0.0.0.0), to its next description
+// whose audio goes both ways again. The other side's answer to a hold,
+// and its offers of what the hold leaves it (recvonly to a sendonly
+// hold, inactive to an inactive one), open no span of their own; a
+// retransmission changes none.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +22,7 @@
 #include <vector>
 
 #include "media/capture/packet_parser.h"
+#include "media/sip/sdp.h"
 #include "media/sip/sip_dialog.h"
 #include "media/sip/sip_message.h"
 
@@ -40,7 +49,10 @@ class CallTracker {
     bool invited = false;  // an INVITE out of a dialog was seen
     bool ended = false;    // a BYE was seen
     bool cancelled = false;
-    bool held = false;     // the last re-INVITE put the call on hold
+    // Of each side (0: the caller), its open span as an index into
+    // call.holds, or -1, and the direction of the description that held.
+    int holding[2] = {-1, -1};
+    SdpDirection holdDirection[2] = {SdpDirection::SendReceive, SdpDirection::SendReceive};
     bool responded = false;
     int finalStatus = 0;   // the INVITE's first final failure
     std::string finalText;
@@ -51,14 +63,28 @@ class CallTracker {
     std::set<std::string> seen;  // each message's identity, for retransmissions
   };
 
-  // What a session description made of the call's media.
-  enum class Offer { None, Hold, Active };
+  // What a message's session description said of the call's audio.
+  struct Audio {
+    bool given = false;  // a description with audio
+    bool noMedia = false;
+    SdpDirection direction = SdpDirection::SendReceive;
+    // How it holds the call: "port 0", else its direction when that is
+    // not sendrecv, else "0.0.0.0"; empty when its media go both ways.
+    std::string hold;
+  };
+
+  // What a description did to the call's hold, as a re-INVITE is named.
+  enum class Turn { None, Hold, Resume };
 
   static bool FromCaller(const Progress& progress, const SipMessage& message);
-  static std::string EventName(Progress& progress, const SipMessage& message, bool fromCaller, Offer offer);
+  static std::string EventName(const SipMessage& message, Turn turn, bool retransmission);
   static void Follow(Progress& progress, const SipMessage& message, double seconds);
-  // The message's audio offer, into the sending side.
-  Offer TakeSdp(Progress& progress, const SipMessage& message, bool fromCaller);
+  // The message's audio description, into the sending side.
+  Audio TakeSdp(Progress& progress, const SipMessage& message, bool fromCaller);
+  // The hold spans as the description leaves them, unless `replay` (a
+  // retransmission), and what it did to the hold.
+  static Turn Hold(Progress& progress, const SipMessage& message, bool fromCaller, const Audio& audio,
+                   double seconds, bool replay);
   static std::string State(const Progress& progress);
 
   std::vector<Progress> calls_;

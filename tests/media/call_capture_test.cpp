@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,46 +40,26 @@ RunResult RunRender(const std::string& arguments) {
   return RunCommand(std::string("'") + SPECTRUM_RENDER_PATH + "' 2>&1 " + arguments);
 }
 
-// A capture being written: frames in any order, sorted by time at the end.
-class CaptureBuilder {
- public:
-  void Udp(double time, const Address& from, const Address& to, const std::string& text) {
-    frames_.push_back({time, UdpFrame(Framing::Ethernet, from, to, Bytes(text))});
-  }
-  void Tcp(double time, const Address& from, const Address& to, std::uint32_t sequence, const std::string& text,
-           std::uint8_t flags = 0) {
-    frames_.push_back({time, TcpFrame(from, to, sequence, flags, text)});
-  }
-  void Rtp(const Address& from, const Address& to, std::uint32_t ssrc, double start, int count,
-           std::uint8_t payloadType = 0, const std::vector<std::uint8_t>* audio = nullptr,
-           const std::vector<int>& lost = {}) {
-    AddRtp(from, to, ssrc, start, count, &frames_, payloadType, audio, lost);
-  }
-  std::string Write(const std::string& path) {
-    std::stable_sort(frames_.begin(), frames_.end(),
-                     [](const CapturedFrame& a, const CapturedFrame& b) { return a.time < b.time; });
-    EXPECT_TRUE(WriteCapture(path, DLT_EN10MB, frames_));
-    return path;
-  }
-
- private:
-  std::vector<CapturedFrame> frames_;
-};
-
 // Alice calls Bob: INVITE with her offer, 100, 180, 200 with his answer,
 // ACK, RTP both ways (Bob's only when `bobSends`), then Bob hangs up.
 void AddCall(CaptureBuilder& capture, const Dialog& dialog, double t, bool bobSends, std::uint32_t ssrc) {
-  capture.Udp(t, kAliceSip, kBobSip, Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false));
-  capture.Udp(t + 0.01, kBobSip, kAliceSip, Response(dialog, "100 Trying", 1, "INVITE", true, "", false));
-  capture.Udp(t + 0.2, kBobSip, kAliceSip, Response(dialog, "180 Ringing", 1, "INVITE"));
-  capture.Udp(t + 1.0, kBobSip, kAliceSip, Response(dialog, "200 OK", 1, "INVITE", true, Sdp(kBobMedia)));
-  capture.Udp(t + 1.01, kAliceSip, kBobSip, Request(dialog, "ACK", 1));
+  SipCallWriter call(capture, dialog, kAliceSip, kBobSip);
+  call.Setup(t, Sdp(kAliceMedia), Sdp(kBobMedia));
   capture.Rtp(kAliceMedia, kBobMedia, ssrc, t + 1.05, 50);
   if (bobSends) {
     capture.Rtp(kBobMedia, kAliceMedia, ssrc + 1, t + 1.06, 50);
   }
-  capture.Udp(t + 3.0, kBobSip, kAliceSip, Request(dialog, "BYE", 1, false));
-  capture.Udp(t + 3.01, kAliceSip, kBobSip, Response(dialog, "200 OK", 1, "BYE", false));
+  call.Bye(t + 3.0, false);
+}
+
+void ExpectHolds(const SipDialog& call, const std::vector<HoldSpan>& expected) {
+  ASSERT_EQ(expected.size(), call.holds.size()) << call.callId;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(expected[i].start, call.holds[i].start, 1e-6) << i;
+    EXPECT_NEAR(expected[i].end, call.holds[i].end, 1e-6) << i;
+    EXPECT_EQ(expected[i].byCaller, call.holds[i].byCaller) << i;
+    EXPECT_EQ(expected[i].how, call.holds[i].how) << i;
+  }
 }
 
 CaptureCalls Read(const std::string& path) {
@@ -236,6 +217,97 @@ TEST(CaptureCalls, HoldResumeAndAnAddressAddedByAReInvite) {
   EXPECT_EQ("10.0.0.2-6002", EndpointName(model.legs[1].stream->key.destination));
   EXPECT_EQ("Alice → bob (2)", model.legs[1].name);
   EXPECT_EQ(0x2001u, Ssrc(calls, Streams(model)[2]));
+  // Alice's hold ends with her answer to Bob's offer; her next two holds
+  // are one span, to the end.
+  ExpectHolds(call, {{2.0, 2.51, true, "sendonly"}, {2.8, -1.0, true, "0.0.0.0"}});
+}
+
+struct HoldCase {
+  const char* name;
+  // The call's offer and answer descriptions after Alice's INVITE at 0 s,
+  // answered at 1 s: re-INVITEs from 2 s, before Bob's BYE at 3 s.
+  std::string answer;
+  std::function<void(SipCallWriter&)> reInvites;
+  std::vector<HoldSpan> holds;
+  std::vector<std::string> names;  // of the re-INVITEs, in order
+};
+
+TEST(CaptureCalls, HoldSpansOfEachSideFromItsOffersAndAnswers) {
+  const Address alicePortZero = Ipv4(10, 0, 0, 1, 0);
+  const Address bobPortZero = Ipv4(10, 0, 0, 2, 0);
+  const std::vector<HoldCase> cases{
+      {"held by sendonly, then resumed", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, true, Sdp(kAliceMedia, "sendonly"), Sdp(kBobMedia, "recvonly"));
+         call.ReInvite(2.5, true, Sdp(kAliceMedia, "sendrecv"), Sdp(kBobMedia));
+       },
+       {{2.0, 2.5, true, "sendonly"}},
+       {"re-INVITE (hold)", "re-INVITE (resume)"}},
+      {"held by the callee's 0.0.0.0 to the end", Sdp(kBobMedia),
+       [](SipCallWriter& call) { call.ReInvite(2.0, false, Sdp(kBobMedia, "", "0.0.0.0"), Sdp(kAliceMedia)); },
+       {{2.0, -1.0, false, "0.0.0.0"}},
+       {"re-INVITE (hold)"}},
+      {"inactive, answered inactive", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, true, Sdp(kAliceMedia, "inactive"), Sdp(kBobMedia, "inactive"));
+         call.ReInvite(2.6, true, Sdp(kAliceMedia), Sdp(kBobMedia));
+       },
+       {{2.0, 2.6, true, "inactive"}},
+       {"re-INVITE (hold)", "re-INVITE (resume)"}},
+      {"port 0, answered port 0", Sdp(kBobMedia),
+       [&](SipCallWriter& call) { call.ReInvite(2.0, true, Sdp(alicePortZero), Sdp(bobPortZero)); },
+       {{2.0, -1.0, true, "port 0"}},
+       {"re-INVITE (hold)"}},
+      {"the callee offers to receive only", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, false, Sdp(kBobMedia, "recvonly"), Sdp(kAliceMedia, "sendonly"));
+       },
+       {{2.0, -1.0, false, "recvonly"}},
+       {"re-INVITE (hold)"}},
+      {"an answer that holds", Sdp(kBobMedia, "sendonly"), [](SipCallWriter&) {}, {{1.0, -1.0, false, "sendonly"}},
+       {}},
+      // Bob refreshes the session as Alice's hold leaves it, then holds
+      // too; each side's resume ends its own span alone.
+      {"both sides", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, true, Sdp(kAliceMedia, "sendonly"), Sdp(kBobMedia, "recvonly"));
+         call.ReInvite(2.2, false, Sdp(kBobMedia, "recvonly"), Sdp(kAliceMedia, "sendonly"));
+         call.ReInvite(2.4, false, Sdp(kBobMedia, "inactive"), Sdp(kAliceMedia, "inactive"));
+         call.ReInvite(2.6, true, Sdp(kAliceMedia), Sdp(kBobMedia, "inactive"));
+         call.ReInvite(2.8, false, Sdp(kBobMedia), Sdp(kAliceMedia));
+       },
+       {{2.0, 2.6, true, "sendonly"}, {2.4, 2.8, false, "inactive"}},
+       {"re-INVITE (hold)", "re-INVITE", "re-INVITE (hold)", "re-INVITE (resume)", "re-INVITE (resume)"}},
+      // The held side asks to resume; the holder's answer keeps the hold.
+      {"a resume refused", Sdp(kBobMedia),
+       [](SipCallWriter& call) {
+         call.ReInvite(2.0, true, Sdp(kAliceMedia, "sendonly"), Sdp(kBobMedia, "recvonly"));
+         call.ReInvite(2.4, false, Sdp(kBobMedia), Sdp(kAliceMedia, "sendonly"));
+       },
+       {{2.0, -1.0, true, "sendonly"}},
+       {"re-INVITE (hold)", "re-INVITE (resume)"}},
+  };
+  const std::string folder = Folder("hold_spans");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const HoldCase& c = cases[i];
+    CaptureBuilder capture;
+    SipCallWriter call(capture, Dialog{"spans@example.com"}, kAliceSip, kBobSip);
+    call.Setup(0.0, Sdp(kAliceMedia), c.answer);
+    c.reInvites(call);
+    call.Bye(3.0, false);
+    const CaptureCalls calls = Read(capture.Write(folder + "/" + std::to_string(i) + ".pcap"));
+    ASSERT_EQ(1u, calls.calls.size()) << c.name;
+    const SipDialog& dialog = *calls.calls[0].dialog;
+    std::vector<std::string> names;
+    for (const SipEvent& event : dialog.events) {
+      if (event.what.compare(0, 9, "re-INVITE") == 0) {
+        names.push_back(event.what);
+      }
+    }
+    EXPECT_EQ(c.names, names) << c.name;
+    SCOPED_TRACE(c.name);
+    ExpectHolds(dialog, c.holds);
+  }
 }
 
 TEST(CaptureCalls, ACalleeThatNeverSendsIsALegWithoutAStream) {
@@ -429,6 +501,136 @@ TEST(CaptureCalls, StreamsSentBeforeTheirAddressWasOfferedJoinTheCall) {
   EXPECT_DOUBLE_EQ(0.0, call.origin);
   EXPECT_NEAR(0.5, call.legs[0].offset, 1e-9);
   EXPECT_TRUE(calls.Unmatched().empty());
+}
+
+// --- media behind NAT ---------------------------------------------------------
+
+// Bob's phone behind NAT: his description names its private address, and
+// his RTP comes from the NAT's public one, where Alice's is latched.
+const Address kBobPrivate = Ipv4(192, 168, 77, 20, 50000);
+const Address kBobPublic = Ipv4(10, 0, 0, 20, 50000);
+
+struct Sent {
+  Address from;
+  Address to;
+  std::uint32_t ssrc;
+  double start;
+};
+
+// "10.0.0.1-4000", as EndpointName names an endpoint.
+std::string NameOf(const Address& address) { return HostOf(address) + "-" + std::to_string(address.port); }
+
+std::vector<std::string> Names(const std::vector<Endpoint>& endpoints) {
+  std::vector<std::string> names;
+  for (const Endpoint& endpoint : endpoints) {
+    names.push_back(EndpointName(endpoint));
+  }
+  return names;
+}
+
+// Each leg of the call by its name and its stream's SSRC, "-" for none.
+std::vector<std::string> LegSsrcs(const Call& call) {
+  std::vector<std::string> legs;
+  for (const Leg& leg : call.legs) {
+    legs.push_back(leg.name + " " + (leg.stream ? std::to_string(leg.stream->key.ssrc) : "-"));
+  }
+  return legs;
+}
+
+// Alice calls Bob with the offers given; the RTP given, 20 packets each;
+// Bob hangs up at `start` + 3 s.
+void AddNatCall(CaptureBuilder& capture, const std::string& callId, double start, const Address& aliceOffer,
+                const Address& bobOffer, const std::vector<Sent>& rtp) {
+  SipCallWriter call(capture, Dialog{callId}, kAliceSip, kBobSip);
+  call.Setup(start, Sdp(aliceOffer), Sdp(bobOffer));
+  for (const Sent& sent : rtp) {
+    capture.Rtp(sent.from, sent.to, sent.ssrc, start + sent.start, 20);
+  }
+  call.Bye(start + 3.0, false);
+}
+
+TEST(CaptureCalls, MediaBehindNatIsPairedToItsCall) {
+  struct NatCase {
+    const char* name;
+    Address aliceOffer;
+    Address bobOffer;
+    std::vector<Sent> rtp;
+    std::vector<std::string> legs;
+  };
+  const Address alicePrivate = Ipv4(192, 168, 1, 10, 4000);
+  const Address alicePublic = Ipv4(10, 9, 9, 9, 4000);
+  const std::vector<NatCase> cases{
+      {"the callee behind NAT",
+       kAliceMedia,
+       kBobPrivate,
+       {{kBobPublic, kAliceMedia, 2, 1.05}, {kAliceMedia, kBobPublic, 1, 1.1}},
+       {"Alice → bob 1", "bob → Alice 2"}},
+      {"the caller behind NAT",
+       alicePrivate,
+       kBobMedia,
+       {{alicePublic, kBobMedia, 1, 1.05}, {kBobMedia, alicePublic, 2, 1.1}},
+       {"Alice → bob 1", "bob → Alice 2"}},
+      // The callee's audio not captured: the latched stream is Alice's by
+      // the port Bob offered and the address she offered.
+      {"only the latched direction", kAliceMedia, kBobPrivate, {{kAliceMedia, kBobPublic, 1, 1.1}},
+       {"Alice → bob 1", "bob → Alice -"}},
+      // Sent to the offered address until Bob's first packet came.
+      {"latched after the offered address",
+       kAliceMedia,
+       kBobPrivate,
+       {{kAliceMedia, kBobPrivate, 1, 1.05}, {kBobPublic, kAliceMedia, 2, 1.5}, {kAliceMedia, kBobPublic, 1, 1.5}},
+       {"Alice → bob 1", "Alice → bob (2) 1", "bob → Alice 2"}},
+      // Bob's second stream from his public address, to Alice's port at
+      // an address she never offered.
+      {"from where a latched leg reached",
+       kAliceMedia,
+       kBobPrivate,
+       {{kBobPublic, kAliceMedia, 2, 1.05}, {kAliceMedia, kBobPublic, 1, 1.1}, {kBobPublic, Ipv4(10, 0, 0, 9, 4000), 3, 1.5}},
+       {"Alice → bob 1", "bob → Alice 2", "bob → Alice (2) 3"}},
+  };
+  const std::string folder = Folder("nat");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const NatCase& c = cases[i];
+    CaptureBuilder capture;
+    AddNatCall(capture, "nat@example.com", 0.0, c.aliceOffer, c.bobOffer, c.rtp);
+    const CaptureCalls calls = Read(capture.Write(folder + "/" + std::to_string(i) + ".pcap"));
+    ASSERT_EQ(1u, calls.calls.size()) << c.name;
+    EXPECT_EQ(c.legs, LegSsrcs(calls.calls[0])) << c.name;
+    EXPECT_TRUE(calls.Unmatched().empty()) << c.name;
+    // The descriptions' addresses stay as they said, for the findings to
+    // set beside the legs'.
+    const SipDialog& dialog = *calls.calls[0].dialog;
+    EXPECT_EQ(std::vector<std::string>({NameOf(c.aliceOffer)}), Names(dialog.caller.media)) << c.name;
+    EXPECT_EQ(std::vector<std::string>({NameOf(c.bobOffer)}), Names(dialog.callee.media)) << c.name;
+  }
+}
+
+TEST(CaptureCalls, MediaBehindNatThatCouldBeOfTwoCallsStaysUnmatched) {
+  // Two calls at once whose descriptions name the same addresses: Bob's
+  // stream of each is the call's whose offer came last before it, but
+  // Alice's latched stream could answer either.
+  CaptureBuilder capture;
+  AddNatCall(capture, "one@example.com", 0.0, kAliceMedia, kBobPrivate, {{kBobPublic, kAliceMedia, 2, 1.05}});
+  AddNatCall(capture, "two@example.com", 1.5, kAliceMedia, kBobPrivate, {{kBobPublic, kAliceMedia, 4, 1.05}});
+  capture.Rtp(kAliceMedia, kBobPublic, 1, 2.6, 20);  // while both go on
+  const CaptureCalls calls = Read(capture.Write(Folder("nat_two") + "/two.pcap"));
+  ASSERT_EQ(2u, calls.calls.size());
+  EXPECT_EQ(std::vector<std::string>({"Alice → bob -", "bob → Alice 2"}), LegSsrcs(calls.calls[0]));
+  EXPECT_EQ(std::vector<std::string>({"Alice → bob -", "bob → Alice 4"}), LegSsrcs(calls.calls[1]));
+  ASSERT_EQ(1u, calls.Unmatched().size());
+  EXPECT_EQ(1u, calls.scan.streams[calls.Unmatched()[0]].key.ssrc);
+  // One after the other, the same phones' streams each go to the call
+  // they ran in.
+  CaptureBuilder later;
+  AddNatCall(later, "first@example.com", 0.0, kAliceMedia, kBobPrivate,
+             {{kBobPublic, kAliceMedia, 2, 1.05}, {kAliceMedia, kBobPublic, 1, 1.1}});
+  AddNatCall(later, "second@example.com", 5.0, kAliceMedia, kBobPrivate,
+             {{kBobPublic, kAliceMedia, 4, 1.05}, {kAliceMedia, kBobPublic, 3, 1.1}});
+  const CaptureCalls sequential = Read(later.Write(Folder("nat_sequential") + "/sequential.pcap"));
+  ASSERT_EQ(2u, sequential.calls.size());
+  EXPECT_EQ(std::vector<std::string>({"Alice → bob 1", "bob → Alice 2"}), LegSsrcs(sequential.calls[0]));
+  EXPECT_EQ(std::vector<std::string>({"Alice → bob 3", "bob → Alice 4"}), LegSsrcs(sequential.calls[1]));
+  EXPECT_TRUE(sequential.Unmatched().empty());
 }
 
 TEST(CaptureCalls, SipOverTcpSplitAcrossSegmentsAndSharingThem) {
