@@ -147,7 +147,14 @@ class Collector {
       return;
     }
     for (const HoldSpan& hold : call_.dialog->holds) {
-      const TimeSpan span = HoldOnAxis(call_, hold);
+      // Early media sent one way (an announcement's sendonly answer) holds
+      // nothing: a hold is of a call that is up.
+      const TimeSpan whole = HoldOnAxis(call_, hold);
+      const TimeSpans up = TimeSpans(whole.start, whole.end).Within(axis_.up);
+      if (up.empty()) {
+        continue;
+      }
+      const TimeSpan span{up.spans().front().start, up.spans().back().end};
       const int side = hold.byCaller ? 0 : 1;
       Add(FindingKind::Hold, Severity::Info, FirstLegOf(call_, side), span.start, span.seconds(),
           "held the call (" + hold.how + ") " + (hold.end < 0.0 ? "to its end, " : "for ") + Seconds(span.seconds()));

@@ -32,7 +32,7 @@ struct CallSide {
 // address of 0.0.0.0 or a port of 0), or to receive only.
 struct HoldSpan {
   double start = 0.0;  // capture time of the offer that held it
-  double end = -1.0;   // of the offer that took it up again; -1: held to the end
+  double end = -1.0;   // of the same side's next sendrecv description (offer or answer); -1: held to the end
   bool byCaller = true;  // the side whose offer held it
   std::string how;       // "sendonly", "recvonly", "inactive", "0.0.0.0", "port 0"
 };

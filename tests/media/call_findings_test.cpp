@@ -309,7 +309,9 @@ TEST(CallFindings, HoldsAndMediaFromAnotherAddress) {
   const MonitoredAudio caller = Talking(40.0);
   const MonitoredAudio callee = Answering(40.0);
   Call call = Signalled(CallOf({{kNames[0], 0.0, &caller}, {kNames[1], 0.0, &callee}}), 0.0, 40.0);
-  call.dialog->holds = {{10.0, 25.0, false, "sendonly"}, {30.0, -1.0, true, "0.0.0.0"}};
+  // An announcement's early media, answered sendonly, is no hold.
+  call.dialog->answer = 2.0;
+  call.dialog->holds = {{0.5, 1.5, false, "sendonly"}, {10.0, 25.0, false, "sendonly"}, {30.0, -1.0, true, "0.0.0.0"}};
   call.dialog->caller.media = {Address("10.0.0.1", 40000)};
   call.dialog->callee.media = {Address("192.168.77.20", 50000)};
   for (Leg& leg : call.legs) {
