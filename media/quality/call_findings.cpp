@@ -56,7 +56,7 @@ RoundTrip RoundTripOf(const Call& call, int legIndex) {
   const Leg& leg = call.legs[static_cast<std::size_t>(legIndex)];
   const RtcpFigures* own = leg.receive && leg.receive->rtcp ? &*leg.receive->rtcp : nullptr;
   if (own != nullptr && own->voip && own->voip->roundTripMs > 0.0) {
-    return RoundTrip{own->voip->roundTripMs, "RTCP XR round trip " + Format("%.0f ms", own->voip->roundTripMs)};
+    return RoundTrip{own->voip->roundTripMs, "RTCP XR round trip of " + Format("%.0f ms", own->voip->roundTripMs)};
   }
   // Each direction's reports measure the round trip from the capture to
   // that direction's receiver: the two together are the whole of it.
@@ -69,11 +69,11 @@ RoundTrip RoundTripOf(const Call& call, int legIndex) {
   }
   const double mine = own != nullptr ? own->roundTripMs : -1.0;
   if (mine >= 0.0 && other >= 0.0) {
-    return RoundTrip{mine + other, "RTCP round trip " + Format("%.0f ms", mine + other)};
+    return RoundTrip{mine + other, "RTCP round trip of " + Format("%.0f ms", mine + other)};
   }
   if (mine >= 0.0 || other >= 0.0) {
     const double half = std::max(mine, other);
-    return RoundTrip{half, "RTCP round trip " + Format("%.0f ms", half) + ", one side of the capture"};
+    return RoundTrip{half, "RTCP round trip of " + Format("%.0f ms", half) + " on one side of the capture"};
   }
   return RoundTrip{};
 }
@@ -510,12 +510,12 @@ class Collector {
     const double network = trip.ms >= 0.0 ? trip.ms / 2.0 : thresholds_.networkDelayMs;
     const double delay = OneWayDelayMs(rtp.packetMs, buffer, network);
     const QualityEstimate q = EstimateQuality(codec, loss, BurstRatio(rtp.expected, missing, bursts), delay);
+    const std::string parts = Format("%.0f ms packet + ", rtp.packetMs) + Format("%.0f ms buffer", buffer);
     const std::string delayAccount =
-        trip.ms >= 0.0 ? "one-way delay " + Format("%.0f ms", q.delayMs) + " (" + trip.how + ": half of it, " +
-                             Format("%.0f ms", rtp.packetMs) + " packets, " + Format("%.0f ms", buffer) + " jitter buffer)"
-                       : "one-way delay " + Format("%.0f ms", q.delayMs) + " assumed (no RTCP round trip: " +
-                             Format("%.0f ms", rtp.packetMs) + " packets, " + Format("%.0f ms", buffer) +
-                             " jitter buffer, " + Format("%.0f ms", network) + " network)";
+        trip.ms >= 0.0
+            ? "one-way delay " + Format("%.0f ms", q.delayMs) + " (half the " + trip.how + " + " + parts + ")"
+            : "one-way delay " + Format("%.0f ms", q.delayMs) + " assumed, no RTCP (" + parts +
+                  (network > 0.0 ? Format(" + %.0f ms network", network) : "") + ")";
     std::string text = "R " + Format("%.1f", q.r) + ", MOS-CQE " + Format("%.2f", q.mos) + " (" + codec.name + "; " +
                        Format("%.1f %%", q.lossPercent) + " lost or late, BurstR " + Format("%.2f", q.burstRatio) +
                        "; " + delayAccount + ")";

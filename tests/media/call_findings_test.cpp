@@ -476,8 +476,8 @@ TEST(CallFindings, QualityPerLegIsTheEModels) {
     char text[400];
     std::snprintf(text, sizeof text,
                   "0:00.0 quality: %s R %.1f, MOS-CQE %.2f (G.711 with concealment; 1.0 %% lost or late, "
-                  "BurstR %.2f; one-way delay 60 ms assumed (no RTCP round trip: 20 ms packets, 40 ms jitter "
-                  "buffer, 0 ms network)); as random loss: R %.1f, MOS-CQE %.2f",
+                  "BurstR %.2f; one-way delay 60 ms assumed, no RTCP (20 ms packet + 40 ms buffer)); "
+                  "as random loss: R %.1f, MOS-CQE %.2f",
                   leg, q.r, q.mos, q.burstRatio, q.randomR, q.randomMos);
     return std::string(text);
   };
@@ -495,9 +495,9 @@ TEST(CallFindings, TheDelayIsHalfTheRoundTripRtcpMeasured) {
     const char* how;
   };
   for (const Case c : {
-           Case{30.0, 50.0, 0.0, 100.0, "(RTCP round trip 80 ms: half of it, 20 ms packets, 40 ms jitter buffer)"},
-           Case{30.0, -1.0, 0.0, 75.0, "(RTCP round trip 30 ms, one side of the capture: half of it"},
-           Case{30.0, 50.0, 300.0, 210.0, "(RTCP XR round trip 300 ms: half of it"},
+           Case{30.0, 50.0, 0.0, 100.0, "(half the RTCP round trip of 80 ms + 20 ms packet + 40 ms buffer)"},
+           Case{30.0, -1.0, 0.0, 75.0, "(half the RTCP round trip of 30 ms on one side of the capture + 20 ms packet"},
+           Case{30.0, 50.0, 300.0, 210.0, "(half the RTCP XR round trip of 300 ms + 20"},
        }) {
     ReceiveFigures leg = Packets(1000);
     leg.jitterMaxMs = 20.0;
