@@ -16,6 +16,7 @@ import sys
 import time
 import zlib
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402
@@ -43,7 +44,8 @@ def main(argv):
     with open(os.path.join(out, 'labels.json'), 'w', encoding='utf-8') as f:
         json.dump({'schema': 1, 'files': labels}, f, indent=1, ensure_ascii=False)
         f.write('\n')
-    sys.stderr.write('%d files in %s (%.1f s)\n' % (len(labels), out, time.monotonic() - started))
+    sys.stderr.write('%d file%s in %s (%.1f s)\n' % (len(labels), '' if len(labels) == 1 else 's', out,
+                                                     time.monotonic() - started))
     return 0
 
 

@@ -3,8 +3,10 @@
 matches a label, what is a false alarm, what counts above info."""
 import importlib.util
 import os
+import sys
 import unittest
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 _PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'score_findings.py')
 _SPEC = importlib.util.spec_from_file_location('score_findings', _PATH)
 score_findings = importlib.util.module_from_spec(_SPEC)
