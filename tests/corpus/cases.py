@@ -6,8 +6,8 @@ or recording a VoIP engineer would call healthy: no finding above "info"
 is expected of it). A fault is {"kind", "leg", "at"}: a finding kind, the
 leg as the record's findings name it ("" for the whole call), and the
 time on the item's axis (a call's axis starts at its INVITE, sent at 0
-in every capture here) where the episode starts. The first line of each
-case's docstring is its description in labels.json.
+in every capture here) where the episode starts. Each case's docstring
+is its description in labels.json.
 """
 import os
 import subprocess
