@@ -505,7 +505,8 @@ class Collector {
     }
     const double loss = rtp.expected == 0 ? 0.0 : 100.0 * static_cast<double>(missing) / static_cast<double>(rtp.expected);
     const double buffer = thresholds_.jitterBufferMs >= 0.0 ? thresholds_.jitterBufferMs
-                                                            : std::max(rtp.packetMs, 2.0 * rtp.jitterMaxMs);
+                                                            : std::clamp(2.0 * rtp.jitterMeanMs, rtp.packetMs,
+                                                                         std::max(rtp.packetMs, thresholds_.largestBufferMs));
     const RoundTrip trip = RoundTripOf(call_, i);
     const double network = trip.ms >= 0.0 ? trip.ms / 2.0 : thresholds_.networkDelayMs;
     const double delay = OneWayDelayMs(rtp.packetMs, buffer, network);

@@ -40,9 +40,11 @@ struct FindingThresholds {
   double warningR = 70.0;
   double faultR = 50.0;
   // The E-model's one-way delay: the packet's duration, the receiver's
-  // jitter buffer (below 0: twice the largest jitter, at least a packet)
-  // and half the round trip RTCP measured; without RTCP, networkDelayMs.
+  // jitter buffer (below 0: as an adaptive buffer settles, twice the mean
+  // jitter estimate, at least a packet and at most largestBufferMs) and
+  // half the round trip RTCP measured; without RTCP, networkDelayMs.
   double jitterBufferMs = -1.0;
+  double largestBufferMs = 200.0;
   double networkDelayMs = 0.0;
 };
 

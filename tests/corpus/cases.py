@@ -512,8 +512,10 @@ def loss(path, rng, cast):
 
 @case('late.pcap', False)
 def late(path, rng, cast):
-    """The caller's packets sent over one second are held back 300 ms,
-    arriving after their place in the playout."""
+    """The caller's packets sent over one second are held back 500 ms
+    while the rest come on time: overtaken by 25 later packets, they
+    arrive after their place was played out. A delay that size is jitter
+    too: the RFC 3550 estimate jumps with it."""
     call = calls.Call(rng)
     call.invite(ringing=0.3)
     answer = 2.0
@@ -523,8 +525,8 @@ def late(path, rng, cast):
     turns = conversation.plan(rng, answer + 0.5, end - 0.3)
     conversation.speak(tracks, cast.pair(rng), turns, rng)
     at = turn_of(turns, CALLER, 15.0)[0] + 1.0
-    finish(call, path, tracks, end, ({'delay': lambda t: 0.3 if at <= t < at + 1.0 else 0.0}, {}))
-    return [fault('late packets', call.leg(CALLER), at)]
+    finish(call, path, tracks, end, ({'delay': lambda t: 0.5 if at <= t < at + 1.0 else 0.0}, {}))
+    return [fault('late packets', call.leg(CALLER), at), fault('high jitter', call.leg(CALLER), at)]
 
 
 @case('jitter.pcap', False)

@@ -449,12 +449,13 @@ TEST(CallFindings, DigitsTonesAndRejectedDigitsAreInfo) {
 
 TEST(CallFindings, QualityPerLegIsTheEModels) {
   // 10 of 1000 packets missing one at a time (random; 6 lost and 4 late),
-  // and 10 in two runs of 5 (bursty); jitter at most 20 ms, so a 40 ms
+  // and 10 in two runs of 5 (bursty); jitter 20 ms on average, so a 40 ms
   // buffer and Ta = 60 ms.
   ReceiveFigures random = Packets(1000);
   random.lost = 6;
   random.late = 4;
-  random.jitterMaxMs = 20.0;
+  random.jitterMeanMs = 20.0;
+  random.jitterMaxMs = 150.0;  // a spike: the buffer follows the mean
   for (int i = 0; i < 10; ++i) {
     random.timeline.dropouts.push_back({1.0 + i, 0.02, 1});
   }
@@ -500,7 +501,7 @@ TEST(CallFindings, TheDelayIsHalfTheRoundTripRtcpMeasured) {
            Case{30.0, 50.0, 300.0, 210.0, "(half the RTCP XR round trip of 300 ms + 20"},
        }) {
     ReceiveFigures leg = Packets(1000);
-    leg.jitterMaxMs = 20.0;
+    leg.jitterMeanMs = 20.0;
     leg.rtcp = RtcpFigures{};
     leg.rtcp->roundTripMs = c.ownTrip;
     if (c.xrTrip > 0.0) {
