@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -498,6 +499,19 @@ bool ReadOnCaller(const RenderItem& item) {
   return item.path == "-" || (!item.demo && (stat(item.path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)));
 }
 
+// Lines written into the output folder (-o out --json out/items.jsonl)
+// need it before any item makes it; a folder elsewhere is the user's.
+void MakeFolderOfLines(const RenderOptions& options) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(options.jsonPath).parent_path().lexically_normal();
+  const fs::path output = fs::path(options.outputDirectory).lexically_normal();
+  const auto [ends, at] = std::mismatch(output.begin(), output.end(), folder.begin(), folder.end());
+  if (options.jsonPath != "-" && !folder.empty() && ends == output.end()) {
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+  }
+}
+
 class Emitters {
  public:
   Emitters(const RenderOptions& options, int* status) : status_(status) {
@@ -510,6 +524,7 @@ class Emitters {
           false, false);
     }
     if (!options.jsonPath.empty()) {
+      MakeFolderOfLines(options);
       auto json = std::make_unique<JsonLinesEmitter>(options.jsonPath);
       opened_ = json->Open();
       if (!opened_) {

@@ -790,6 +790,10 @@ TEST_F(RenderRecords, AJsonFileThatCannotBeMadeEndsTheRunBeforeAnyPicture) {
   EXPECT_EQ(3, run.status) << run.output;
   EXPECT_EQ("spectrum-render: missing/items.jsonl: No such file or directory\n", run.output);
   EXPECT_FALSE(fs::exists(directory_ / "run" / "out"));
+  // Lines kept in the output folder are written there though it was not made yet.
+  const testing_support::RunResult inside = Run("inside", "-o out --json out/items.jsonl '" + In("a_speech.raw") + "'");
+  EXPECT_EQ(0, inside.status) << inside.output;
+  EXPECT_TRUE(fs::exists(directory_ / "inside" / "out" / "items.jsonl"));
 }
 
 TEST_F(RenderRecords, TheIndexListsTheRecordsWhoseReportsAreStillThere) {
