@@ -19,7 +19,8 @@ struct CaptureStream {
   RtpStreamKey key;
   std::map<std::uint8_t, std::uint64_t> payloadTypes;  // the packets of each payload type
   int telephoneEvents = -1;  // the dynamic payload type found to carry RFC 4733 events, if any
-  std::vector<DtmfEvent> dtmf;  // its events, in the order they began
+  std::vector<DtmfEvent> dtmf;   // its events of keys, in the order they began
+  std::vector<DtmfEvent> tones;  // its other events (fax and modem tones), in the order they began
   RtpStatistics statistics;
   std::uint64_t late = 0;  // taken, but after their place was played out
   std::uint64_t cut = 0;   // packets the capture kept only the start of (its snap length)

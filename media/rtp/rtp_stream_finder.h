@@ -49,6 +49,10 @@ class RtpStreamFinder : public FrameObserver {
   // The number of the packet's stream, which its first packet starts.
   std::size_t StreamOf(const RtpStreamKey& key, double seconds);
   void Take(std::size_t number, const RtpPacket& packet, const FramePlace& frame);
+  // Whether the packet is audio for the jitter and lateness (RtpTimed):
+  // not comfort noise, nor of a dynamic payload type whose packets have
+  // all been telephone-events so far.
+  bool Timed(std::size_t number, const RtpPacket& packet) const;
 
   std::shared_ptr<CaptureIndex> index_;
   CaptureObserver* observer_;
