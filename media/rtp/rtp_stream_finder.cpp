@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/rtp/capture_observer.h"
+#include "media/rtp/rtcp_packet.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ void RtpStreamFinder::Datagram(const UdpDatagram& datagram, const FramePlace& fr
   const PacketFault fault = ParseRtpDatagram(datagram, &packet);
   if (fault == PacketFault::NotRtp) {
     ++notRtp_;
+    if (IsRtcp(datagram.payload, datagram.size)) {
+      rtcp_.Add(datagram, frame.seconds);
+    }
     return;
   }
   if (fault != PacketFault::None) {
@@ -99,6 +103,7 @@ void RtpStreamFinder::Finish(CaptureScan* scan) {
         }
       }
     }
+    stream.rtcp = rtcp_.FiguresOf(stream.key);
     if (stream.statistics.packets() >= kMinStreamPackets && stream.statistics.validated()) {
       scan->streams.push_back(std::move(stream));
     } else {
