@@ -5,6 +5,7 @@
 // oracle for the fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -374,8 +375,9 @@ constexpr std::uint64_t kSecondSr = Ntp(0x12345678 + 5, 0x9ABC0000);
 // reports at 2 s and 7 s, the callee's reports on the caller's stream
 // after them (two naming a sender report, measuring round trips of 80
 // and 60 ms; one naming none, one an SR never captured, one whose delay
-// is longer than the time since its SR), its VoIP metrics, and a
-// datagram whose length runs past its end.
+// is longer than the time since its SR), its VoIP metrics, a report of
+// no blocks (shorter than an RTP header), and a datagram whose length
+// runs past its end.
 struct TimedRtcp {
   double time;
   bool fromCaller;
@@ -396,6 +398,7 @@ std::vector<TimedRtcp> CallRtcp(const Voip& voip) {
       {8.5, false, ReceiverReport(kCalleeSsrc, {{kCallerSsrc, 0, 8, 400, 24, 0xDEADBEEF, 100}})},
       {9.0, false, ReceiverReport(kCalleeSsrc, {{kCallerSsrc, 2, 9, 425, 32, Lsr(kSecondSr), 3 * 65536}})},
       {9.5, false, ExtendedReport(kCalleeSsrc, voip)},
+      {9.8, false, ReceiverReport(kCalleeSsrc, {})},
       {10.0, false, garbled},
   };
 }
@@ -451,6 +454,7 @@ TEST(RtcpCapture, FiguresOfEachStreamFromItsRtcp) {
     ASSERT_TRUE(ScanCapture(path, &scan, &error)) << what << error;
     ASSERT_EQ(2u, scan.streams.size()) << what;
     EXPECT_EQ(rtcp.size(), scan.notRtp) << what << ": RTCP is no stream's RTP";
+    EXPECT_EQ(0u, scan.malformed) << what << ": nor malformed RTP, however short";
     const CaptureStream* caller = StreamOf(scan, kCallerSsrc);
     const CaptureStream* callee = StreamOf(scan, kCalleeSsrc);
     ASSERT_TRUE(caller != nullptr && callee != nullptr) << what;
