@@ -25,13 +25,15 @@ class CaptureAudio : public RtpAudioStream {
  public:
   explicit CaptureAudio(const CaptureStream& stream)
       : key_(stream.key),
-        dtmf_(stream.dtmf),
+        telephoneEvents_(stream.telephoneEvents),
+        events_(stream.dtmf),
         playout_(stream.output(), kReorderWindow),
         recorder_(playout_, stream.telephoneEvents) {
     companded_ = stream.output() == RtpOutput::MuLaw;
     codec_ = companded_ ? AudioCodec::MuLaw : stream.output() == RtpOutput::ALaw ? AudioCodec::ALaw : AudioCodec::Mixed;
     const char* const kForms[] = {"PCMU (mu-law)", "PCMA (A-law)", "PCMU and PCMA"};
     description_ = std::string("RTP ") + kForms[static_cast<int>(stream.output())] + ", 8000 Hz";
+    events_.insert(events_.end(), stream.tones.begin(), stream.tones.end());
   }
 
   // The stream's frames: those the scan noted, or the whole capture
@@ -59,7 +61,7 @@ class CaptureAudio : public RtpAudioStream {
   // reader stops reading before the end.
   void Finish() override {
     if (!finished_) {
-      timeline_ = recorder_.Timeline(dtmf_);
+      timeline_ = recorder_.Timeline(events_);
       finished_ = true;
     }
   }
@@ -91,8 +93,9 @@ class CaptureAudio : public RtpAudioStream {
           !(datagram.source == key_.source) || !(datagram.destination == key_.destination)) {
         continue;
       }
-      const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, frame.seconds);
-      const std::uint64_t late = playout_.late();
+      const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, frame.seconds,
+                                                   RtpTimed(packet.payloadType, telephoneEvents_));
+      const std::uint64_t passed = playout_.passed();
       if (packet.captured < packet.size && (packet.payloadType == 0 || packet.payloadType == 8)) {
         // The capture cut the audio off: the packet's time is silence.
         silence_.assign(packet.size, packet.payloadType == 8 ? kALawSilence : kMuLawSilence);
@@ -100,7 +103,7 @@ class CaptureAudio : public RtpAudioStream {
       } else {
         playout_.Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, frame.seconds);
       }
-      recorder_.Arrived(place, statistics_.jitterMs(), playout_.late() > late);
+      recorder_.Arrived(place, statistics_.jitterMs(), playout_.passed() > passed);
       playout_.Release(false, &audio_, 0.0, -1.0, want);
     }
     const std::size_t take = std::min(samples * playout_.bytesPerSample(), audio_.size());
@@ -113,7 +116,8 @@ class CaptureAudio : public RtpAudioStream {
   std::shared_ptr<const CaptureIndex> index_;  // kept while its frames are read
   std::unique_ptr<CapturedFrames> frames_;
   RtpStreamKey key_;
-  std::vector<DtmfEvent> dtmf_;
+  int telephoneEvents_;
+  std::vector<DtmfEvent> events_;  // its keys' and tones' events
   RtpStatistics statistics_;
   RtpPlayout playout_;
   RtpTimelineRecorder recorder_;

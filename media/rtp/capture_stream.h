@@ -1,15 +1,17 @@
 // An RTP stream found in a capture: its packets by payload type, its
-// telephone events, its receive figures, and where its frames lie when
-// the scan noted them.
+// telephone events, its receive figures, what RTCP said of it, and where
+// its frames lie when the scan noted them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "media/rtp/rtcp_figures.h"
 #include "media/rtp/rtp_stream.h"
 #include "media/rtp/telephone_event.h"
 
@@ -19,10 +21,12 @@ struct CaptureStream {
   RtpStreamKey key;
   std::map<std::uint8_t, std::uint64_t> payloadTypes;  // the packets of each payload type
   int telephoneEvents = -1;  // the dynamic payload type found to carry RFC 4733 events, if any
-  std::vector<DtmfEvent> dtmf;  // its events, in the order they began
+  std::vector<DtmfEvent> dtmf;   // its events of keys, in the order they began
+  std::vector<DtmfEvent> tones;  // its other events (fax and modem tones), in the order they began
   RtpStatistics statistics;
   std::uint64_t late = 0;  // taken, but after their place was played out
   std::uint64_t cut = 0;   // packets the capture kept only the start of (its snap length)
+  std::optional<RtcpFigures> rtcp;  // what the capture's RTCP said of it; none when it said nothing
   // The capture times of its earliest and latest packets.
   double first = 0.0;
   double last = 0.0;

@@ -11,6 +11,8 @@ ReceiveFigures FiguresOf(const CaptureStream& stream, const RtpTimeline& timelin
   figures.duplicated = stream.statistics.duplicated();
   figures.jitterMeanMs = stream.statistics.jitterMeanMs();
   figures.jitterMaxMs = stream.statistics.jitterMaxMs();
+  figures.maxDeltaMs = stream.statistics.maxDeltaSeconds() * 1000.0;
+  figures.rtcp = stream.rtcp;
   figures.timeline = timeline;
   return figures;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/capture/byte_order.h"
+#include "media/rtp/rtcp_packet.h"
 
 PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* packet, std::size_t wireSize) {
   // Cut by the capture: the header must be there; the padding, in the
@@ -54,12 +55,13 @@ PacketFault ParseRtp(const std::uint8_t* bytes, std::size_t size, RtpPacket* pac
 }
 
 PacketFault ParseRtpDatagram(const UdpDatagram& datagram, RtpPacket* packet) {
-  const PacketFault rtp = ParseRtp(datagram.payload, datagram.size, packet, datagram.wireSize);
   // RTCP shares the version bits; its packet types fill the second byte.
-  if (rtp == PacketFault::None && datagram.size >= 2 && datagram.payload[1] >= 192 && datagram.payload[1] <= 223) {
+  // Shorter than an RTP header (a receiver report of no blocks) it is
+  // RTCP still.
+  if (IsRtcp(datagram.payload, datagram.size)) {
     return PacketFault::NotRtp;
   }
-  return rtp;
+  return ParseRtp(datagram.payload, datagram.size, packet, datagram.wireSize);
 }
 
 std::string PayloadTypeName(std::uint8_t payloadType) {

@@ -45,7 +45,7 @@ std::string RtpStreamName(const RtpStreamKey& key) {
   return EndpointName(key.source) + "_to_" + EndpointName(key.destination) + "_ssrc" + ssrc;
 }
 
-RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestamp, double arrival) {
+RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestamp, double arrival, bool timed) {
   ++packets_;
   if (packets_ == 1) {
     first_ = arrival;
@@ -55,13 +55,14 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
   last_ = arrival;
   const double transit = arrival * kRtpClockRate - static_cast<double>(timestamp);
   RtpArrival result;
+  result.timed = timed;
   const bool followsHeld = holding_ && sequence == static_cast<std::uint16_t>(heldSequence_ + 1);
   if (received_ == 0) {
     // On probation: two in sequence take the source.
     if (followsHeld) {
-      return StartRun(sequence, timestamp, arrival, transit);
+      return StartRun(sequence, timestamp, arrival, transit, timed);
     }
-    Hold(sequence, timestamp, arrival, transit, &result);
+    Hold(sequence, timestamp, arrival, transit, timed, &result);
     return result;
   }
   const auto ahead = static_cast<std::uint16_t>(sequence - maxSequence_);
@@ -72,9 +73,9 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
     // A jump: refused, unless the next packet follows it.
     if (followsHeld) {
       ++restarts_;
-      return StartRun(sequence, timestamp, arrival, transit);
+      return StartRun(sequence, timestamp, arrival, transit, timed);
     }
-    Hold(sequence, timestamp, arrival, transit, &result);
+    Hold(sequence, timestamp, arrival, transit, timed, &result);
     return result;
   } else {
     extended = highest_ - (65536 - ahead);  // late, or a duplicate
@@ -95,7 +96,9 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
     maxSequence_ = sequence;
   }
   Take(extended);
-  Jitter(transit);
+  if (timed) {
+    Jitter(transit);
+  }
   if (extended == highest_) {
     Fit(timestamp, arrival, false);
   }
@@ -103,7 +106,7 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
 }
 
 void RtpStatistics::Hold(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit,
-                         RtpArrival* result) {
+                         bool timed, RtpArrival* result) {
   if (holding_) {
     ++stray_;  // the packet held before was followed by none
   }
@@ -112,12 +115,14 @@ void RtpStatistics::Hold(std::uint16_t sequence, std::uint32_t timestamp, double
   heldTransit_ = transit;
   heldTimestamp_ = timestamp;
   heldArrival_ = arrival;
+  heldTimed_ = timed;
   result->held = true;
 }
 
 // The held packet and this one, which follows it, begin a run, placed
 // after everything before.
-RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit) {
+RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit,
+                                   bool timed) {
   const std::int64_t heldPlace = received_ == 0 ? heldSequence_ : highest_ + 1;
   if (received_ == 0) {
     base_ = heldPlace;
@@ -131,8 +136,12 @@ RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, std::uint32_t timesta
   Take(highest_);
   // A new run's timestamps start afresh: its transit is no jitter.
   haveTransit_ = false;
-  Jitter(heldTransit_);
-  Jitter(transit);
+  if (heldTimed_) {
+    Jitter(heldTransit_);
+  }
+  if (timed) {
+    Jitter(transit);
+  }
   Fit(heldTimestamp_, heldArrival_, true);
   Fit(timestamp, arrival, false);
   RtpArrival result;
@@ -140,6 +149,8 @@ RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, std::uint32_t timesta
   result.newRun = true;
   result.takesHeld = true;
   result.extended = highest_;
+  result.timed = timed;
+  result.heldTimed = heldTimed_;
   return result;
 }
 
@@ -224,7 +235,7 @@ double RtpStatistics::skewPpm() const {
 
 void RtpPlayout::Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp,
                      const std::uint8_t* payload, std::size_t size, double arrival) {
-  Held packet{payloadType, timestamp, arrival, false, std::vector<std::uint8_t>(payload, payload + size)};
+  Held packet{payloadType, timestamp, arrival, false, std::vector<std::uint8_t>(payload, payload + size), place.timed};
   if (place.held) {
     waiting_ = std::move(packet);
     return;
@@ -242,7 +253,8 @@ void RtpPlayout::Add(const RtpArrival& place, std::uint8_t payloadType, std::uin
 
 void RtpPlayout::Hold(std::int64_t place, Held packet) {
   if (playedAny_ && place <= played_) {
-    ++late_;
+    ++passed_;
+    late_ += packet.timed ? 1 : 0;
     return;
   }
   // In place order; most packets come in order, after every one held.

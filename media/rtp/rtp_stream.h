@@ -53,12 +53,18 @@ struct RtpArrival {
   bool newRun = false;     // the first packet of a run is at `extended`, its audio a segment of its own
   bool takesHeld = false;  // the packet held before this one is taken too, at extended - 1
   std::int64_t extended = 0;  // the place, counted across runs so that later runs come after earlier ones
+  // Whether the packet carries audio, whose timestamp is its sampling
+  // instant: only such packets count to the jitter and to lateness.
+  bool timed = true;
+  bool heldTimed = true;   // the same of the held packet taken with it
 };
 
 class RtpStatistics {
  public:
-  // Counts a packet in the order it arrived, `arrival` in seconds.
-  RtpArrival Arrived(std::uint16_t sequence, std::uint32_t timestamp, double arrival);
+  // Counts a packet in the order it arrived, `arrival` in seconds. A
+  // packet that is not `timed` (a telephone-event or comfort noise: see
+  // RtpTimed) takes its place in the sequence but no part in the jitter.
+  RtpArrival Arrived(std::uint16_t sequence, std::uint32_t timestamp, double arrival, bool timed = true);
 
   std::uint64_t packets() const { return packets_; }  // every packet, duplicates and strays too
   std::uint64_t expected() const { return received_ == 0 ? 0 : static_cast<std::uint64_t>(highest_ - base_ + 1); }
@@ -69,8 +75,10 @@ class RtpStatistics {
   std::uint64_t restarts() const { return restarts_; }    // runs after the first
   std::uint64_t stray() const { return stray_ + (holding_ ? 1 : 0); }  // never taken
   bool validated() const { return received_ != 0; }
+  // RFC 3550's interarrival jitter estimate, of the timed packets alone.
   double jitterMs() const { return jitter_ * 1000.0 / kRtpClockRate; }
-  // The jitter estimate after each packet taken: its mean and its largest.
+  // The jitter estimate after each timed packet taken: its mean and its
+  // largest.
   double jitterMeanMs() const;
   double jitterMaxMs() const { return jitterMax_ * 1000.0 / kRtpClockRate; }
   double seconds() const { return packets_ == 0 ? 0.0 : last_ - first_; }  // first to last arrival
@@ -87,8 +95,9 @@ class RtpStatistics {
   double skewPpm() const;
 
  private:
-  RtpArrival StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit);
-  void Hold(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit, RtpArrival* result);
+  RtpArrival StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit, bool timed);
+  void Hold(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit, bool timed,
+            RtpArrival* result);
   void Jitter(double transit);
   void Fit(std::uint32_t timestamp, double arrival, bool newRun);
 
@@ -106,6 +115,7 @@ class RtpStatistics {
   double heldTransit_ = 0.0;
   std::uint32_t heldTimestamp_ = 0;
   double heldArrival_ = 0.0;
+  bool heldTimed_ = true;
   // The places taken lately, for duplicates: bit p % kRecentPlaces of the
   // places from highest_ - kRecentPlaces + 1 to highest_. A packet's place
   // is never further back than kRtpMaxMisorder, well within them.
@@ -144,6 +154,15 @@ constexpr std::uint8_t kPayloadPcmu = 0;
 constexpr std::uint8_t kPayloadPcma = 8;
 constexpr std::uint8_t kPayloadComfortNoise = 13;
 
+// Whether a packet of the payload type carries audio whose timestamp is
+// its sampling instant, as RFC 3550's interarrival jitter and the
+// playout's lateness take it: comfort noise and the stream's
+// telephone-events (payload type `telephoneEvents`; -1: none), whose
+// packets keep their event's start timestamp, do not.
+inline bool RtpTimed(std::uint8_t payloadType, int telephoneEvents) {
+  return payloadType != kPayloadComfortNoise && payloadType != telephoneEvents;
+}
+
 // The form of the audio played out: a stream of mu-law alone as its
 // companded bytes, with 0xFF for silence; A-law alone as 16-bit
 // little-endian samples, silence the expansion of the A-law byte 0xD5; a
@@ -165,7 +184,8 @@ class RtpPlayout {
   RtpPlayout(RtpOutput output, std::size_t window) : output_(output), window_(window) {}
 
   // Holds a packet as the validation placed it; a duplicate, a stray, or
-  // one that comes after its place was played (late) is dropped.
+  // one that comes after its place was played is dropped (and counted
+  // late when it is timed).
   void Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp, const std::uint8_t* payload,
            std::size_t size, double arrival);
   // Plays out, onto *out, the packets beyond the window; with `everything`,
@@ -183,7 +203,8 @@ class RtpPlayout {
   void Record(std::vector<RtpPlayed>* played) { record_ = played; }
 
   std::size_t held() const { return held_.size(); }
-  std::uint64_t late() const { return late_; }  // came after their place was played
+  std::uint64_t late() const { return late_; }      // timed packets that came after their place was played
+  std::uint64_t passed() const { return passed_; }  // every packet that did, timed or not
   bool owing() const { return owed_ > 0 || resuming_; }  // silence or audio is still to be played out
   std::size_t bytesPerSample() const { return output_ == RtpOutput::MuLaw ? 1 : 2; }
 
@@ -194,6 +215,7 @@ class RtpPlayout {
     double arrival;
     bool segmentStart;
     std::vector<std::uint8_t> payload;
+    bool timed = true;
   };
   void Hold(std::int64_t place, Held packet);
   void Play(std::int64_t place, Held packet);
@@ -211,6 +233,7 @@ class RtpPlayout {
   bool playedAny_ = false;
   bool timed_ = false;        // next_ holds; false until a packet of audio or comfort noise, and at a segment
   std::uint64_t late_ = 0;
+  std::uint64_t passed_ = 0;
   std::uint32_t next_ = 0;    // the timestamp the audio has reached
   double lastArrival_ = 0.0;  // of the packet that reached it
   std::uint32_t owed_ = 0;    // samples of silence still to play out

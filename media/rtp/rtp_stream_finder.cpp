@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/rtp/capture_observer.h"
+#include "media/rtp/rtcp_packet.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ void RtpStreamFinder::Datagram(const UdpDatagram& datagram, const FramePlace& fr
   const PacketFault fault = ParseRtpDatagram(datagram, &packet);
   if (fault == PacketFault::NotRtp) {
     ++notRtp_;
+    if (IsRtcp(datagram.payload, datagram.size)) {
+      rtcp_.Add(datagram, frame.seconds);
+    }
     return;
   }
   if (fault != PacketFault::None) {
@@ -58,7 +62,7 @@ void RtpStreamFinder::Take(std::size_t number, const RtpPacket& packet, const Fr
   }
   ++stream.payloadTypes[packet.payloadType];
   stream.cut += packet.captured < packet.size ? 1 : 0;
-  const RtpArrival place = stream.statistics.Arrived(packet.sequence, packet.timestamp, seconds);
+  const RtpArrival place = stream.statistics.Arrived(packet.sequence, packet.timestamp, seconds, Timed(number, packet));
   // An event the capture cut is left out, so that the others are still
   // recognised and decoded.
   if (packet.payloadType >= kFirstDynamicPayload && !place.duplicate && packet.captured == packet.size) {
@@ -71,6 +75,21 @@ void RtpStreamFinder::Take(std::size_t number, const RtpPacket& packet, const Fr
   stream.late = playout.late();
 }
 
+bool RtpStreamFinder::Timed(std::size_t number, const RtpPacket& packet) const {
+  if (packet.payloadType < kFirstDynamicPayload) {
+    return RtpTimed(packet.payloadType, -1);
+  }
+  const auto decoder = events_[number].find(packet.payloadType);
+  if (decoder != events_[number].end() && !decoder->second.eventsOnly()) {
+    return true;  // audio, or anything but events
+  }
+  // A packet the capture cut is judged by its length on the wire.
+  TelephoneEventPayload event;
+  const bool shaped = packet.captured == packet.size ? ParseTelephoneEvent(packet.payload, packet.captured, &event)
+                                                     : packet.size == kTelephoneEventSize;
+  return !shaped;
+}
+
 void RtpStreamFinder::Finish(CaptureScan* scan) {
   scan->notRtp += notRtp_;
   scan->malformed += malformed_;
@@ -79,9 +98,12 @@ void RtpStreamFinder::Finish(CaptureScan* scan) {
     for (const auto& [payloadType, decoder] : events_[i]) {
       if (decoder.recognised() && stream.telephoneEvents < 0) {
         stream.telephoneEvents = payloadType;
-        stream.dtmf = decoder.events();
+        for (const DtmfEvent& event : decoder.events()) {
+          (IsKeyEvent(event.event) ? stream.dtmf : stream.tones).push_back(event);
+        }
       }
     }
+    stream.rtcp = rtcp_.FiguresOf(stream.key);
     if (stream.statistics.packets() >= kMinStreamPackets && stream.statistics.validated()) {
       scan->streams.push_back(std::move(stream));
     } else {

@@ -1,8 +1,8 @@
 // The RTP streams among the UDP datagrams of a capture as it is scanned:
 // each stream's packets counted by payload type, its receive statistics,
 // the packets its playout would take too late and those the capture cut,
-// its telephone events, and, where the scan keeps an index, the places of
-// its frames.
+// its telephone events, what the capture's RTCP said of it, and, where the
+// scan keeps an index, the places of its frames.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include "media/capture/frame_observer.h"
 #include "media/rtp/capture_stream.h"
 #include "media/rtp/capture_streams.h"
+#include "media/rtp/rtcp_collector.h"
 #include "media/rtp/rtp_packet.h"
 #include "media/rtp/rtp_stream.h"
 #include "media/rtp/telephone_event.h"
@@ -40,15 +41,19 @@ class RtpStreamFinder : public FrameObserver {
 
   // After the last frame: the streams of enough packets that pass source
   // validation, in the order they first appeared, into `scan`, with
-  // their telephone events; the packets of the others, and the datagrams
-  // that are not RTP, counted as no stream's, and the RTP packets that
-  // do not parse as malformed.
+  // their telephone events and their RTCP figures; the packets of the
+  // others, and the datagrams that are not RTP (RTCP among them), counted
+  // as no stream's, and the RTP packets that do not parse as malformed.
   void Finish(CaptureScan* scan);
 
  private:
   // The number of the packet's stream, which its first packet starts.
   std::size_t StreamOf(const RtpStreamKey& key, double seconds);
   void Take(std::size_t number, const RtpPacket& packet, const FramePlace& frame);
+  // Whether the packet is audio for the jitter and lateness (RtpTimed):
+  // not comfort noise, nor of a dynamic payload type whose packets have
+  // all been telephone-events so far.
+  bool Timed(std::size_t number, const RtpPacket& packet) const;
 
   std::shared_ptr<CaptureIndex> index_;
   CaptureObserver* observer_;
@@ -60,6 +65,7 @@ class RtpStreamFinder : public FrameObserver {
   // Each stream's dynamic payload types, decoded as telephone-events in
   // case they are.
   std::vector<std::map<std::uint8_t, TelephoneEventDecoder>> events_;
+  RtcpCollector rtcp_;
   std::uint64_t notRtp_ = 0;
   std::uint64_t malformed_ = 0;
 };

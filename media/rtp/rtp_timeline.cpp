@@ -3,19 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-void RtpTimelineRecorder::Arrived(const RtpArrival& place, double jitterMs, bool late) {
+void RtpTimelineRecorder::Arrived(const RtpArrival& place, double jitterMs, bool passed) {
   Follow();
   if (!place.taken) {
     return;
   }
-  if (late) {
-    late_.push_back(place.extended);
+  if (passed) {
+    (place.timed ? late_ : cameAfter_).push_back(place.extended);
     return;
   }
-  if (place.takesHeld) {
+  // Only audio has a jitter estimate of its own.
+  if (place.takesHeld && place.heldTimed) {
     jitter_[place.extended - 1] = jitterMs;
   }
-  jitter_[place.extended] = jitterMs;
+  if (place.timed) {
+    jitter_[place.extended] = jitterMs;
+  }
 }
 
 void RtpTimelineRecorder::Follow() {
@@ -43,7 +46,7 @@ void RtpTimelineRecorder::Follow() {
   played_.clear();
 }
 
-RtpTimeline RtpTimelineRecorder::Timeline(const std::vector<DtmfEvent>& dtmf) {
+RtpTimeline RtpTimelineRecorder::Timeline(const std::vector<DtmfEvent>& events) {
   Follow();
   RtpTimeline timeline;
   const double rate = kRtpClockRate;
@@ -58,6 +61,8 @@ RtpTimeline RtpTimelineRecorder::Timeline(const std::vector<DtmfEvent>& dtmf) {
   };
   std::vector<std::int64_t> late = late_;
   std::sort(late.begin(), late.end());
+  std::vector<std::int64_t> came = cameAfter_;
+  std::sort(came.begin(), came.end());
   // Each gap's places spread evenly over its silence.
   for (const Gap& gap : gaps_) {
     const RtpDropout& dropout = gap.dropout;
@@ -65,16 +70,27 @@ RtpTimeline RtpTimelineRecorder::Timeline(const std::vector<DtmfEvent>& dtmf) {
     const auto missing = static_cast<std::int64_t>(dropout.packets);
     for (std::int64_t k = 0; k < missing; ++k) {
       const double at = dropout.start + dropout.seconds * (static_cast<double>(k) + 0.5) / static_cast<double>(missing);
-      const bool cameLate = std::binary_search(late.begin(), late.end(), gap.first + k);
+      const std::int64_t place = gap.first + k;
+      if (std::binary_search(came.begin(), came.end(), place)) {
+        continue;  // an event or comfort noise that came: neither lost nor late
+      }
+      const bool cameLate = std::binary_search(late.begin(), late.end(), place);
       count(cameLate ? timeline.latePerSecond : timeline.lostPerSecond, at);
     }
   }
   timeline.jitter = points_;
-  // Each digit where the first packet of its event was played.
-  for (const DtmfEvent& event : dtmf) {
+  // Each event where its first packet was played: a key as its digit,
+  // any other as a tone of its longest duration.
+  for (const DtmfEvent& event : events) {
     const auto first = events_.find(event.timestamp);
-    if (first != events_.end()) {
-      timeline.digits.push_back(RtpDigit{static_cast<double>(first->second) / rate, event.digit});
+    if (first == events_.end()) {
+      continue;
+    }
+    const double at = static_cast<double>(first->second) / rate;
+    if (IsKeyEvent(event.event)) {
+      timeline.digits.push_back(RtpDigit{at, event.digit});
+    } else {
+      timeline.toneEvents.push_back(RtpToneEvent{at, static_cast<double>(event.duration) / rate, event.event});
     }
   }
   return timeline;
@@ -106,6 +122,12 @@ void FitTimeline(RtpTimeline* timeline, double skipped, double kept) {
                digits.end());
   for (RtpDigit& digit : digits) {
     digit.at -= skipped;
+  }
+  auto& tones = timeline->toneEvents;
+  tones.erase(std::remove_if(tones.begin(), tones.end(), [&](const RtpToneEvent& t) { return outside(t.at); }),
+              tones.end());
+  for (RtpToneEvent& tone : tones) {
+    tone.at -= skipped;
   }
   const auto first = static_cast<std::size_t>(std::lround(skipped));
   for (auto* counts : {&timeline->lostPerSecond, &timeline->latePerSecond}) {

@@ -1,8 +1,8 @@
 // A stream's network figures on the time axis of its audio, for the
 // report: where packets were missing when their audio was due, how many
 // were lost and late in each second, the jitter estimate as it went, and
-// where DTMF digits were sent. Every time is in seconds of the audio as
-// the playout put it out.
+// where DTMF digits and other telephone-events were sent. Every time is in
+// seconds of the audio as the playout put it out.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ struct RtpDropout {
 
 struct RtpJitterPoint {
   double at = 0.0;
-  double ms = 0.0;  // the estimate after the packet whose audio begins there
+  double ms = 0.0;  // the estimate after the packet of audio that begins there
 };
 
 struct RtpDigit {
@@ -34,8 +34,8 @@ struct RtpDigit {
 // ANS, /ANS, ANSam, /ANSam, CNG, V.21 bits, ...).
 struct RtpToneEvent {
   double at = 0.0;
-  double seconds = 0.0;  // as its packets said
-  int event = 0;
+  double seconds = 0.0;  // as its packets said: the longest duration
+  int event = 0;         // its code (TelephoneEventName names it)
 };
 
 struct RtpTimeline {
@@ -44,8 +44,8 @@ struct RtpTimeline {
   std::vector<std::uint32_t> lostPerSecond;  // second k: from k s to k + 1 s
   std::vector<std::uint32_t> latePerSecond;
   std::vector<RtpJitterPoint> jitter;
-  std::vector<RtpDigit> digits;
-  std::vector<RtpToneEvent> toneEvents;
+  std::vector<RtpDigit> digits;          // each key's event once
+  std::vector<RtpToneEvent> toneEvents;  // each other event once
 };
 
 // The timeline fitted to a stretch of the stream, `skipped` seconds in and
@@ -68,12 +68,14 @@ class RtpTimelineRecorder {
   }
 
   // After the statistics placed a packet and the playout was given it:
-  // the jitter estimate then, and whether it came late for the playout.
-  void Arrived(const RtpArrival& place, double jitterMs, bool late);
+  // the jitter estimate then, and whether it came after its place was
+  // played out (RtpPlayout::passed): a timed packet late, another one
+  // neither late nor lost.
+  void Arrived(const RtpArrival& place, double jitterMs, bool passed);
 
-  // The timeline of what has been played out, with the digits of the
-  // events.
-  RtpTimeline Timeline(const std::vector<DtmfEvent>& dtmf);
+  // The timeline of what has been played out, with each of the events
+  // (keys and tones alike) where its first packet was played.
+  RtpTimeline Timeline(const std::vector<DtmfEvent>& events);
 
  private:
   // Follows what the playout played since the last call.
@@ -91,5 +93,6 @@ class RtpTimelineRecorder {
   std::map<std::int64_t, double> jitter_;  // by place, of those held in the playout
   std::vector<RtpJitterPoint> points_;
   std::vector<std::int64_t> late_;         // places
+  std::vector<std::int64_t> cameAfter_;    // places of packets not timed that came after they were played
   std::map<std::uint32_t, std::uint64_t> events_;  // where each event's first packet was played, by timestamp
 };

@@ -26,6 +26,7 @@
 #include "media/rtp/rtp_packet.h"
 #include "apps/common/png_image.h"
 #include "media/rtp/rtcp_packet.h"
+#include "media/rtp/receive_figures.h"
 #include "media/rtp/rtp_timeline.h"
 #include "media/rtp/telephone_event.h"
 #include "apps/spectrum-render/report/report_picture.h"
@@ -127,8 +128,9 @@ TEST(PacketParser, RtcpGoodbyes) {
   }
 }
 
-// RFC 4733 event payloads: four bytes, events 0 to 16 (flash), the end
-// bit apart from the reserved one and the volume.
+// RFC 4733 event payloads: four bytes, of any event (keys 0 to 16, flash
+// the last, tones beyond), the end bit apart from the reserved one and
+// the volume.
 TEST(PacketParser, TelephoneEventPayloads) {
   struct EventCase {
     std::vector<std::uint8_t> bytes;
@@ -143,7 +145,9 @@ TEST(PacketParser, TelephoneEventPayloads) {
            EventCase{{11, 0x0A, 0x01, 0x40}, true, 11, false, 10, 320, '#'},
            EventCase{{16, 0xFF, 0x00, 0xA0}, true, 16, true, 63, 160, '!'},
            EventCase{{10, 0x80, 0xFF, 0xFF}, true, 10, true, 0, 65535, '*'},
-           EventCase{{17, 0x0A, 0x01, 0x40}, false, 0, false, 0, 0, '?'},
+           EventCase{{17, 0x0A, 0x01, 0x40}, true, 17, false, 10, 320, '?'},
+           EventCase{{32, 0x8A, 0x3E, 0x80}, true, 32, true, 10, 16000, '?'},  // ANS
+           EventCase{{255, 0x00, 0x00, 0x00}, true, 255, false, 0, 0, '?'},
            EventCase{{5, 0x0A, 0x01}, false, 0, false, 0, 0, '?'},
            EventCase{{5, 0x0A, 0x01, 0x40, 0}, false, 0, false, 0, 0, '?'},
        }) {
@@ -159,6 +163,19 @@ TEST(PacketParser, TelephoneEventPayloads) {
     }
   }
   EXPECT_EQ('?', DtmfDigit(17));
+}
+
+TEST(PacketParser, TelephoneEventNames) {
+  const std::vector<std::pair<int, std::string>> names{
+      {0, "DTMF 0"}, {11, "DTMF #"}, {15, "DTMF D"}, {16, "flash"}, {17, "event 17"}, {22, "event 22"},
+      {23, "CRdSeg"}, {28, "V8bISeg"}, {31, "V21H300"}, {32, "ANS"}, {33, "/ANS"}, {34, "ANSam"}, {35, "/ANSam"},
+      {36, "CNG"}, {37, "V.21 channel 1 '0' bit"}, {38, "V.21 channel 1 '1' bit"}, {39, "V.21 channel 2 '0' bit"},
+      {40, "V.21 channel 2 '1' bit"}, {41, "event 41"}, {255, "event 255"}, {256, "no event"}, {-1, "no event"}};
+  for (const auto& [event, name] : names) {
+    EXPECT_EQ(name, TelephoneEventName(event)) << event;
+  }
+  EXPECT_TRUE(IsKeyEvent(16));
+  EXPECT_FALSE(IsKeyEvent(17));
 }
 
 // An IPv6 frame in Ethernet with extension headers, each of a type and a
@@ -789,6 +806,209 @@ TEST(Capture, OneReceiverForEveryPayloadOfAStream) {
   EXPECT_NE(std::string::npos, run.output.find("; DTMF 5#")) << run.output;
 }
 
+// A stream of one sender, a packet every 20 ms: its slots, each audio
+// (PCMU, its timestamp the slot's time) or a telephone-event packet or
+// comfort noise, arriving on time unless delayed.
+struct SlotStream {
+  std::vector<Timed> packets;
+  std::uint16_t sequence = 500;
+  std::size_t slot = 0;
+  std::size_t audio = 0;  // packets of audio sent
+
+  void Send(std::uint8_t payloadType, std::uint32_t timestamp, const std::vector<std::uint8_t>& payload) {
+    packets.push_back({1.0 + 0.02 * static_cast<double>(slot++),
+                       RtpPacketBytes(payloadType, sequence++, timestamp, 0x4733, payload)});
+  }
+  void Audio(std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, ++audio) {
+      Send(0, static_cast<std::uint32_t>(kPacketSamples * slot), std::vector<std::uint8_t>(kPacketSamples, 0x55));
+    }
+  }
+  // An RFC 4733 event in place of the audio: `updates` packets of its
+  // start timestamp, its duration growing by a packet's, then its end
+  // three times.
+  void Event(std::uint8_t event, int updates) {
+    const auto start = static_cast<std::uint32_t>(kPacketSamples * slot);
+    for (int k = 1; k <= updates + 3; ++k) {
+      const bool end = k > updates;
+      const auto duration = static_cast<std::uint32_t>(kPacketSamples * static_cast<std::size_t>(std::min(k, updates)));
+      Send(101, start, {event, static_cast<std::uint8_t>((end ? 0x80 : 0) | 10), static_cast<std::uint8_t>(duration >> 8),
+                        static_cast<std::uint8_t>(duration)});
+    }
+  }
+  // A pause of `slots` with comfort noise at its start.
+  void Pause(std::size_t slots) {
+    Send(kPayloadComfortNoise, static_cast<std::uint32_t>(kPacketSamples * slot), {0x40});
+    slot += slots - 1;
+  }
+  std::string Write(const std::string& path) {
+    std::stable_sort(packets.begin(), packets.end(), [](const Timed& a, const Timed& b) { return a.time < b.time; });
+    return WritePackets(path, packets);
+  }
+};
+
+std::uint64_t Total(const std::vector<std::uint32_t>& perSecond) {
+  std::uint64_t total = 0;
+  for (const std::uint32_t count : perSecond) {
+    total += count;
+  }
+  return total;
+}
+
+// RFC 3550's jitter and the playout's lateness are of audio alone: three
+// keys pressed for 300 ms each in a perfectly timed stream, their event
+// packets keeping the press's start timestamp, leave the jitter at 0; an
+// event or comfort noise packet that comes after its place was played is
+// not late, an audio packet is. Every packet keeps its place in the
+// sequence.
+TEST(Capture, TelephoneEventsAndComfortNoiseTakeNoPartInJitterOrLateness) {
+  const std::string folder = Folder("timed");
+  SlotStream sent;
+  sent.Audio(50);
+  const std::size_t firstKey = sent.packets.size();
+  sent.Event(1, 15);
+  sent.Audio(32);
+  const std::size_t noise = sent.packets.size();
+  sent.Pause(10);
+  sent.Audio(30);
+  const std::size_t secondKey = sent.packets.size();
+  sent.Event(2, 15);
+  sent.Audio(32);
+  sent.Event(3, 15);
+  sent.Audio(22);
+  ASSERT_EQ(firstKey + 18, static_cast<std::size_t>(std::find_if(sent.packets.begin(), sent.packets.end(), [](const Timed& p) {
+                                                      return p.time > 1.0 + 0.02 * 67.5;
+                                                    }) - sent.packets.begin()))
+      << "each press 300 ms of updates and its three ends, one slot each";
+  struct TimedCase {
+    const char* name;
+    std::size_t delayed;  // the packet 600 ms late (past the playout's window), or none
+    std::uint64_t late;
+    bool jitter;  // the audio's transit varies
+  };
+  const std::size_t none = sent.packets.size();
+  const std::vector<TimedCase> cases{
+      {"perfectly timed", none, 0, false},
+      {"an end packet late", secondKey + 17, 0, false},
+      {"an update late", firstKey + 3, 0, false},
+      {"comfort noise late", noise, 0, false},
+      {"audio late", 80, 1, true},
+  };
+  for (const TimedCase& c : cases) {
+    SlotStream stream = sent;
+    if (c.delayed != none) {
+      stream.packets[c.delayed].time += 0.6;
+    }
+    const std::string path = stream.Write(folder + "/" + std::string(c.name) + ".pcap");
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << c.name << error;
+    ASSERT_EQ(1u, scan.streams.size()) << c.name;
+    const CaptureStream& s = scan.streams[0];
+    EXPECT_EQ(101, s.telephoneEvents) << c.name;
+    ASSERT_EQ(3u, s.dtmf.size()) << c.name;
+    EXPECT_EQ(15u * kPacketSamples, s.dtmf[0].duration) << c.name;
+    EXPECT_EQ(stream.packets.size(), s.statistics.packets()) << c.name;
+    EXPECT_EQ(0u, s.statistics.lost()) << c.name << ": events and comfort noise fill the sequence";
+    EXPECT_EQ(c.late, s.late) << c.name;
+    const ReceiveFigures figures = FiguresOf(s);
+    EXPECT_EQ(c.late, figures.late) << c.name;
+    if (c.jitter) {
+      EXPECT_GT(figures.jitterMaxMs, 10.0) << c.name;
+    } else {
+      EXPECT_NEAR(0.0, figures.jitterMaxMs, 1e-6) << c.name;
+      EXPECT_NEAR(0.0, figures.jitterMeanMs, 1e-6) << c.name;
+    }
+    // The timeline: a jitter point for each packet of audio played, the
+    // late one alone counted late and nothing lost.
+    const std::unique_ptr<RtpAudioStream> audio = CaptureAudioStream(path, s, &error);
+    ASSERT_NE(nullptr, audio) << c.name << error;
+    ReadAll(*audio);
+    const RtpTimeline& timeline = audio->timeline();
+    EXPECT_EQ(stream.audio - c.late, timeline.jitter.size()) << c.name;
+    const double largest = std::max_element(timeline.jitter.begin(), timeline.jitter.end(), [](const RtpJitterPoint& a, const RtpJitterPoint& b) {
+                             return a.ms < b.ms;
+                           })->ms;
+    if (!c.jitter) {
+      EXPECT_NEAR(0.0, largest, 1e-6) << c.name;
+    }
+    EXPECT_EQ(c.late, Total(timeline.latePerSecond)) << c.name;
+    EXPECT_EQ(0u, Total(timeline.lostPerSecond)) << c.name;
+    ASSERT_EQ(3u, timeline.digits.size()) << c.name;
+    EXPECT_NEAR(1.0, timeline.digits[0].at, 1e-9) << c.name << ": after 50 packets of audio";
+  }
+}
+
+// Events other than keys (RFC 4734's fax and modem tones) are kept: each
+// once on the timeline where its first packet was played, as long as its
+// packets said, the keys among them still digits; a stream of tones alone
+// is telephone-events too.
+TEST(Capture, ToneEventsAreKeptOnTheTimeline) {
+  const std::string folder = Folder("tones");
+  struct ToneCase {
+    const char* name;
+    std::vector<std::pair<std::uint8_t, int>> events;  // code and updates, 40 packets of audio before each
+    std::string digits;
+  };
+  const std::vector<ToneCase> cases{
+      {"answer tone alone", {{32, 25}}, ""},
+      {"tones", {{36, 10}, {34, 50}, {33, 5}}, ""},
+      {"a tone and keys", {{5, 4}, {37, 3}, {11, 2}}, "5#"},
+  };
+  for (const ToneCase& c : cases) {
+    // Each tone where its first packet comes, after the audio and the
+    // events before it (each its updates' and its ends' time), as long as
+    // its updates.
+    SlotStream sent;
+    std::vector<RtpToneEvent> tones;
+    for (const auto& [event, updates] : c.events) {
+      sent.Audio(40);
+      if (!IsKeyEvent(event)) {
+        tones.push_back({0.02 * static_cast<double>(sent.slot), 0.02 * updates, event});
+      }
+      sent.Event(event, updates);
+    }
+    sent.Audio(40);
+    const std::string path = sent.Write(folder + "/" + std::string(c.name) + ".pcap");
+    CaptureScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanCapture(path, &scan, &error)) << c.name << error;
+    ASSERT_EQ(1u, scan.streams.size()) << c.name;
+    const CaptureStream& stream = scan.streams[0];
+    EXPECT_EQ(101, stream.telephoneEvents) << c.name;
+    std::string digits;
+    for (const DtmfEvent& event : stream.dtmf) {
+      digits += event.digit;
+    }
+    EXPECT_EQ(c.digits, digits) << c.name;
+    ASSERT_EQ(tones.size(), stream.tones.size()) << c.name;
+    const std::unique_ptr<RtpAudioStream> audio = CaptureAudioStream(path, stream, &error);
+    ASSERT_NE(nullptr, audio) << c.name << error;
+    ReadAll(*audio);
+    RtpTimeline timeline = audio->timeline();
+    ASSERT_EQ(c.digits.size(), timeline.digits.size()) << c.name;
+    ASSERT_EQ(tones.size(), timeline.toneEvents.size()) << c.name;
+    for (std::size_t k = 0; k < tones.size(); ++k) {
+      EXPECT_EQ(tones[k].event, stream.tones[k].event) << c.name << " " << k;
+      EXPECT_EQ(tones[k].event, timeline.toneEvents[k].event) << c.name << " " << k;
+      EXPECT_NEAR(tones[k].at, timeline.toneEvents[k].at, 1e-9) << c.name << " " << k;
+      EXPECT_NEAR(tones[k].seconds, timeline.toneEvents[k].seconds, 1e-9) << c.name << " " << k;
+    }
+    // A stretch from 1 s to 2 s keeps the tones in it, on its own axis.
+    FitTimeline(&timeline, 1.0, 1.0);
+    std::vector<double> kept;
+    for (const RtpToneEvent& tone : tones) {
+      if (tone.at >= 1.0 && tone.at < 2.0) {
+        kept.push_back(tone.at - 1.0);
+      }
+    }
+    ASSERT_EQ(kept.size(), timeline.toneEvents.size()) << c.name;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      EXPECT_NEAR(kept[k], timeline.toneEvents[k].at, 1e-9) << c.name;
+    }
+  }
+}
+
 // A 20 s call whose sender pauses for 12 s (DTX, or hold): the pause, which
 // the arrival times bear out, is 12 s of silence, however long it is. When
 // the arrivals pause for more than twice as long, the timestamps do not
@@ -1171,7 +1391,8 @@ NetworkCall WriteNetworkCall(const std::string& path) {
 
 // The figures worked out here from the packets as captured (to the
 // microsecond), by the definitions: the jitter estimate after each packet
-// taken, the largest gap between arrivals, the least-squares slope of the
+// of audio taken (telephone-events keep their start timestamp, and take no
+// part), the largest gap between arrivals, the least-squares slope of the
 // timestamps on the arrival times of the packets in order whose
 // timestamp moved on.
 struct Figures {
@@ -1206,13 +1427,15 @@ Figures FiguresOf(const std::vector<Timed>& packets) {
       continue;  // a duplicate
     }
     const double transit = time(k) * 8000 - timestamp;
-    if (taken > 0) {
-      jitter += (std::fabs(transit - lastTransit) - jitter) / 16;
+    if ((rtp[1] & 0x7F) != 101) {
+      if (taken > 0) {
+        jitter += (std::fabs(transit - lastTransit) - jitter) / 16;
+      }
+      ++taken;
+      lastTransit = transit;
+      sum += jitter;
+      figures.jitterMax = std::max(figures.jitterMax, jitter);
     }
-    ++taken;
-    lastTransit = transit;
-    sum += jitter;
-    figures.jitterMax = std::max(figures.jitterMax, jitter);
     if (sequence > highest && (points.empty() || timestamp > lastFitted)) {
       points.emplace_back(time(k), timestamp / 8000.0);
       lastFitted = timestamp;
@@ -1299,7 +1522,7 @@ TEST(Capture, NetworkFiguresAndTimelineOfAStream) {
   ASSERT_EQ(1u, timeline.digits.size());
   EXPECT_EQ('7', timeline.digits[0].digit);
   EXPECT_DOUBLE_EQ(5.0, timeline.digits[0].at);
-  EXPECT_EQ(kNetworkPackets - 11 - 1, timeline.jitter.size()) << "a point for each packet played";
+  EXPECT_EQ(kNetworkPackets - 11 - 1 - 4, timeline.jitter.size()) << "a point for each packet of audio played";
   EXPECT_DOUBLE_EQ(0.0, timeline.jitter.front().at);
 }
 
