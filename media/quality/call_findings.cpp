@@ -9,6 +9,7 @@
 #include "media/quality/call_axis.h"
 #include "media/quality/episodes.h"
 #include "media/rtp/capture_stream.h"
+#include "media/rtp/telephone_event.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ std::string Milliseconds(double seconds) { return Format("%.0f ms", seconds * 10
 std::string Count(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
-
-std::string TelephoneEventName(int event) { return "event " + std::to_string(event); }
 
 std::string AddressName(const Endpoint& endpoint) { return EndpointText(endpoint); }
 
@@ -487,7 +486,7 @@ class Collector {
     }
     for (const RtpToneEvent& event : leg.receive->timeline.toneEvents) {
       Add(FindingKind::Tone, Severity::Info, i, leg.offset + event.at, event.seconds,
-          TelephoneEventName(event.event) + " as an RFC 4733 event (" + Seconds(event.seconds) + ")");
+          std::string(TelephoneEventName(event.event)) + " as an RFC 4733 event (" + Seconds(event.seconds) + ")");
     }
   }
 
