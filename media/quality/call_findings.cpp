@@ -337,8 +337,12 @@ class Collector {
 
   void Loss(int i) {
     EpisodeMerger merger(thresholds_.episodeGapSeconds);
+    // Places whose packets came, but late, are the late packets' episode.
     for (const RtpDropout& dropout : LegAt(i).receive->timeline.dropouts) {
-      merger.Add(dropout.start, dropout.start + dropout.seconds, dropout.packets, static_cast<double>(dropout.packets));
+      const std::uint64_t lost = dropout.packets - std::min(dropout.packets, dropout.cameLate);
+      if (lost != 0) {
+        merger.Add(dropout.start, dropout.start + dropout.seconds, lost, static_cast<double>(lost));
+      }
     }
     std::vector<Episode> listed;
     for (const Episode& episode : merger.episodes()) {

@@ -65,16 +65,17 @@ RtpTimeline RtpTimelineRecorder::Timeline(const std::vector<DtmfEvent>& events) 
   std::sort(came.begin(), came.end());
   // Each gap's places spread evenly over its silence.
   for (const Gap& gap : gaps_) {
-    const RtpDropout& dropout = gap.dropout;
-    timeline.dropouts.push_back(dropout);
+    RtpDropout& dropout = timeline.dropouts.emplace_back(gap.dropout);
     const auto missing = static_cast<std::int64_t>(dropout.packets);
     for (std::int64_t k = 0; k < missing; ++k) {
       const double at = dropout.start + dropout.seconds * (static_cast<double>(k) + 0.5) / static_cast<double>(missing);
       const std::int64_t place = gap.first + k;
       if (std::binary_search(came.begin(), came.end(), place)) {
+        ++dropout.cameLate;
         continue;  // an event or comfort noise that came: neither lost nor late
       }
       const bool cameLate = std::binary_search(late.begin(), late.end(), place);
+      dropout.cameLate += cameLate ? 1 : 0;
       count(cameLate ? timeline.latePerSecond : timeline.lostPerSecond, at);
     }
   }

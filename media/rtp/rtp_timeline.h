@@ -18,6 +18,7 @@ struct RtpDropout {
   double start = 0.0;
   double seconds = 0.0;  // 0 where the audio went on with a new segment
   std::uint64_t packets = 0;
+  std::uint64_t cameLate = 0;  // of them, those that came after their place was played
 };
 
 struct RtpJitterPoint {

@@ -348,6 +348,10 @@ TEST(CallFindings, LossIsToldByEpisodes) {
   EXPECT_DOUBLE_EQ(5.0, loss[0].peak);
   EXPECT_EQ("0:33.0 loss: caller → callee 2 packets missing in a row (40 ms of audio)", LineOf(loss[1]));
   EXPECT_EQ(Severity::Warning, loss[0].severity);
+  // Places whose packets came late are no loss: they are late packets.
+  rtp.timeline.dropouts = {{10.0, 0.06, 3, 3}, {20.0, 0.1, 5, 2}};
+  EXPECT_EQ((std::vector<std::string>{"0:21.0 loss: caller → callee 3 packets missing in a row (100 ms of audio)"}),
+            Lines(FindingsOf({{kNames[0], 1.0, nullptr, &rtp}}), FindingKind::Loss));
   // A second of audio missing at once breaks the call.
   rtp.timeline.dropouts = {{10.0, 1.0, 50}};
   EXPECT_EQ(Severity::Fault, OfKind(FindingsOf({{kNames[0], 0.0, nullptr, &rtp}}), FindingKind::Loss).at(0).severity);

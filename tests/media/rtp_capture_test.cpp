@@ -1509,11 +1509,13 @@ TEST(Capture, NetworkFiguresAndTimelineOfAStream) {
   const RtpTimeline& timeline = audio->timeline();
   EXPECT_DOUBLE_EQ(0.02 * kNetworkPackets, timeline.seconds);
   ASSERT_EQ(3u, timeline.dropouts.size());
-  const double expected[3][3] = {{2.0, 0.2, 10}, {4.0, 0.02, 1}, {5.2, 0.02, 1}};
+  // Start, seconds, packets and those of them that came late.
+  const double expected[3][4] = {{2.0, 0.2, 10, 0}, {4.0, 0.02, 1, 0}, {5.2, 0.02, 1, 1}};
   for (int k = 0; k < 3; ++k) {
     EXPECT_NEAR(expected[k][0], timeline.dropouts[static_cast<std::size_t>(k)].start, 1e-9) << k;
     EXPECT_NEAR(expected[k][1], timeline.dropouts[static_cast<std::size_t>(k)].seconds, 1e-9) << k;
     EXPECT_EQ(expected[k][2], timeline.dropouts[static_cast<std::size_t>(k)].packets) << k;
+    EXPECT_EQ(expected[k][3], timeline.dropouts[static_cast<std::size_t>(k)].cameLate) << k;
   }
   const std::vector<std::uint32_t> lostPerSecond{0, 0, 10, 0, 1, 0};
   const std::vector<std::uint32_t> latePerSecond{0, 0, 0, 0, 0, 1};
