@@ -188,7 +188,9 @@ class RtpViewSource : public ViewSource {
     if (packet.ssrc != stream_.ssrc) {
       return;
     }
-    const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, now);
+    // Only audio times the jitter: events keep their start timestamp.
+    const bool audio = type == kPayloadPcmu || type == kPayloadPcma;
+    const RtpArrival place = statistics_.Arrived(packet.sequence, packet.timestamp, now, audio);
     playout_->Add(place, packet.payloadType, packet.timestamp, packet.payload, packet.captured, now);
   }
 
