@@ -93,13 +93,15 @@ void LegMonitor::Active(double start, double end) {
 }
 
 void LegMonitor::Inactive(double start, double end, bool digital) {
+  if (silent_ && digital != silenceDigital_) {
+    EndSilence();  // idle codes after a quiet line, or the line back: a stretch of each
+  }
   if (!silent_) {
     silent_ = true;
     silenceStart_ = start;
-    silenceDigital_ = true;
+    silenceDigital_ = digital;
   }
   silenceEnd_ = end;
-  silenceDigital_ = silenceDigital_ && digital;
 }
 
 void LegMonitor::EndSilence() {

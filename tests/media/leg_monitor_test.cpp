@@ -208,12 +208,14 @@ TEST(LegMonitor, EachSettingHoldsAtItsExactValue) {
   ASSERT_EQ(1u, audio.silences.size());
   EXPECT_EQ(1.0, audio.silences[0].seconds);
   EXPECT_TRUE(audio.silences[0].digital);
-  // A silence near-silent, then digital, is no digital silence.
+  // A silence near-silent, then digital, is a stretch of each.
   samples = square(1.0, 9);
   Append(&samples, Zeros(1.0));
   audio = monitor(samples);
-  ASSERT_EQ(1u, audio.silences.size());
+  ASSERT_EQ(2u, audio.silences.size());
   EXPECT_FALSE(audio.silences[0].digital);
+  EXPECT_TRUE(audio.silences[1].digital);
+  EXPECT_EQ(1.0, audio.silences[1].start);
   // Runs of two clipped samples ending at 1 s and starting at 2 s.
   samples = Zeros(3.0);
   samples[7998] = samples[7999] = 32767;
