@@ -66,10 +66,11 @@ std::string RtpSummary(const CaptureStream& stream) {
   const RtpStatistics& s = stream.statistics;
   char text[200];
   std::snprintf(text, sizeof text,
-                "; RTP %llu packets, %llu lost, %llu late, %llu duplicated, %llu reordered, jitter %.2f ms, %.1f s",
+                "; RTP %llu packets, %llu lost, %llu late, %llu duplicated, %llu reordered, jitter peak %.2f ms, "
+                "mean %.2f ms, %.1f s",
                 static_cast<unsigned long long>(s.packets()), static_cast<unsigned long long>(s.lost()),
                 static_cast<unsigned long long>(stream.late), static_cast<unsigned long long>(s.duplicated()),
-                static_cast<unsigned long long>(s.reordered()), s.jitterMs(), s.seconds());
+                static_cast<unsigned long long>(s.reordered()), s.jitterMaxMs(), s.jitterMeanMs(), s.seconds());
   std::string summary = text;
   if (s.restarts() != 0) {
     summary += ", " + std::to_string(s.restarts()) + " sequence restart" + (s.restarts() == 1 ? "" : "s");

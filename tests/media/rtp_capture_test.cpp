@@ -1114,7 +1114,7 @@ TEST(SpectrumRenderCapture, StreamsRenderAsTheSameAudioFromAFile) {
   EXPECT_TRUE(fs::exists(clean + "_report.png"));
   // One summary line per stream with its RTP figures; the other payload
   // type is named and skipped.
-  EXPECT_NE(std::string::npos, run.output.find("; RTP 285 packets, 0 lost, 0 late, 0 duplicated, 0 reordered, jitter 0.00 ms"))
+  EXPECT_NE(std::string::npos, run.output.find("; RTP 285 packets, 0 lost, 0 late, 0 duplicated, 0 reordered, jitter peak 0.00 ms, mean 0.00 ms"))
       << run.output;
   EXPECT_NE(std::string::npos, run.output.find("28 lost, 0 late, 3 duplicated, 3 reordered")) << run.output;
   EXPECT_NE(std::string::npos,
