@@ -1,6 +1,6 @@
 // A fuzz target for calls as they travel. The last byte picks what the
 // rest is: one captured frame, taken apart under every link layer down to
-// its RTP packet; a run of length-prefixed RTP packets, through the
+// its RTP packet and its RTCP reports; a run of length-prefixed RTP packets, through the
 // receive statistics and the playout; the bytes of a capture file,
 // through the capture reader, read plain and read placed (each stream's
 // audio read back from its frames' places); a pcapng file, through its
@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/rtp/capture_audio.h"
@@ -20,6 +22,7 @@
 #include "media/capture/packet_parser.h"
 #include "media/capture/pcap_reader.h"
 #include "media/capture/pcapng_reader.h"
+#include "media/rtp/rtcp_collector.h"
 #include "media/rtp/rtcp_packet.h"
 #include "media/rtp/rtp_stream.h"
 #include "tests/fuzz/memory_file.h"
@@ -51,6 +54,20 @@ void Frame(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint32_t> ssrcs;
     if (IsRtcp(datagram.payload, datagram.size) && RtcpByeSources(datagram.payload, datagram.size, &ssrcs)) {
       Require(ssrcs.size() * 4 <= datagram.size, "more goodbyes than the packet holds");
+    }
+    if (IsRtcp(datagram.payload, datagram.size)) {
+      // Its reports, and its reports as an answer to themselves.
+      RtcpCollector collector;
+      collector.Add(datagram, 1.0);
+      UdpDatagram back = datagram;
+      std::swap(back.source, back.destination);
+      collector.Add(back, 2.0);
+      const std::uint32_t ssrc = datagram.size >= 8 ? (std::uint32_t{datagram.payload[4]} << 24 |
+                                                       std::uint32_t{datagram.payload[5]} << 16 |
+                                                       std::uint32_t{datagram.payload[6]} << 8 | datagram.payload[7])
+                                                    : 0;
+      const std::optional<RtcpFigures> figures = collector.FiguresOf(RtpStreamKey{datagram.source, datagram.destination, ssrc});
+      Require(!figures || figures->fractionLost <= 1.0, "a fraction lost above one");
     }
   }
 }
