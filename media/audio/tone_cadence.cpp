@@ -58,12 +58,14 @@ bool CadenceMatcher::End(HeardTone* tone) {
 }
 
 std::string DetailSeconds(double seconds) {
+  // To the nearest 0.05 s below a second (the runs' edges are good to
+  // about 10 ms), to the nearest 0.1 s from there on.
   char text[32];
-  if (seconds >= 0.995) {
+  if (seconds >= 0.975) {
     std::snprintf(text, sizeof text, "%.1f", seconds);
   } else {
-    const long hundredths = std::lround(seconds * 100.0);
-    std::snprintf(text, sizeof text, hundredths % 10 == 0 ? "%.1f" : "%.2f", static_cast<double>(hundredths) / 100.0);
+    const long twentieths = std::lround(seconds * 20.0);
+    std::snprintf(text, sizeof text, twentieths % 2 == 0 ? "%.1f" : "%.2f", static_cast<double>(twentieths) / 20.0);
   }
   return text;
 }

@@ -52,5 +52,5 @@ class CadenceMatcher {
 };
 
 // Seconds as a detail shows them: "2.0" from a second on, "0.25" and
-// "0.5" below.
+// "0.5" below (to the nearest 0.05 s).
 std::string DetailSeconds(double seconds);
