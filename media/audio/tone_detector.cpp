@@ -33,16 +33,25 @@ struct ToneShape {
   const char* name;
   Frequency frequencies[2];
   int count;
-  std::size_t ticks;  // of its window
-  double tolerance;   // Hz, or a fraction of the frequency below 1
+  std::size_t ticks;         // of its window
+  double tolerance;          // a fraction of the frequency,
+  double toleranceHz;        // or Hz when this is not 0
 };
 
 constexpr ToneShape kShapes[kTones] = {
-    {"350+440", {k350, k440}, 2, 8, 0.025},  {"440+480", {k440, k480}, 2, 8, 0.025},
-    {"480+620", {k480, k620}, 2, 8, 0.025},  {"425", {k425, k425}, 1, 8, 0.025},
-    {"400+450", {k400, k450}, 2, 8, 0.025},  {"950", {k950, k950}, 1, 2, 50.0},
-    {"1400", {k1400, k1400}, 1, 2, 50.0},    {"1800", {k1800, k1800}, 1, 2, 50.0},
-    {"1100", {k1100, k1100}, 1, 2, 38.0},    {"2100", {k2100, k2100}, 1, 2, 0.025},
+    {"350+440", {k350, k440}, 2, 8, 0.025, 0.0},
+    {"440+480", {k440, k480}, 2, 8, 0.025, 0.0},
+    {"480+620", {k480, k620}, 2, 8, 0.025, 0.0},
+    {"425", {k425, k425}, 1, 8, 0.025, 0.0},
+    {"400+450", {k400, k450}, 2, 8, 0.025, 0.0},
+    // The special information tone's segments are 950, 1400 and 1800 Hz
+    // within 50 Hz (and the North American 914 or 985, 1371 or 1429, and
+    // 1777 Hz fall within); the calling tone's 1100 Hz within 38 Hz.
+    {"950", {k950, k950}, 1, 2, 0.0, 50.0},
+    {"1400", {k1400, k1400}, 1, 2, 0.0, 50.0},
+    {"1800", {k1800, k1800}, 1, 2, 0.0, 50.0},
+    {"1100", {k1100, k1100}, 1, 2, 0.0, 38.0},
+    {"2100", {k2100, k2100}, 1, 2, 0.025, 0.0},
 };
 
 constexpr std::size_t kLongestWindow = 8;
@@ -52,18 +61,33 @@ struct Cadence {
   CadencePlan plan;
 };
 
+// The cadences, each range wide enough for the plans' tolerances and the
+// runs' edges, and apart from the next plan's of the same tone.
 const Cadence kCadences[] = {
+    // North America: ringback 2 s on, 4 s off; busy 0.5 s on and off;
+    // reorder 0.25 s on and off (some 0.3 on, 0.2 off).
     {kRingPair, {ToneKind::Ringback, {1.5, 2.5}, {{3.0, 5.0}, {}}, 1, 2}},
     {kBusyPair, {ToneKind::Busy, {0.38, 0.65}, {{0.38, 0.65}, {}}, 1, 2}},
     {kBusyPair, {ToneKind::Congestion, {0.18, 0.33}, {{0.17, 0.33}, {}}, 1, 2}},
+    // 425 Hz plans: ringing about 1 s on (0.7 to 1.5), 2.5 to 5 s off; busy
+    // 0.35 to 0.5 s on and off; congestion 0.2 to 0.25 s.
     {kSingle425, {ToneKind::Ringback, {0.7, 1.6}, {{2.5, 5.0}, {}}, 1, 2}},
     {kSingle425, {ToneKind::Busy, {0.32, 0.65}, {{0.32, 0.65}, {}}, 1, 2}},
     {kSingle425, {ToneKind::Congestion, {0.15, 0.3}, {{0.15, 0.3}, {}}, 1, 2}},
+    // The double ring: 0.4 s on, 0.2 s off, 0.4 s on, 2 s off.
     {kRingUk, {ToneKind::Ringback, {0.3, 0.5}, {{0.15, 0.3}, {1.6, 2.4}}, 2, 2}},
+    // T.30's calling tone: 0.5 s on, 3 s off, each within 15 %.
     {kCalling, {ToneKind::FaxCalling, {0.38, 0.7}, {{2.5, 3.6}, {}}, 1, 2}},
 };
 
 double FromDb(double db) { return std::pow(10.0, db / 10.0); }
+
+// The levels a window is held to, as powers.
+struct Limits {
+  double minimum = 0.0;  // each frequency's
+  double twist = 1.0;
+  double share = 0.0;
+};
 
 // The response of a window of `seconds` to a tone `hz` off its frequency.
 double ResponseAt(double hz, double seconds) {
@@ -85,7 +109,7 @@ struct ToneDetector::Parts {
       runs.emplace_back(tick, window, settings.toneShare, kBridgeTicks);
       for (int i = 0; i < shape.count; ++i) {
         const double hz = kHz[shape.frequencies[i]];
-        tolerance[t][i] = shape.tolerance < 1.0 ? shape.tolerance * hz : shape.tolerance;
+        tolerance[t][i] = shape.toleranceHz != 0.0 ? shape.toleranceHz : shape.tolerance * hz;
         const double response = ResponseAt(tolerance[t][i], window);
         responseSquared[t][i] = response * response;
       }
@@ -93,6 +117,9 @@ struct ToneDetector::Parts {
     for (const Cadence& cadence : kCadences) {
       matchers.emplace_back(cadence.tone, CadenceMatcher(cadence.plan, kShapes[cadence.tone].name));
     }
+    limits.minimum = kFullScale * kFullScale / 2.0 * FromDb(settings.minimumToneDb);
+    limits.twist = FromDb(settings.twistDb);
+    limits.share = settings.toneShare;
   }
 
   ToneMeter meter;
@@ -100,6 +127,7 @@ struct ToneDetector::Parts {
   std::vector<std::pair<Tone, CadenceMatcher>> matchers;
   double tolerance[kTones][2] = {};
   double responseSquared[kTones][2] = {};
+  Limits limits;
   SpecialInformationTone information;
   AnswerTone answer;
   V21Flags v21;
@@ -138,21 +166,36 @@ void ToneDetector::Add(const std::int16_t* samples, std::size_t count) {
 
 namespace {
 
-// Whether the window of `shape` ending with the meter's last tick hears
-// it; its (first) frequency as measured in *hz.
+// Whether the window of `shape` ending with the meter's last tick, whose
+// mean square is `signal`, hears it; its (first) frequency as measured in
+// *hz.
 bool Hears(const ToneMeter& meter, const ToneShape& shape, const double* tolerance, const double* responseSquared,
-           const ToneSettings& settings, double minimum, double* hz) {
-  const double signal = meter.WindowSignal(shape.ticks);
-  if (signal < minimum) {
+           const Limits& limits, double signal, double* hz) {
+  if (signal < limits.minimum) {
     return false;
   }
-  const double twist = FromDb(settings.twistDb);
+  const double twist = limits.twist;
   // Each frequency of a pair holds at least its share over one plus the
-  // twist; one alone the whole share.
-  const double floor = std::max(minimum, settings.toneShare * signal / (shape.count == 2 ? 1.0 + twist : 1.0));
+  // twist; one alone the whole share. Before the correction for an offset
+  // (at most the response at the tolerance), the tones must come near:
+  // only then are their phases' turns taken.
+  const double floor = std::max(limits.minimum, limits.share * signal / (shape.count == 2 ? 1.0 + twist : 1.0));
+  ToneHalves halves[2];
+  double bound = 0.0;
+  for (int i = 0; i < shape.count; ++i) {
+    halves[i] = meter.Halves(shape.frequencies[i], shape.ticks);
+    const double most = meter.Uncorrected(halves[i], shape.ticks) / responseSquared[i];
+    if (most < floor) {
+      return false;
+    }
+    bound += most;
+  }
+  if (bound < limits.share * signal) {
+    return false;
+  }
   double powers[2] = {0.0, 0.0};
   for (int i = 0; i < shape.count; ++i) {
-    const ToneMeasure measure = meter.Window(shape.frequencies[i], shape.ticks, floor * responseSquared[i]);
+    const ToneMeasure measure = meter.Measure(halves[i], shape.ticks);
     if (measure.power < floor || std::abs(measure.offset) > tolerance[i]) {
       return false;
     }
@@ -164,19 +207,23 @@ bool Hears(const ToneMeter& meter, const ToneShape& shape, const double* toleran
   if (shape.count == 2 && (powers[0] > powers[1] * twist || powers[1] > powers[0] * twist)) {
     return false;
   }
-  return powers[0] + powers[1] >= settings.toneShare * signal;
+  return powers[0] + powers[1] >= limits.share * signal;
 }
 
 }  // namespace
 
 void ToneDetector::Tick() {
   Parts& p = *parts_;
-  const double minimum = kFullScale * kFullScale / 2.0 * FromDb(settings_.minimumToneDb);
+  const double minimum = p.limits.minimum;
   p.meter.Add(tick_.data(), minimum / 4.0);
   const std::uint64_t tick = p.ticks++;
+  // The windows' mean squares, one for each length.
+  const double shortSignal = p.meter.WindowSignal(2);
+  const double longSignal = p.meter.WindowSignal(kLongestWindow);
   for (int t = 0; t < kTones; ++t) {
     double hz = 0.0;
-    const bool heard = Hears(p.meter, kShapes[t], p.tolerance[t], p.responseSquared[t], settings_, minimum, &hz);
+    const double signal = kShapes[t].ticks == 2 ? shortSignal : longSignal;
+    const bool heard = Hears(p.meter, kShapes[t], p.tolerance[t], p.responseSquared[t], p.limits, signal, &hz);
     ToneRuns& runs = p.runs[static_cast<std::size_t>(t)];
     const bool wasActive = runs.active();
     const bool ended = runs.Add(tick, heard, hz);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -19,13 +20,26 @@ double Response(double turn) {
   return magnitude < 1e-9 ? 1.0 : std::max(kSmallest, std::sin(magnitude) / magnitude);
 }
 
+// Four sums side by side in one register.
+typedef float Lanes __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kGroups = 2 * ToneMeter::kMaximumFrequencies / kLanes;
+
+std::size_t PowerOfTwo(std::size_t atLeast) {
+  std::size_t power = 2;
+  while (power < atLeast) {
+    power *= 2;
+  }
+  return power;
+}
+
 }  // namespace
 
 ToneMeter::ToneMeter(int rate, std::size_t tickSamples, const std::vector<double>& frequencies, std::size_t history)
     : rate_(std::max(1, rate)),
       tick_(std::max<std::size_t>(1, tickSamples)),
       count_(std::min(frequencies.size(), kMaximumFrequencies)),
-      history_(std::max<std::size_t>(2, history)),
+      history_(PowerOfTwo(history)),
       frequencies_(frequencies.begin(), frequencies.begin() + static_cast<std::ptrdiff_t>(count_)) {
   table_.assign(tick_ * 2 * kMaximumFrequencies, 0.0f);
   for (std::size_t n = 0; n < tick_; ++n) {
@@ -40,13 +54,12 @@ ToneMeter::ToneMeter(int rate, std::size_t tickSamples, const std::vector<double
     step_.push_back(std::polar(1.0, -2.0 * M_PI * (cycles - std::floor(cycles))));
   }
   phasor_.assign(count_, std::complex<double>(1.0, 0.0));
-  cycles_.assign(count_, 0.0);
-  correlations_.assign(history_ * count_, std::complex<double>());
+  correlations_.assign(2 * history_ * count_, std::complex<double>());
   signals_.assign(history_, 0.0);
 }
 
 void ToneMeter::Add(const std::int16_t* samples, double quietest) {
-  newest_ = (newest_ + 1) % history_;
+  newest_ = (newest_ + 1) & (history_ - 1);
   std::complex<double>* out = &correlations_[newest_ * count_];
   std::int64_t energy = 0;
   for (std::size_t n = 0; n < tick_; ++n) {
@@ -54,33 +67,44 @@ void ToneMeter::Add(const std::int16_t* samples, double quietest) {
   }
   signals_[newest_] = static_cast<double>(energy) / static_cast<double>(tick_);
   if (signals_[newest_] >= quietest) {
-    // Every frequency at once, sample by sample: independent sums side by
-    // side, for the processor to work on together.
-    float sums[2 * kMaximumFrequencies] = {};
+    // Every frequency at once, sample by sample: the sums in registers,
+    // four to each, for the processor to work on together.
+    Lanes sums[kGroups] = {};
     for (std::size_t n = 0; n < tick_; ++n) {
       const float x = samples[n];
+      const Lanes xs = {x, x, x, x};
       const float* row = &table_[n * 2 * kMaximumFrequencies];
-      for (std::size_t k = 0; k < 2 * kMaximumFrequencies; ++k) {
-        sums[k] += x * row[k];
+#pragma GCC unroll 8
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        Lanes values;
+        std::memcpy(&values, row + g * kLanes, sizeof values);
+        sums[g] += xs * values;
       }
     }
     for (std::size_t k = 0; k < count_; ++k) {
-      out[k] = phasor_[k] * std::complex<double>(sums[2 * k], sums[2 * k + 1]);
+      const std::size_t re = 2 * k;
+      const std::size_t im = 2 * k + 1;
+      out[k] = phasor_[k] * std::complex<double>(sums[re / kLanes][re % kLanes], sums[im / kLanes][im % kLanes]);
     }
   } else {
     std::fill(out, out + count_, std::complex<double>());
   }
+  // The same tick again a history further on: the last ticks always lie
+  // in one piece.
+  std::copy(out, out + count_, &correlations_[(newest_ + history_) * count_]);
   ++ticks_;
+  // The phase at the next tick's first sample: the step, and now and then
+  // the phase made again from the samples' count (whole cycles dropped).
   const bool renew = ticks_ % kRenewTicks == 0;
+  const double next = static_cast<double>(ticks_ * tick_);
   for (std::size_t k = 0; k < count_; ++k) {
-    const double cycles = cycles_[k] + frequencies_[k] * static_cast<double>(tick_) / rate_;
-    cycles_[k] = cycles - std::floor(cycles);
-    phasor_[k] = renew ? std::polar(1.0, -2.0 * M_PI * cycles_[k]) : phasor_[k] * step_[k];
+    phasor_[k] = renew ? std::polar(1.0, -2.0 * M_PI * std::fmod(frequencies_[k] * next, rate_) / rate_)
+                       : phasor_[k] * step_[k];
   }
 }
 
 std::complex<double> ToneMeter::Tick(std::size_t index, std::size_t ago) const {
-  return correlations_[Slot(ago) * count_ + index];
+  return correlations_[(newest_ + history_ - ago) * count_ + index];
 }
 
 double ToneMeter::Signal() const { return signals_[newest_]; }
@@ -94,25 +118,32 @@ double ToneMeter::WindowSignal(std::size_t ticks) const {
   return signal / static_cast<double>(ticks);
 }
 
-ToneMeasure ToneMeter::Window(std::size_t index, std::size_t ticks, double uncorrectedFloor) const {
+ToneHalves ToneMeter::Halves(std::size_t index, std::size_t ticks) const {
   ticks = Ticks(ticks);
   const std::size_t half = ticks / 2;
-  std::complex<double> first, second;
-  ToneMeasure measure;
-  for (std::size_t ago = 0; ago < ticks; ++ago) {
-    (ago < half ? second : first) += Tick(index, ago);
-    measure.signal += signals_[Slot(ago)];
+  // The oldest tick of the window first; the newest at newest_ + history_.
+  const std::complex<double>* tick = &correlations_[(newest_ + history_ + 1 - ticks) * count_ + index];
+  ToneHalves halves;
+  for (std::size_t i = 0; i < half; ++i, tick += count_) {
+    halves.first += *tick;
   }
-  measure.signal /= static_cast<double>(ticks);
-  const double length = static_cast<double>(ticks * tick_);
-  const double power = std::norm(first + second) * 2.0 / (length * length);
-  if (power < uncorrectedFloor) {
-    measure.power = power;
-    return measure;
+  for (std::size_t i = 0; i < half; ++i, tick += count_) {
+    halves.second += *tick;
   }
-  const double turn = std::arg(second * std::conj(first));
+  return halves;
+}
+
+double ToneMeter::Uncorrected(const ToneHalves& halves, std::size_t ticks) const {
+  const double length = static_cast<double>(Ticks(ticks) * tick_);
+  return std::norm(halves.first + halves.second) * 2.0 / (length * length);
+}
+
+ToneMeasure ToneMeter::Measure(const ToneHalves& halves, std::size_t ticks) const {
+  const double length = static_cast<double>(Ticks(ticks) * tick_);
+  const double turn = std::arg(halves.second * std::conj(halves.first));
   const double response = Response(turn);
-  measure.power = power / (response * response);
+  ToneMeasure measure;
+  measure.power = Uncorrected(halves, ticks) / (response * response);
   measure.offset = turn * rate_ / (M_PI * length);
   return measure;
 }

@@ -21,17 +21,23 @@
 #include <cstdint>
 #include <vector>
 
+// A window's correlations with a frequency, its first half's and its
+// second's.
+struct ToneHalves {
+  std::complex<double> first;
+  std::complex<double> second;
+};
+
 struct ToneMeasure {
   double power = 0.0;   // of the tone, as a sine's a^2 / 2
   double offset = 0.0;  // of the tone from the frequency, in Hz
-  double signal = 0.0;  // the window's mean square
 };
 
 class ToneMeter {
  public:
   // At most kMaximumFrequencies frequencies, measured over ticks of
-  // `tickSamples` samples at `rate` Hz; the last `history` ticks kept (the
-  // longest window).
+  // `tickSamples` samples at `rate` Hz; at least the last `history` ticks
+  // kept (the longest window).
   static constexpr std::size_t kMaximumFrequencies = 16;
   ToneMeter(int rate, std::size_t tickSamples, const std::vector<double>& frequencies, std::size_t history);
 
@@ -47,36 +53,37 @@ class ToneMeter {
   double Signal() const;
   // The mean square of the last `ticks` ticks.
   double WindowSignal(std::size_t ticks) const;
-  // Frequency `index` over the last `ticks` ticks (an even number, at most
-  // the history). A tone whose power before the correction is below
-  // `uncorrectedFloor` is left uncorrected, its offset 0 (the caller's
-  // floor, times the response at its tolerance, spares it the turn).
-  ToneMeasure Window(std::size_t index, std::size_t ticks, double uncorrectedFloor = 0.0) const;
+  // Frequency `index` over the last `ticks` ticks (an even number from 2
+  // to the history): its halves; from them the tone's power before the
+  // correction (a cheap bound for it), and the tone's power and offset.
+  ToneHalves Halves(std::size_t index, std::size_t ticks) const;
+  double Uncorrected(const ToneHalves& halves, std::size_t ticks) const;
+  ToneMeasure Measure(const ToneHalves& halves, std::size_t ticks) const;
 
   std::size_t tickSamples() const { return tick_; }
   double tickSeconds() const { return static_cast<double>(tick_) / rate_; }
 
  private:
-  std::size_t Ticks(std::size_t ticks) const { return std::min(ticks - ticks % 2, history_ - history_ % 2); }
-  std::size_t Slot(std::size_t ago) const { return (newest_ + history_ - ago) % history_; }
+  std::size_t Ticks(std::size_t ticks) const { return std::min(ticks - ticks % 2, history_); }
+  std::size_t Slot(std::size_t ago) const { return (newest_ - ago) & (history_ - 1); }
 
   const int rate_;
   const std::size_t tick_;
   const std::size_t count_;
-  const std::size_t history_;
+  const std::size_t history_;  // a power of two
   std::vector<double> frequencies_;
   // The cosine and sine of each frequency at each sample of a tick, from
   // the tick's first sample: table_[n * 2 * kMaximumFrequencies + 2 k]
   // and the next.
   std::vector<float> table_;
-  // Each frequency's phase at the start of the next tick, as a phasor and
-  // in cycles (the phasor advanced tick by tick, now and then made again
-  // from the cycles), and its step from one tick to the next.
+  // Each frequency's phase at the start of the next tick, as a phasor
+  // (advanced tick by tick, now and then made again from the samples'
+  // count), and its step from one tick to the next.
   std::vector<std::complex<double>> phasor_, step_;
-  std::vector<double> cycles_;
   std::uint64_t ticks_ = 0;
-  // The last `history_` ticks: correlations (history_ x count_) and mean
-  // squares, newest at newest_.
+  // The last `history_` ticks: correlations, each tick's twice (at slots
+  // t and t + history_, count_ to a slot, the newest at newest_ +
+  // history_), and mean squares, the newest at newest_.
   std::vector<std::complex<double>> correlations_;
   std::vector<double> signals_;
   std::size_t newest_ = 0;

@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr double kMarkHz = 1650.0;
-constexpr double kSpaceHz = 1850.0;
+constexpr int kMarkHz = 1650;
+constexpr int kSpaceHz = 1850;
+constexpr int kCentreHz = (kMarkHz + kSpaceHz) / 2;
 constexpr double kBitRate = 300.0;
 // The low-pass stages' corner: the tones lie 100 Hz either side of the
 // centre, their images 3400 Hz and more away.
@@ -22,49 +23,57 @@ constexpr unsigned kFlag = 0x7E;
 V21Flags::V21Flags(int rate, int minimumFlags) : rate_(rate), minimumFlags_(minimumFlags) {
   baud_ = kBitRate / rate_;
   smoothing_ = 1.0 - std::exp(-2.0 * M_PI * kCornerHz / rate_);
-  const double centre = (kMarkHz + kSpaceHz) / 2.0 / rate_;
-  mixerStep_ = std::polar(1.0, -2.0 * M_PI * centre);
+  mixerStep_ = std::polar(1.0, -2.0 * M_PI * kCentreHz / rate_);
   mixer_ = 1.0;
 }
 
 void V21Flags::Add(const std::int16_t* samples, std::size_t count, bool listening) {
-  const double centre = (kMarkHz + kSpaceHz) / 2.0 / rate_;
   if (!listening) {
     Reset();
+    samples_ += count;
+    stale_ = true;
+    return;
+  }
+  if (stale_) {
+    mixer_ = Mixer(samples_);
+    stale_ = false;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (listening) {
-      const std::complex<double> mixed = static_cast<double>(samples[i]) * mixer_;
-      stage1_ += smoothing_ * (mixed - stage1_);
-      stage2_ += smoothing_ * (stage1_ - stage2_);
-      // Positive: the phase turns forward, the tone above the centre (a
-      // space). The turn's sine, whatever the level.
-      const double product = std::abs(stage2_) * std::abs(previous_);
-      const double turn = product > 0.0 ? std::imag(stage2_ * std::conj(previous_)) / product : 0.0;
-      previous_ = stage2_;
-      // The clock follows the changes of sign of the turn smoothed.
-      smoothed_ += smoothing_ * (turn - smoothed_);
-      const bool sign = smoothed_ > 0.0;
-      if (sign != lastSign_) {
-        const double error = clock_ < 0.5 ? clock_ : clock_ - 1.0;
-        clock_ -= kClockGain * error;
-        lastSign_ = sign;
-      }
-      sum_ += turn;
-      clock_ += baud_;
-      if (clock_ >= 1.0) {
-        clock_ -= 1.0;
-        Bit(sum_ > 0.0 ? 0 : 1);
-        sum_ = 0.0;
-      } else if (clock_ < 0.0) {
-        clock_ += 1.0;
-      }
+    const std::complex<double> mixed = static_cast<double>(samples[i]) * mixer_;
+    stage1_ += smoothing_ * (mixed - stage1_);
+    stage2_ += smoothing_ * (stage1_ - stage2_);
+    // Positive: the phase turns forward, the tone above the centre (a
+    // space). The turn's sine, whatever the level (the two samples'
+    // powers differ little from one to the next).
+    const double powers = std::norm(stage2_) + std::norm(previous_);
+    const double turn = powers > 0.0 ? 2.0 * std::imag(stage2_ * std::conj(previous_)) / powers : 0.0;
+    previous_ = stage2_;
+    // The clock follows the changes of sign of the turn smoothed.
+    smoothed_ += smoothing_ * (turn - smoothed_);
+    const bool sign = smoothed_ > 0.0;
+    if (sign != lastSign_) {
+      const double error = clock_ < 0.5 ? clock_ : clock_ - 1.0;
+      clock_ -= kClockGain * error;
+      lastSign_ = sign;
     }
+    sum_ += turn;
+    clock_ += baud_;
     ++samples_;
-    mixerCycles_ += centre;
-    mixerCycles_ -= std::floor(mixerCycles_);
-    mixer_ = samples_ % kRenewSamples == 0 ? std::polar(1.0, -2.0 * M_PI * mixerCycles_) : mixer_ * mixerStep_;
+    if (clock_ >= 1.0) {
+      clock_ -= 1.0;
+      Bit(sum_ > 0.0 ? 0 : 1);
+      sum_ = 0.0;
+    } else if (clock_ < 0.0) {
+      clock_ += 1.0;
+    }
+    mixer_ = samples_ % kRenewSamples == 0 ? Mixer(samples_) : mixer_ * mixerStep_;
   }
+}
+
+std::complex<double> V21Flags::Mixer(std::uint64_t sample) const {
+  // The centre's phase at the sample, in whole cycles dropped exactly.
+  const std::uint64_t turns = (static_cast<std::uint64_t>(kCentreHz) * sample) % static_cast<std::uint64_t>(rate_);
+  return std::polar(1.0, -2.0 * M_PI * static_cast<double>(turns) / rate_);
 }
 
 void V21Flags::Bit(int bit) {

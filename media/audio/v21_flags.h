@@ -38,11 +38,14 @@ class V21Flags {
   const int minimumFlags_;
   double baud_ = 0.0;   // bits a sample
   double smoothing_ = 0.0;  // of each low-pass stage
-  // The mixing phasor at the next sample, its step, and the next sample's
-  // phase in cycles (the phasor made again from it now and then).
+  // The mixing phasor at a sample, made from its count.
+  std::complex<double> Mixer(std::uint64_t sample) const;
+
+  // The mixing phasor at the next sample and its step (the phasor made
+  // again from the count now and then), and the samples given.
   std::complex<double> mixer_;
   std::complex<double> mixerStep_;
-  double mixerCycles_ = 0.0;
+  bool stale_ = false;  // samples went by unmixed: the phasor is made again
   std::uint64_t samples_ = 0;
   std::complex<double> stage1_, stage2_, previous_;
   double smoothed_ = 0.0;  // the turn, low-pass filtered
