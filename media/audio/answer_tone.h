@@ -31,7 +31,7 @@ class AnswerTone {
   ToneKind Kind() const;
   std::string Detail() const;
 
-  int reversals() const { return reversals_; }
+  // The depth of the 15 Hz modulation (0.2 for ANSam's 20 %).
   double modulationDepth() const;
 
  private:

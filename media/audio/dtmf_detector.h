@@ -48,13 +48,16 @@
 //
 // The step's answer is reached cheaply: each window's power (a sum of
 // integers, exact in any order) bounds its tone's, so a tone that cannot
-// reach the minimum level, nor stand within the peak margin of one that
-// does, is never correlated; the low group is decided before the high one
-// is measured; the phase turns are taken for the two tones chosen only, and
-// the second harmonic for the high one only. The sums that are taken are
-// taken in the same order as a full measurement of every tone takes them,
-// so the answer is the same to the bit (`measureInFull` selects the full
-// measurement, which tests hold the quick one against).
+// reach the minimum level (or the weakest a rejected digit is looked for
+// at), nor stand within the peak margin of one that does, is never
+// correlated; the low group is decided before the high one is measured
+// (which, for a rejected digit, happens too when the low group failed
+// only its level or only its frequency); the phase turns are taken for
+// the two tones chosen only, and the second harmonic for the high one
+// only. The sums that are taken are taken in the same order as a full
+// measurement of every tone takes them, so the answer is the same to the
+// bit (`measureInFull` selects the full measurement, which tests hold the
+// quick one against).
 #pragma once
 
 #include <cstddef>
