@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -12,6 +13,11 @@ constexpr char kKeys[4][4] = {{'1', '2', '3', 'A'}, {'4', '5', '6', 'B'}, {'7', 
 constexpr double kWindowPeriods = 16.0;
 constexpr double kStepSeconds = 0.005;
 constexpr double kFullScale = 32767.0;
+// A short press is heard on a quiet line: the longest window's power this
+// many steps before its first step and after its last at least 10 dB
+// below the press's.
+constexpr std::uint64_t kQuietSteps = 4;
+constexpr double kQuieter = 10.0;
 
 double FromDb(double db) { return std::pow(10.0, db / 10.0); }
 
@@ -64,6 +70,12 @@ DtmfDetector::DtmfDetector(int rate, const DtmfSettings& settings) : rate_(rate)
   };
   minimumSteps_ = steps(settings_.minimumSeconds);
   gapSteps_ = steps(settings_.minimumGapSeconds);
+  rejecting_ = settings_.reportRejected;
+  shortestSteps_ = steps(settings_.shortestRejectedSeconds);
+  floor_ = minimumTone_;
+  if (rejecting_) {
+    floor_ = std::min(floor_, kFullScale * kFullScale / 2.0 * FromDb(settings_.weakestRejectedDb));
+  }
   // A tone off by the fraction d turns the phase of the window's second
   // half against its first by 2 pi d times the periods in a half. (The
   // turn comes round to 0 again only where d is a multiple of 1/8, where
@@ -97,7 +109,18 @@ void DtmfDetector::Add(const std::int16_t* samples, std::size_t count) {
     if (--untilStep_ == 0) {
       untilStep_ = step_;
       if (samples_ >= kept_ / 2) {
-        Step(settings_.measureInFull ? HeardInFull() : Heard(), samples_ / step_);
+        Hearing hearing;
+        if (settings_.measureInFull) {
+          hearing.key = HeardInFull();
+          if (hearing.key == 0 && rejecting_) {
+            hearing.candidate = Heard().candidate;
+          }
+        } else {
+          hearing = Heard();
+        }
+        const std::uint64_t step = samples_ / step_;
+        Step(hearing.key, step);
+        Track(hearing.key, hearing.candidate, step);
       }
     }
   }
@@ -115,6 +138,7 @@ void DtmfDetector::Finish() {
   samples_ = given;
   untilStep_ = step_ - samples_ % step_;
   Close();
+  ClosePress();
 }
 
 const double* DtmfDetector::Window(const Filter& filter) const {
@@ -194,7 +218,15 @@ bool DtmfDetector::TonesHold(const Measure& low, const Measure& high) const {
   if (high.tone > low.tone * normalTwist_ || low.tone > high.tone * reverseTwist_) {
     return false;
   }
+  return SharesHold(low, high);
+}
+
+bool DtmfDetector::SharesHold(const Measure& low, const Measure& high) const {
   return low.tone / low.signal + high.tone / high.signal >= settings_.toneShare;
+}
+
+bool DtmfDetector::AloneHold(const Measure& low, const Measure& high) const {
+  return low.tone / low.signal + high.tone / high.signal >= settings_.rejectedToneShare;
 }
 
 bool DtmfDetector::HarmonicsHold(const Measure& low, const Measure& high) const {
@@ -266,7 +298,8 @@ void Correlate(Correlation* a, Correlation* b) {
 
 }  // namespace
 
-int DtmfDetector::Strongest(int group, Measure* measure) const {
+DtmfDetector::Group DtmfDetector::Strongest(int group) const {
+  Group result;
   double tones[4] = {0.0, 0.0, 0.0, 0.0};
   double signals[4];
   Correlation correlations[4];
@@ -279,12 +312,13 @@ int DtmfDetector::Strongest(int group, Measure* measure) const {
     // order.
     const std::uint64_t energy = energies_[start + filter.length] - energies_[start];
     signals[i] = static_cast<double>(energy) / static_cast<double>(filter.length);
-    // A tone that is surely below the minimum level, and below it by the
-    // peak margin, is neither the group's tone (it would fail the minimum)
-    // nor close to one that passes: its tone is left at 0, which decides
-    // as its own would.
+    // A tone that is surely below the floor, and below it by the peak
+    // margin, is neither the group's tone (it would fail the floor) nor
+    // close to one that passes: its tone is left at 0, which decides as
+    // its own would. (The floor is the minimum level, or the weakest
+    // level a rejected key is looked for at, which only measures more.)
     const double bound = signals[i] * kToneBound;
-    if (bound < minimumTone_ && bound * margin_ < minimumTone_) {
+    if (bound < floor_ && bound * margin_ < floor_) {
       continue;
     }
     Correlation& c = correlations[i];
@@ -296,7 +330,7 @@ int DtmfDetector::Strongest(int group, Measure* measure) const {
     measured[count++] = i;
   }
   if (count == 0) {
-    return -1;
+    return result;
   }
   for (int k = 0; k + 1 < count; k += 2) {
     Correlate(&correlations[measured[k]], &correlations[measured[k + 1]]);
@@ -319,54 +353,117 @@ int DtmfDetector::Strongest(int group, Measure* measure) const {
       best = i;
     }
   }
-  if (tones[best] < minimumTone_) {
-    return -1;
+  if (tones[best] < floor_) {
+    return result;
   }
+  result.best = best;
+  result.level = tones[best] >= minimumTone_;
   for (int i = 0; i < 4; ++i) {
     if (i != best && tones[i] * margin_ > tones[best]) {
-      return -1;
+      result.margin = false;
+      return result;
     }
   }
   const HalfSums& s = correlations[best].sums;
-  measure->tone = tones[best];
-  measure->signal = signals[best];
-  measure->turn = std::abs(std::atan2(s.re0 * s.im1 - s.im0 * s.re1, s.re0 * s.re1 + s.im0 * s.im1));
-  if (measure->turn > maximumTurn_) {
-    return -1;
-  }
-  return best;
+  result.measure.tone = tones[best];
+  result.measure.signal = signals[best];
+  result.measure.turn = std::abs(std::atan2(s.re0 * s.im1 - s.im0 * s.re1, s.re0 * s.re1 + s.im0 * s.im1));
+  result.frequency = result.measure.turn <= maximumTurn_;
+  return result;
 }
 
-char DtmfDetector::Heard() const {
+double DtmfDetector::SecondHarmonic(int column) const {
+  // Over the high tone's whole window in order (the low tones' are not
+  // measured, and count as none).
+  const Filter& filter = filters_[4 + column];
+  if (!filter.harmonic) {
+    return 0.0;
+  }
+  const double* x = Window(filter);
+  double re2 = 0.0;
+  double im2 = 0.0;
+  for (std::size_t n = 0; n < filter.length; ++n) {
+    re2 += x[n] * filter.cosine2[n];
+    im2 -= x[n] * filter.sine2[n];
+  }
+  return (re2 * re2 + im2 * im2) * filter.scale;
+}
+
+DtmfDetector::Hearing DtmfDetector::Heard() const {
   // The tests of a full measurement, each on what it looks at: the low
   // group's alone first, then the high group's, then the two together.
-  Measure l;
-  const int row = Strongest(0, &l);
-  if (row < 0) {
-    return 0;
+  // A key that fails exactly one of the level, the frequency and the
+  // twist (and passes the peak margin, the share and the harmonic) is a
+  // candidate for a rejected digit: for it the high group is measured
+  // even when the low one failed.
+  Hearing hearing;
+  Group low = Strongest(0);
+  if (low.best < 0 || !low.margin || (!low.passes() && (!rejecting_ || (!low.level && !low.frequency)))) {
+    return hearing;
   }
-  Measure h;
-  const int column = Strongest(4, &h);
-  if (column < 0) {
-    return 0;
+  Group high = Strongest(4);
+  if (high.best < 0 || !high.margin) {
+    return hearing;
   }
-  if (!TonesHold(l, h)) {
-    return 0;
-  }
-  // The high tone's second harmonic, over its whole window in order (the
-  // low tones' are not measured, and count as none).
-  const Filter& filter = filters_[4 + column];
-  if (filter.harmonic) {
-    const double* x = Window(filter);
-    double re2 = 0.0;
-    double im2 = 0.0;
-    for (std::size_t n = 0; n < filter.length; ++n) {
-      re2 += x[n] * filter.cosine2[n];
-      im2 -= x[n] * filter.sine2[n];
+  Measure& l = low.measure;
+  Measure& h = high.measure;
+  const char key = kKeys[low.best][high.best];
+  if (low.passes() && high.passes()) {
+    if (!TonesHold(l, h)) {
+      // A twist beyond its limit, the two tones alone.
+      if (rejecting_ && AloneHold(l, h)) {
+        h.harmonic = SecondHarmonic(high.best);
+        if (HarmonicsHold(l, h)) {
+          const bool normal = h.tone > l.tone * normalTwist_;
+          hearing.candidate = {key, normal ? Why::NormalTwist : Why::ReverseTwist,
+                               10.0 * std::log10(normal ? h.tone / l.tone : l.tone / h.tone), 0};
+        }
+      }
+      return hearing;
     }
-    h.harmonic = (re2 * re2 + im2 * im2) * filter.scale;
+    h.harmonic = SecondHarmonic(high.best);
+    hearing.key = HarmonicsHold(l, h) ? key : 0;
+    return hearing;
   }
-  return HarmonicsHold(l, h) ? kKeys[row][column] : 0;
+  if (!rejecting_) {
+    return hearing;
+  }
+  // One group or both failed the level, or the frequency; not both tests.
+  // A tone off its frequency measures weaker than it is (the window's
+  // response falls away from its centre): for the twist and the share it
+  // counts at its level, up to 3/4 of a bin off (about 4.7 %).
+  const bool weak = !low.level || !high.level;
+  const bool off = !low.frequency || !high.frequency;
+  if (weak && off) {
+    return hearing;
+  }
+  Measure lc = l;
+  Measure hc = h;
+  for (Measure* m : {&lc, &hc}) {
+    if (m->turn > maximumTurn_) {
+      if (m->turn > 0.75 * M_PI) {
+        return hearing;
+      }
+      const double response = std::sin(m->turn) / m->turn;
+      m->tone /= response * response;
+    }
+  }
+  if (!TonesHold(lc, hc) || !AloneHold(lc, hc)) {
+    return hearing;
+  }
+  h.harmonic = SecondHarmonic(high.best);
+  if (!HarmonicsHold(l, h)) {
+    return hearing;
+  }
+  if (weak) {
+    hearing.candidate = {key, Why::TooWeak, LevelDb(std::min(l.tone, h.tone)), 0};
+  } else {
+    const bool lowWorse = !low.frequency && (high.frequency || l.turn >= h.turn);
+    const double turn = lowWorse ? l.turn : h.turn;
+    hearing.candidate = {key, lowWorse ? Why::OffLow : Why::OffHigh, 100.0 * turn / (M_PI * kWindowPeriods),
+                         static_cast<int>(lowWorse ? kLowGroup[low.best] : kHighGroup[high.best])};
+  }
+  return hearing;
 }
 
 void DtmfDetector::Step(char key, std::uint64_t step) {
@@ -394,6 +491,125 @@ void DtmfDetector::Close() {
     const double step = stepSeconds();
     const double centre = (static_cast<double>(first_ * step_) - static_cast<double>(kept_) / 2.0) / rate_;
     digits_.push_back(InBandDigit{key_, std::max(0.0, centre - step / 2.0), static_cast<double>(heard) * step});
+    taken_ = {key_, first_, last_};
   }
   key_ = 0;
+}
+
+double DtmfDetector::LevelDb(double tone) const {
+  return 10.0 * std::log10(tone / (kFullScale * kFullScale / 2.0));
+}
+
+void DtmfDetector::Track(char key, const Candidate& candidate, std::uint64_t step) {
+  if (!rejecting_) {
+    return;
+  }
+  loudness_[step % kLoudness] = StepLoudness();
+  lastStep_ = step;
+  const char heard = key != 0 ? key : candidate.key;
+  if (press_.key != 0) {
+    if (heard == press_.key) {
+      Count(key != 0, candidate, step);
+      return;
+    }
+    // Another key taken ends the press; another key's candidate within
+    // the gap does not (nor start one of its own).
+    if (key == 0 && step - press_.last < gapSteps_) {
+      return;
+    }
+    ClosePress();
+  }
+  if (heard != 0) {
+    press_ = Press{};
+    press_.key = heard;
+    press_.first = step;
+    Count(key != 0, candidate, step);
+  }
+}
+
+void DtmfDetector::Count(bool taken, const Candidate& candidate, std::uint64_t step) {
+  press_.last = step;
+  if (taken) {
+    if (press_.taken == 0) {
+      press_.firstTaken = step;
+    }
+    press_.lastTaken = step;
+    ++press_.taken;
+    return;
+  }
+  const auto why = static_cast<std::size_t>(candidate.why);
+  ++press_.steps[why];
+  press_.values[why] += candidate.value;
+  press_.hz[why] = candidate.hz;
+}
+
+double DtmfDetector::StepLoudness() const {
+  // The longest window's mean square: its power, from the running sums.
+  const std::size_t start = end_ - kept_;
+  return static_cast<double>(energies_[start + kept_] - energies_[start]) / static_cast<double>(kept_);
+}
+
+void DtmfDetector::ClosePress() {
+  const Press press = press_;
+  press_.key = 0;
+  if (press.key == 0 || (taken_.key == press.key && taken_.last >= press.first && taken_.first <= press.last)) {
+    return;  // a digit was taken within it
+  }
+  std::size_t most = 0;
+  std::uint64_t candidates = 0;
+  for (std::size_t i = 0; i < kWhys; ++i) {
+    candidates += press.steps[i];
+    if (press.steps[i] > press.steps[most]) {
+      most = i;
+    }
+  }
+  // Failing its one test as long as a digit must last, in all but two of
+  // those steps.
+  const std::uint64_t span = press.last - press.first + 1;
+  if (press.steps[most] > 0 && span + 1 >= minimumSteps_ && press.steps[most] + 2 >= minimumSteps_) {
+    const double value = press.values[most] / static_cast<double>(press.steps[most]);
+    char why[64];
+    switch (static_cast<Why>(most)) {
+      case Why::TooWeak: std::snprintf(why, sizeof why, "too weak (%.0f dB)", value); break;
+      case Why::NormalTwist: std::snprintf(why, sizeof why, "normal twist %.1f dB", value); break;
+      case Why::ReverseTwist: std::snprintf(why, sizeof why, "reverse twist %.1f dB", value); break;
+      case Why::OffLow:
+      case Why::OffHigh: std::snprintf(why, sizeof why, "off frequency (%.1f %% at %d Hz)", value, press.hz[most]); break;
+    }
+    Reject(press.key, press.first, press.last, why);
+    return;
+  }
+  // A press that passed every test but was too short, on a line quiet
+  // before and after it (not a chord or a voice passing for a key a
+  // moment).
+  const std::uint64_t heard = press.taken == 0 ? 0 : press.lastTaken - press.firstTaken + 1;
+  if (press.taken == 0 || candidates > press.taken || heard < shortestSteps_ || heard + 1 >= minimumSteps_) {
+    return;
+  }
+  if (press.lastTaken + kQuietSteps > lastStep_ || lastStep_ - press.firstTaken + kQuietSteps >= kLoudness) {
+    return;  // the line after it not yet heard, or before it no longer kept
+  }
+  const std::uint64_t middle = (press.firstTaken + press.lastTaken) / 2;
+  const double loud = loudness_[middle % kLoudness];
+  const double before = press.firstTaken >= kQuietSteps ? loudness_[(press.firstTaken - kQuietSteps) % kLoudness] : 0.0;
+  const double after = loudness_[(press.lastTaken + kQuietSteps) % kLoudness];
+  if (before * kQuieter > loud || after * kQuieter > loud) {
+    return;
+  }
+  char why[32];
+  std::snprintf(why, sizeof why, "too short (%.0f ms)", 1000.0 * static_cast<double>(heard) * stepSeconds());
+  Reject(press.key, press.firstTaken, press.lastTaken, why);
+}
+
+void DtmfDetector::Reject(char key, std::uint64_t first, std::uint64_t last, const char* why) {
+  const double step = stepSeconds();
+  const double centre = (static_cast<double>(first * step_) - static_cast<double>(kept_) / 2.0) / rate_;
+  RejectedDigit digit{key, std::max(0.0, centre - step / 2.0), static_cast<double>(last - first + 1) * step, why};
+  // In order of start (a short press ends after a candidate that began
+  // later may have).
+  auto at = rejectedDigits_.end();
+  while (at != rejectedDigits_.begin() && (at - 1)->start > digit.start) {
+    --at;
+  }
+  rejectedDigits_.insert(at, digit);
 }

@@ -1,7 +1,8 @@
 // What a leg's audio held, as a monitor of its samples found it: when
 // there was speech, the silences (digital silence told from near-silence),
-// runs of clipped samples, in-band DTMF digits and the active speech
-// level.
+// runs of clipped samples, in-band DTMF digits and the key-like tones not
+// taken as digits, the call-progress, fax and modem tones (each list in
+// order of start) and the active speech level.
 #pragma once
 
 #include <cmath>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-
 namespace {
 
 // 0 dBov: the power of a full-scale 16-bit square wave.
@@ -15,7 +14,7 @@ double PowerDb(double meanSquare) { return 10.0 * std::log10(meanSquare / (kOver
 
 LegMonitor::LegMonitor(bool companded, int rate, int largestMagnitude, const LegMonitorSettings& settings)
     : rate_(std::max(1, rate)), largest_(largestMagnitude), settings_(settings),
-      dtmf_(rate, settings.dtmf), fed_(companded) {
+      dtmf_(rate, settings.dtmf), tones_(rate, settings.tones), fed_(companded) {
   windowLength_ = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(settings_.windowSeconds * rate_)));
   audio_.activeDb = settings_.activeDb;
 }
@@ -27,6 +26,7 @@ void LegMonitor::Add(const std::uint8_t* bytes, std::size_t count) {
   const std::vector<std::int16_t>& samples = fed_.Decode(bytes, count);
   Measure(samples.data(), samples.size());
   dtmf_.Add(samples.data(), samples.size());
+  tones_.Add(samples.data(), samples.size());
 }
 
 void LegMonitor::Measure(const std::int16_t* samples, std::size_t count) {
@@ -154,6 +154,9 @@ void LegMonitor::Finish() {
   EndSilence();
   dtmf_.Finish();
   audio_.digits = dtmf_.digits();
+  audio_.rejectedDigits = dtmf_.rejected();
+  tones_.Finish();
+  audio_.tones = tones_.tones();
   audio_.seconds = TimeOf(samples_);
   audio_.activeSeconds = TimeOf(activeSamples_);
   audio_.activeLevelDb = activeSamples_ == 0 ? -INFINITY : PowerDb(activeEnergy_ / static_cast<double>(activeSamples_));

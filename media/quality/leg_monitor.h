@@ -1,8 +1,9 @@
 // What one leg of a call carried, gathered from the same bytes the
 // analyzer is fed, block by block: when there was speech, the silences
 // (digital silence told from near-silence), runs of clipped samples,
-// in-band DTMF digits and the active speech level. Memory stays flat for
-// an input of any length but for the events found.
+// in-band DTMF digits and the key-like tones not taken as digits, the
+// call-progress, fax and modem tones, and the active speech level. Memory
+// stays flat for an input of any length but for the events found.
 #pragma once
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "media/audio/dtmf_detector.h"
 #include "media/audio/fed_samples.h"
+#include "media/audio/tone_detector.h"
 #include "media/call/monitored_audio.h"
 
 struct LegMonitorSettings {
@@ -23,6 +25,7 @@ struct LegMonitorSettings {
   std::size_t clipRunSamples = 2;      // consecutive samples of one sign at the largest magnitude that make a run
   double clipMergeSeconds = 1.0;       // runs nearer each other than this make one episode
   DtmfSettings dtmf;
+  ToneSettings tones;
 };
 
 class LegMonitor {
@@ -56,6 +59,7 @@ class LegMonitor {
   const LegMonitorSettings settings_;
   bool finished_ = false;
   DtmfDetector dtmf_;
+  ToneDetector tones_;
   FedSamples fed_;
   std::uint64_t samples_ = 0;
   std::size_t windowLength_ = 1;

@@ -1,7 +1,8 @@
 // In-band DTMF: every key found at its time, the frequency and twist
 // limits, the minimum duration and gap, and nothing found in speech or
 // noise, whatever the blocks the samples come in; the quick measurement
-// against the full one.
+// against the full one; the key-like tones not taken, each with its
+// reason, and none in keys taken, speech, chords or noise.
 #include "media/audio/dtmf_detector.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "support/signals.h"
+#include "support/tone_signals.h"
 
 namespace {
 
@@ -62,6 +64,39 @@ std::vector<InBandDigit> Detect(const std::vector<std::int16_t>& samples, int ra
   }
   detector.Finish();
   return detector.digits();
+}
+
+// The digits taken and the rejected ones.
+struct Heard {
+  std::vector<InBandDigit> digits;
+  std::vector<RejectedDigit> rejected;
+};
+
+Heard HeardIn(const std::vector<std::int16_t>& samples, std::size_t block = 160) {
+  DtmfDetector detector(kRate);
+  for (std::size_t i = 0; i < samples.size(); i += block) {
+    detector.Add(samples.data() + i, std::min(block, samples.size() - i));
+  }
+  detector.Finish();
+  return Heard{detector.digits(), detector.rejected()};
+}
+
+std::string Describe(const std::vector<RejectedDigit>& rejected) {
+  std::string text;
+  for (const RejectedDigit& r : rejected) {
+    text += std::string(1, r.digit) + " at " + std::to_string(r.start) + " for " + std::to_string(r.seconds) + ": " + r.why + "; ";
+  }
+  return text.empty() ? "none" : text;
+}
+
+// White noise `db` below a full-scale sine added to the samples.
+std::vector<std::int16_t> WithNoise(std::vector<std::int16_t> samples, double db, unsigned seed = 1) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 32767.0 * std::pow(10.0, db / 20.0) / std::sqrt(2.0));
+  for (std::int16_t& s : samples) {
+    s = static_cast<std::int16_t>(std::clamp(std::lround(s + noise(random)), -32768L, 32767L));
+  }
+  return samples;
 }
 
 std::string KeysOf(const std::vector<InBandDigit>& digits) {
@@ -173,6 +208,7 @@ TEST(DtmfDetector, NothingInSpeechOrNoise) {
   ASSERT_GT(speech.size(), 40000u);
   for (const double gain : {0.25, 1.0, 3.0}) {
     EXPECT_EQ("", KeysOf(Detect(Scaled(speech, gain)))) << "speech at gain " << gain;
+    EXPECT_EQ("none", Describe(HeardIn(Scaled(speech, gain)).rejected)) << "speech at gain " << gain;
   }
   for (const double scale : {0.01, 0.1, 1.0}) {
     std::vector<std::int16_t> noise = testing_support::Noise(8 * kRate, 7);
@@ -180,6 +216,7 @@ TEST(DtmfDetector, NothingInSpeechOrNoise) {
       s = static_cast<std::int16_t>(std::lround(s * scale));
     }
     EXPECT_EQ("", KeysOf(Detect(noise))) << "noise at " << scale;
+    EXPECT_EQ("none", Describe(HeardIn(noise).rejected)) << "noise at " << scale;
   }
 }
 
@@ -192,7 +229,9 @@ TEST(DtmfDetector, FindsKeysInNoise) {
   for (std::int16_t& s : samples) {
     s = static_cast<std::int16_t>(std::clamp(std::lround(s + noise(random)), -32768L, 32767L));
   }
-  EXPECT_EQ(kKeys, KeysOf(Detect(samples)));
+  const Heard heard = HeardIn(samples);
+  EXPECT_EQ(kKeys, KeysOf(heard.digits));
+  EXPECT_EQ("none", Describe(heard.rejected));
 }
 
 TEST(DtmfDetector, FindsAKeyOverSpeech) {
@@ -206,6 +245,92 @@ TEST(DtmfDetector, FindsAKeyOverSpeech) {
   const std::vector<InBandDigit> digits = Detect(samples);
   ASSERT_EQ("6", KeysOf(digits));
   EXPECT_NEAR(2.0, digits[0].start, 0.005);
+}
+
+// A key-like press that fails exactly one test, over faint noise: one
+// rejected digit of its key, at the press's time, with its reason and
+// value, and no digit.
+TEST(DtmfDetector, RejectedDigitsWithTheirReasons) {
+  struct Case {
+    Key key;
+    double seconds;
+    std::string why;  // up to the value
+    double value;
+    double tolerance;
+    std::string rest;  // after the value
+  };
+  const Case cases[] = {
+      {Key{'5'}, 0.025, "too short (", 25.0, 5.0, " ms)"},
+      {Key{'#'}, 0.020, "too short (", 20.0, 5.0, " ms)"},
+      {Key{'1', -20.0, -10.0}, 0.080, "normal twist ", 10.0, 0.7, " dB"},
+      {Key{'9', -10.0, -16.0}, 0.080, "reverse twist ", 6.0, 0.7, " dB"},
+      {Key{'2', -10.0, -10.0, 0.0, 0.035}, 0.080, "off frequency (", 3.5, 0.3, " % at 1336 Hz)"},
+      {Key{'D', -10.0, -10.0, -0.04, 0.0}, 0.080, "off frequency (", 4.0, 0.3, " % at 941 Hz)"},
+      {Key{'0', -38.0, -38.0}, 0.080, "too weak (", -38.0, 1.0, " dB)"},
+      {Key{'A', -42.0, -41.0}, 0.080, "too weak (", -42.0, 1.0, " dB)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int16_t> samples;
+    AppendSilence(0.1, &samples);
+    AppendKey(c.key, c.seconds, &samples);
+    AppendSilence(0.2, &samples);
+    const Heard heard = HeardIn(WithNoise(samples, -60.0));
+    const std::string where = c.why + std::to_string(c.value) + ": " + Describe(heard.rejected);
+    EXPECT_EQ("", KeysOf(heard.digits)) << where;
+    ASSERT_EQ(1u, heard.rejected.size()) << where;
+    const RejectedDigit& r = heard.rejected[0];
+    EXPECT_EQ(c.key.key, r.digit) << where;
+    EXPECT_NEAR(0.1, r.start, 0.010) << where;
+    EXPECT_NEAR(c.seconds, r.seconds, 0.015) << where;
+    ASSERT_EQ(0u, r.why.find(c.why)) << where;
+    std::size_t used = 0;
+    const double value = std::stod(r.why.substr(c.why.size()), &used);
+    EXPECT_NEAR(c.value, value, c.tolerance) << where;
+    EXPECT_EQ(c.rest, r.why.substr(c.why.size() + used)) << where;
+  }
+}
+
+// No rejected digit for what fails two tests (too weak and off frequency,
+// twisted and off), nor for a key within every limit (a digit only, its
+// edges, where the windows fill, not rejected).
+TEST(DtmfDetector, NoRejectedDigitForTwoFaultsOrForAKeyTaken) {
+  struct Case {
+    const char* name;
+    Key key;
+    double seconds;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"weak and off", Key{'5', -38.0, -38.0, 0.035, 0.0}, 0.080, ""},
+      {"twisted and off", Key{'5', -22.0, -10.0, 0.0, 0.035}, 0.080, ""},
+      {"within the limits", Key{'5', -16.0, -10.0, 0.015, -0.015}, 0.080, "5"},
+      {"at the reverse twist limit", Key{'8', -10.0, -13.5}, 0.080, "8"},
+      {"long", Key{'3'}, 1.0, "3"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int16_t> samples;
+    AppendSilence(0.1, &samples);
+    AppendKey(c.key, c.seconds, &samples);
+    AppendSilence(0.2, &samples);
+    const Heard heard = HeardIn(WithNoise(samples, -60.0));
+    EXPECT_EQ(c.keys, KeysOf(heard.digits)) << c.name;
+    EXPECT_EQ("none", Describe(heard.rejected)) << c.name;
+  }
+}
+
+// Chords of three sines, some notes near the keys' tones (A5 at 880 Hz
+// is 3.3 % above 852 Hz, D#6 2.9 % above 1209 Hz): the pair near a key
+// leaves the third note's power out, and gives no rejected digit at any
+// level. (The digits a chord's beating can make are the detector's
+// limits, not looked at here.)
+TEST(DtmfDetector, NoRejectedDigitsInChords) {
+  for (const double dbm0 : {-40.0, -20.0}) {
+    for (const double noteSeconds : {0.05, 0.3, 1.0}) {
+      testing_support::Signal chords(60.0);
+      chords.Chords(0.0, 60.0, noteSeconds, dbm0, 3).Noise(-60.0);
+      EXPECT_EQ("none", Describe(HeardIn(chords.Samples()).rejected)) << dbm0 << " dBm0, notes of " << noteSeconds << " s";
+    }
+  }
 }
 
 TEST(DtmfDetector, BlocksOfAnySizeGiveTheSameDigits) {

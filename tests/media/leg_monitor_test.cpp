@@ -1,6 +1,8 @@
 // The leg monitor: speech and silences (digital and near), clipping runs,
 // DTMF through the detector and the active level, in either form, whatever
-// the blocks, every sample of the tail counted.
+// the blocks, every sample of the tail counted; the tones and the rejected
+// digits, and none of either in minutes of speech, chords, noise or
+// silence.
 #include "media/quality/leg_monitor.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 
 #include "media/audio/g711.h"
 #include "support/signals.h"
+#include "support/tone_signals.h"
 
 namespace {
 
@@ -148,6 +151,84 @@ TEST(LegMonitor, InBandDigitsInCompandedAudio) {
   EXPECT_EQ('9', monitor.audio().digits[0].digit);
   EXPECT_NEAR(0.2, monitor.audio().digits[0].start, 0.005);
   EXPECT_NEAR(0.1, monitor.audio().digits[0].seconds, 0.010);
+}
+
+MonitoredAudio MonitorCompanded(const std::vector<std::int16_t>& samples, std::size_t block = 160) {
+  std::vector<std::uint8_t> bytes;
+  for (std::int16_t s : samples) {
+    bytes.push_back(CompandSample(s));
+  }
+  LegMonitor monitor(true, kRate, 32256);
+  for (std::size_t i = 0; i < bytes.size(); i += block) {
+    monitor.Add(bytes.data() + i, std::min(block, bytes.size() - i));
+  }
+  monitor.Finish();
+  return monitor.audio();
+}
+
+TEST(LegMonitor, TonesAndRejectedDigitsInCompandedAudio) {
+  // Dial tone, a key pressed too briefly and one with its low tone 3.5 %
+  // off, ringback, then an answer tone with phase reversals.
+  testing_support::Signal signal(22.0);
+  signal.Tone({350, 440}, 0.3, 2.0, -15.0)
+      .Tone({852, 1336}, 2.6, 0.025, -12.0)
+      .Tone({697 * 1.035, 1209}, 3.0, 0.080, -12.0)
+      .Cadence({440, 480}, 3.5, {2, 4}, 2, -15.0)
+      .Tone({2100}, 15.0, 3.3, -12.0, 0.0, 0.45)
+      .Noise(-55.0);
+  const MonitoredAudio audio = MonitorCompanded(signal.Samples());
+  ASSERT_EQ(3u, audio.tones.size());
+  EXPECT_EQ(ToneKind::DialTone, audio.tones[0].kind);
+  EXPECT_NEAR(0.3, audio.tones[0].start, 0.05);
+  EXPECT_NEAR(2.0, audio.tones[0].seconds, 0.05);
+  EXPECT_EQ(ToneKind::Ringback, audio.tones[1].kind);
+  EXPECT_NEAR(3.5, audio.tones[1].start, 0.05);
+  EXPECT_NEAR(8.0, audio.tones[1].seconds, 0.05);
+  EXPECT_EQ(ToneKind::AnswerReversed, audio.tones[2].kind);
+  EXPECT_NEAR(15.0, audio.tones[2].start, 0.05);
+  ASSERT_EQ(2u, audio.rejectedDigits.size());
+  EXPECT_EQ('8', audio.rejectedDigits[0].digit);
+  EXPECT_NEAR(2.6, audio.rejectedDigits[0].start, 0.01);
+  EXPECT_EQ(0u, audio.rejectedDigits[0].why.find("too short")) << audio.rejectedDigits[0].why;
+  EXPECT_EQ('1', audio.rejectedDigits[1].digit);
+  EXPECT_NEAR(3.0, audio.rejectedDigits[1].start, 0.01);
+  EXPECT_EQ(0u, audio.rejectedDigits[1].why.find("off frequency")) << audio.rejectedDigits[1].why;
+  EXPECT_TRUE(audio.digits.empty());
+}
+
+// Minutes of what is neither a tone nor a key, in both forms: speech at
+// gains from faint to clipped, chords of sines, line noise and silence.
+TEST(LegMonitor, NoTonesOrRejectedDigitsInSpeechMusicNoiseOrSilence) {
+  const std::vector<std::int16_t> speech = testing_support::Speech();
+  ASSERT_FALSE(speech.empty());
+  std::vector<std::int16_t> talk;
+  constexpr double kGains[] = {1.0, 0.05, 2.0, 0.3, 4.0, 0.15, 1.4, 0.7, 8.0, 0.5};
+  for (int i = 0; talk.size() < 180u * kRate; ++i) {
+    for (std::int16_t s : speech) {
+      talk.push_back(static_cast<std::int16_t>(std::clamp(std::lround(s * kGains[i % 10]), -32768L, 32767L)));
+    }
+  }
+  struct Input {
+    const char* name;
+    std::vector<std::int16_t> samples;
+  };
+  const std::vector<Input> inputs = {
+      {"speech", talk},
+      {"chords", testing_support::Signal(60.0).Chords(0.0, 60.0, 0.4, -18.0, 4).Noise(-55.0).Samples()},
+      {"slow chords", testing_support::Signal(60.0).Chords(0.0, 60.0, 2.0, -25.0, 6).Noise(-55.0).Samples()},
+      {"line noise", testing_support::Signal(60.0).Noise(-45.0).Samples()},
+      {"silence", Zeros(60.0)},
+  };
+  for (const Input& input : inputs) {
+    for (const bool companded : {false, true}) {
+      const MonitoredAudio audio = companded ? MonitorCompanded(input.samples) : MonitorLinear(input.samples, 320);
+      const std::string where = std::string(input.name) + (companded ? ", companded" : "");
+      EXPECT_TRUE(audio.tones.empty()) << where << ": " << ToneKindName(audio.tones.front().kind) << " at "
+                                       << audio.tones.front().start;
+      EXPECT_TRUE(audio.rejectedDigits.empty()) << where << ": " << audio.rejectedDigits.front().why << " at "
+                                                << audio.rejectedDigits.front().start;
+    }
+  }
 }
 
 TEST(LegMonitor, EverySampleOfTheTailCounts) {
