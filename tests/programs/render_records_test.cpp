@@ -613,10 +613,11 @@ const std::vector<std::string> kWorstFirst{"b_broken", "d_degraded", "c_degraded
 TEST_F(IndexOrder, RowsComeWorstFirstAndAFigureAnItemLacksHasNoKey) {
   const std::string page = Page();
   EXPECT_EQ(kWorstFirst, RowNames(page));
-  EXPECT_NE(std::string::npos, page.find("<th class=\"number\" aria-sort=\"ascending\">Verdict</th>"));
-  EXPECT_NE(std::string::npos, page.find("<td data-key=\"0\" class=\"verdict broken\" title=\"loss, 0.0 s: packets lost\">"
+  EXPECT_NE(std::string::npos, page.find("<th class=\"number first-order\" aria-sort=\"ascending\">Verdict</th>"));
+  EXPECT_NE(std::string::npos, page.find("<tr class=\"rendered\" data-place=\"0\">")) << page;
+  EXPECT_NE(std::string::npos, page.find("<td class=\"verdict broken\" title=\"loss, 0.0 s: packets lost\">"
                                          "broken</td>")) << page;
-  EXPECT_NE(std::string::npos, page.find("<td data-key=\"3\" class=\"verdict good\">good</td>")) << page;
+  EXPECT_NE(std::string::npos, page.find("<tr class=\"rendered\" data-place=\"3\">")) << page;
   EXPECT_NE(std::string::npos, page.find(">43.00 ms</td>")) << page;
   // The recording's row: its Lost, Jitter and Quality cells empty and
   // keyless, its findings counted as none.
@@ -938,7 +939,7 @@ TEST_F(RenderRecords, TheIndexOpensInABrowserWithARowAnItemAndSortsByAHeader) {
   const std::string dom =
       testing_support::RunCommand("'" + browser + "' " + flags + "--dump-dom 'file://" + (out / "index.html").string() +
                                   "' 2>/dev/null").output;
-  const std::regex rowPattern("<tr class=\"(rendered|failed|skipped)\">");
+  const std::regex rowPattern("<tr class=\"(rendered|failed|skipped)\" data-place=\"[0-9]+\">");
   const auto rows = std::distance(std::sregex_iterator(dom.begin(), dom.end(), rowPattern), std::sregex_iterator());
   EXPECT_EQ(5, rows) << "three items of this run, one failed, one of the earlier run: " << dom;
   for (const std::string name : {"a_speech", "b_tone", kCall.c_str(), "z_earlier"}) {
@@ -1001,8 +1002,8 @@ document.getElementById("index").addEventListener("load", function () {
 // The page in a browser: each header clicked in turn, once or twice, and
 // the rows' names in each order. Items without the figure (a recording
 // has no jitter or quality, an item not rendered no duration) come last
-// either way, in the order they stood; the Verdict column gives back the
-// first order and then turns it round.
+// either way, in the first order; rows alike are in the first order too;
+// the Verdict column gives back the first order and then turns it round.
 TEST_F(IndexOrder, ABrowserSortsItemsWithoutTheFigureLastEitherWay) {
   const std::string browser = Browser();
   if (browser.empty()) {
@@ -1036,22 +1037,29 @@ document.getElementById("index").addEventListener("load", function () {
   const std::string probed =
       testing_support::RunCommand("'" + browser + "' " + flags + "--dump-dom 'file://" +
                                   (folder_ / "probe.html").string() + "' 2>/dev/null").output;
+  const std::size_t from = probed.find("<pre id=\"result\">");
+  const std::size_t to = probed.find("</pre>");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << probed;
+  std::vector<std::string> lines;
+  std::istringstream shown(probed.substr(from + 17, to - from - 17));
+  for (std::string line; std::getline(shown, line);) {
+    lines.push_back(line);
+  }
   const std::string rest = "e_recording,f_empty.wav,g_calls.pcap stream 2";
   const std::string notRendered = "f_empty.wav,g_calls.pcap stream 2";
-  for (const std::string& expected : {
-           "first:b_broken,d_degraded,c_degraded,a_clean," + rest,
-           "Jitter ascending:a_clean,d_degraded,c_degraded,b_broken," + rest,
-           "Jitter descending:b_broken,c_degraded,d_degraded,a_clean," + rest,
-           "Quality ascending:d_degraded,c_degraded,b_broken,a_clean," + rest,
-           "Quality descending:a_clean,b_broken,c_degraded,d_degraded," + rest,
-           "Duration ascending:e_recording,b_broken,a_clean,d_degraded,c_degraded," + notRendered,
-           "Duration descending:c_degraded,d_degraded,a_clean,b_broken,e_recording," + notRendered,
-           // One finding or none: those of one count keep their order.
-           "Findings ascending:a_clean,e_recording,c_degraded,d_degraded,b_broken," + notRendered,
-           "Verdict ascending:b_broken,d_degraded,c_degraded,a_clean," + rest,
-           "Verdict descending:e_recording,a_clean,c_degraded,d_degraded,b_broken," + notRendered}) {
-    EXPECT_NE(std::string::npos, probed.find(expected)) << expected << "\nin " << probed;
-  }
+  EXPECT_EQ((std::vector<std::string>{
+                "first:b_broken,d_degraded,c_degraded,a_clean," + rest,
+                "Jitter ascending:a_clean,d_degraded,c_degraded,b_broken," + rest,
+                "Jitter descending:b_broken,c_degraded,d_degraded,a_clean," + rest,
+                "Quality ascending:d_degraded,c_degraded,b_broken,a_clean," + rest,
+                "Quality descending:a_clean,b_broken,c_degraded,d_degraded," + rest,
+                "Duration ascending:e_recording,b_broken,a_clean,d_degraded,c_degraded," + notRendered,
+                "Duration descending:c_degraded,d_degraded,a_clean,b_broken,e_recording," + notRendered,
+                // One finding or none: those of one count in the first order.
+                "Findings ascending:a_clean,e_recording,b_broken,d_degraded,c_degraded," + notRendered,
+                "Verdict ascending:b_broken,d_degraded,c_degraded,a_clean," + rest,
+                "Verdict descending:g_calls.pcap stream 2,f_empty.wav,e_recording,a_clean,c_degraded,d_degraded,b_broken"}),
+            lines);
 }
 
 }  // namespace

@@ -157,15 +157,16 @@ std::string FindingsCell(const std::vector<RecordFinding>& findings) {
   return Cell(shown.empty() ? "" : "<ul>" + shown + "</ul>", std::to_string(findings.size()), "findings");
 }
 
-// The verdict, the deciding finding as its title; its key is the row's
-// place in the page's first order, so that sorting by it restores that.
-std::string VerdictCell(const RenderRecord& r, std::size_t place) {
+// The verdict, the deciding finding as its title. Sorting by it restores
+// the page's first order (each row's data-place), failed and skipped rows
+// too.
+std::string VerdictCell(const RenderRecord& r) {
   std::string title;
   if (r.verdictBy && *r.verdictBy < r.findings.size()) {
     const RecordFinding& f = r.findings[*r.verdictBy];
     title = " title=\"" + Escaped(f.kind) + ", " + FindingText(f) + "\"";
   }
-  return "<td data-key=\"" + std::to_string(place) + "\" class=\"verdict " + Escaped(r.verdict) + "\"" + title + ">" +
+  return "<td class=\"verdict " + Escaped(r.verdict) + "\"" + title + ">" +
          Escaped(r.verdict) + "</td>";
 }
 
@@ -180,7 +181,8 @@ std::string ShownName(const RenderRecord& r) {
 
 std::string Row(const RenderRecord& r, std::size_t place) {
   const bool rendered = r.result == RecordResult::Rendered;
-  std::string row = "<tr class=\"" + std::string(ResultName(r.result)) + "\">";
+  std::string row =
+      "<tr class=\"" + std::string(ResultName(r.result)) + "\" data-place=\"" + std::to_string(place) + "\">";
   const std::string report = Link(r.pictures.report);
   row += rendered ? Cell("<a href=\"" + report + "\"><img src=\"" + Link(r.pictures.thumbnail) + "\" alt=\"report of " +
                          Escaped(r.name) + "\" loading=\"lazy\"></a>")
@@ -194,7 +196,7 @@ std::string Row(const RenderRecord& r, std::size_t place) {
     row += "<td colspan=\"8\" class=\"reason\">" + Escaped(r.reason) + "</td></tr>\n";
     return row;
   }
-  row += VerdictCell(r, place);
+  row += VerdictCell(r);
   row += Cell(Number("%.1f s", r.seconds), Number("%.3f", r.seconds), "number");
   row += Cell(Escaped(r.sip ? r.sip->from : ""));
   row += Cell(Escaped(r.sip ? r.sip->to : ""));
@@ -279,7 +281,9 @@ document.querySelectorAll("th").forEach(function (header, column) {
       }
       return null;
     };
+    var firstOrder = header.classList.contains("first-order");
     var key = function (row) {
+      if (firstOrder) return Number(row.getAttribute("data-place"));
       var cell = cellOf(row);
       if (!cell) return null;
       var text = cell.hasAttribute("data-key") ? cell.getAttribute("data-key") : cell.textContent;
@@ -288,7 +292,9 @@ document.querySelectorAll("th").forEach(function (header, column) {
       var value = parseFloat(text);
       return isNaN(value) ? null : value;
     };
-    var keyed = rows.map(function (row, place) { return { row: row, key: key(row), place: place }; });
+    var keyed = rows.map(function (row) {
+      return { row: row, key: key(row), place: Number(row.getAttribute("data-place")) };
+    });
     keyed.sort(function (a, b) {
       if (a.key === null || b.key === null) {
         return a.key === b.key ? a.place - b.place : a.key === null ? 1 : -1;
@@ -312,7 +318,7 @@ std::string HtmlIndexPage(std::vector<RenderRecord> records) {
   page += "<p>" + std::to_string(records.size()) + " item" + (records.size() == 1 ? "" : "s") +
           ", the worst first. Each row opens its report; a click on a heading sorts by it.</p>\n";
   page += "<table>\n<thead><tr><th>Report</th><th>Name</th><th>Kind</th><th>Input</th>"
-          "<th class=\"number\" aria-sort=\"ascending\">Verdict</th><th class=\"number\">Duration</th>"
+          "<th class=\"number first-order\" aria-sort=\"ascending\">Verdict</th><th class=\"number\">Duration</th>"
           "<th>From</th><th>To</th><th class=\"number\">Lost</th><th class=\"number\">Jitter</th>"
           "<th class=\"number\">Quality</th><th class=\"number\">Findings</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < records.size(); ++i) {
