@@ -96,7 +96,7 @@ struct InBandDigit {
 };
 
 // A key-like tone pair that was not taken as a digit, and why: "too short
-// (25 ms)", "twist 10.2 dB", "off frequency (1.9 % at 1336 Hz)", "too weak
+// (25 ms)", "normal twist 10.2 dB", "off frequency (1.9 % at 1336 Hz)", "too weak
 // (-38 dB)".
 struct RejectedDigit {
   char digit = '?';  // the key its tones were nearest

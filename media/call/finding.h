@@ -45,7 +45,7 @@ struct Finding {
   double seconds = 0.0;  // how long it lasted; 0 for an instant
   // Of an episode: what it counted (packets lost or late, clipped runs,
   // jitter readings) and its worst (the longest run of packets missing,
-  // the highest jitter in ms, the most clipped samples).
+  // the highest jitter in ms; of clipping, its clipped samples).
   std::uint64_t count = 0;
   double peak = 0.0;
   // Further episodes of its kind on its leg, less bad, not listed.

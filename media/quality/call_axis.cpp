@@ -65,22 +65,25 @@ CallAxis AxisOf(const Call& call) {
   }
   axis.judged = axis.up.Without(axis.held);
   for (const Leg& leg : call.legs) {
-    const int side = leg.side == 1 ? 1 : 0;
+    const int side = SideOfLeg(leg);
     axis.hasSide[side] = true;
     const TimeSpan span = LegSpan(call, leg);
     axis.sending[side].Add(span.start, span.end);
     const TimeSpans speech = LegSpeech(leg);
     axis.speech[side].Add(speech);
     if (leg.heard) {
-      axis.silentSide[side].Add(TimeSpans(leg.offset, leg.offset + leg.heard->seconds).Without(speech));
+      axis.heard[side].Add(leg.offset, leg.offset + leg.heard->seconds);
     }
+  }
+  for (int side = 0; side < 2; ++side) {
+    axis.silentSide[side] = axis.heard[side].Without(axis.speech[side]);
   }
   return axis;
 }
 
 int FirstLegOf(const Call& call, int side) {
   for (std::size_t i = 0; i < call.legs.size(); ++i) {
-    if ((call.legs[i].side == 1 ? 1 : 0) == side) {
+    if (SideOfLeg(call.legs[i]) == side) {
       return static_cast<int>(i);
     }
   }

@@ -26,10 +26,15 @@ struct CallAxis {
   bool hasSide[2] = {false, false};
   TimeSpans sending[2];  // each side's legs' media
   TimeSpans speech[2];   // each side's legs' speech
-  TimeSpans silentSide[2];  // of legs whose audio was monitored: without speech
+  TimeSpans heard[2];       // each side's legs' monitored audio
+  TimeSpans silentSide[2];  // of that, without the side's speech
 };
 
 CallAxis AxisOf(const Call& call);
 
 // The first leg of a side, or -1.
 int FirstLegOf(const Call& call, int side);
+
+// A leg's side: 0 the caller's (or a recording's first channel), 1 the
+// callee's.
+inline int SideOfLeg(const Leg& leg) { return leg.side == 1 ? 1 : 0; }

@@ -26,7 +26,11 @@ std::string Count(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string AddressName(const Endpoint& endpoint) { return EndpointText(endpoint); }
+std::string JitterText(double peakMs, double seconds, const Leg& leg, const FindingThresholds& thresholds) {
+  return "jitter up to " + Format("%.1f ms", peakMs) + " for " + Seconds(seconds) + " (threshold " +
+         Format("%.0f ms", thresholds.highJitterMs) + ", mean " + Format("%.1f ms", leg.receive->jitterMeanMs) +
+         " over the leg)";
+}
 
 CodecImpairment ImpairmentOf(const Leg& leg) {
   return leg.stream && !leg.stream->g711() ? CodecImpairment{} : G711WithConcealment();
@@ -135,10 +139,11 @@ class Collector {
     return findings_.back();
   }
   const Leg& LegAt(int i) const { return call_.legs[static_cast<std::size_t>(i)]; }
-  int SideOf(int i) const { return LegAt(i).side == 1 ? 1 : 0; }
-  bool HasOneWay(int leg) const {
-    return std::any_of(findings_.begin(), findings_.end(),
-                       [&](const Finding& f) { return f.kind == FindingKind::OneWayAudio && f.leg == leg; });
+  int SideOf(int i) const { return SideOfLeg(LegAt(i)); }
+  bool HasOneWay(int side) const {
+    return std::any_of(findings_.begin(), findings_.end(), [&](const Finding& f) {
+      return f.kind == FindingKind::OneWayAudio && f.leg >= 0 && SideOf(f.leg) == side;
+    });
   }
 
   void Holds() {
@@ -181,23 +186,23 @@ class Collector {
       }
       const int leg = FirstLegOf(call_, side);
       const bool none = std::all_of(call_.legs.begin(), call_.legs.end(),
-                                    [&](const Leg& l) { return (l.side == 1 ? 1 : 0) != side || SentNothing(l); });
+                                    [&](const Leg& l) { return SideOfLeg(l) != side || SentNothing(l); });
       TimeSpans sent = axis_.sending[side];
       if (none) {
         sent = TimeSpans();
       }
       const TimeSpans missing = axis_.sending[other].Within(axis_.judged).Without(sent);
+      if (none && !missing.empty()) {
+        // The whole call: one finding, over every stretch the other sent.
+        Add(FindingKind::OneWayAudio, Severity::Fault, leg, missing.spans().front().start, missing.Seconds(),
+            std::string(LegAt(leg).receive || LegAt(leg).stream ? "sent no packets" : "sent no audio") + " while " +
+                SideName(call_, other) + " sent " + OtherSent(other));
+        continue;
+      }
       for (const TimeSpan& span : missing.spans()) {
-        if (!none && span.seconds() < thresholds_.oneWaySeconds) {
-          continue;
-        }
-        Add(FindingKind::OneWayAudio, Severity::Fault, leg, span.start, span.seconds(),
-            none ? std::string(LegAt(leg).receive || LegAt(leg).stream ? "sent no packets" : "sent no audio") +
-                       " while " + SideName(call_, other) + " sent " + OtherSent(other)
-                 : "sent no packets for " + Seconds(span.seconds()) + " while " + SideName(call_, other) +
-                       " was sending");
-        if (none) {
-          break;  // the whole call: one finding
+        if (span.seconds() >= thresholds_.oneWaySeconds) {
+          Add(FindingKind::OneWayAudio, Severity::Fault, leg, span.start, span.seconds(),
+              "sent no packets for " + Seconds(span.seconds()) + " while " + SideName(call_, other) + " was sending");
         }
       }
     }
@@ -208,7 +213,7 @@ class Collector {
     bool rtp = false;
     double seconds = 0.0;
     for (const Leg& leg : call_.legs) {
-      if ((leg.side == 1 ? 1 : 0) == side) {
+      if (SideOfLeg(leg) == side) {
         rtp = rtp || leg.receive.has_value();
         packets += leg.receive ? leg.receive->packets : 0;
         seconds += LegSpan(call_, leg).seconds();
@@ -248,12 +253,9 @@ class Collector {
     if (leg < 0 || !axis_.hasSide[other] || axis_.judged.empty()) {
       return;
     }
-    bool heard = false;
-    for (const Leg& l : call_.legs) {
-      heard = heard || ((l.side == 1 ? 1 : 0) == side && l.heard && l.heard->seconds > 0.0);
-    }
-    const TimeSpans covered = axis_.sending[side].Within(axis_.judged);
-    if (!heard || covered.Seconds() < thresholds_.oneWaySeconds) {
+    // Judged over the side's audio that was heard, not its undecoded legs.
+    const TimeSpans covered = axis_.heard[side].Within(axis_.judged);
+    if (covered.Seconds() < thresholds_.oneWaySeconds) {
       return;
     }
     const double own = axis_.speech[side].Within(axis_.judged).Seconds();
@@ -262,11 +264,10 @@ class Collector {
         others < thresholds_.mutedOtherShare * covered.Seconds()) {
       return;
     }
-    const int target = leg;
-    if (HasOneWay(target)) {
+    if (HasOneWay(side)) {
       return;
     }
-    Add(FindingKind::OneWayAudio, Severity::Fault, target, covered.spans().front().start, covered.Seconds(),
+    Add(FindingKind::OneWayAudio, Severity::Fault, leg, covered.spans().front().start, covered.Seconds(),
         "no speech in the call while " + SideName(call_, other) + " spoke for " + Seconds(others));
   }
 
@@ -298,13 +299,13 @@ class Collector {
     const Endpoint& source = leg.stream->key.source;
     if (!sender.media.empty() &&
         std::none_of(sender.media.begin(), sender.media.end(), [&](const Endpoint& e) { return SameAddress(e, source); })) {
-      text = "media from " + AddressName(source) + ", SDP said " + AddressName(sender.media.back());
+      text = "media from " + EndpointText(source) + ", SDP said " + EndpointText(sender.media.back());
     }
     const Endpoint& destination = leg.stream->key.destination;
     if (!receiver.media.empty() &&
         std::none_of(receiver.media.begin(), receiver.media.end(), [&](const Endpoint& e) { return e == destination; })) {
-      text += (text.empty() ? "" : "; ") + std::string("media to ") + AddressName(destination) + ", SDP said " +
-              AddressName(receiver.media.back());
+      text += (text.empty() ? "" : "; ") + std::string("media to ") + EndpointText(destination) + ", SDP said " +
+              EndpointText(receiver.media.back());
     }
     if (!text.empty()) {
       Add(FindingKind::Nat, Severity::Info, i, LegSpan(call_, leg).start, 0.0, text);
@@ -328,7 +329,7 @@ class Collector {
         worstBadness = badness(episode);
       }
     }
-    if (shown.size() < all.size()) {
+    if (shown.size() < all.size() && !shown.empty()) {
       Finding& f = findings_[worst];
       f.more = all.size() - shown.size();
       f.text += "; the worst of " + std::to_string(all.size()) + " episodes on this leg";
@@ -397,8 +398,9 @@ class Collector {
     const double threshold = thresholds_.highJitterMs;
     if (points.empty()) {
       if (leg.receive->jitterMaxMs >= threshold) {
-        Finding& f = Add(FindingKind::HighJitter, Severity::Warning, i, leg.offset, LegSpan(call_, leg).seconds(),
-                         JitterText(leg.receive->jitterMaxMs, leg));
+        const double seconds = LegSpan(call_, leg).seconds();
+        Finding& f = Add(FindingKind::HighJitter, Severity::Warning, i, leg.offset, seconds,
+                         JitterText(leg.receive->jitterMaxMs, seconds, leg, thresholds_));
         f.peak = leg.receive->jitterMaxMs;
       }
       return;
@@ -415,22 +417,16 @@ class Collector {
       for (; k < points.size() && points[k].ms >= threshold; ++k) {
         peak = std::max(peak, points[k].ms);
       }
-      const double end = k < points.size() ? points[k].at : std::max(points[k - 1].at, leg.receive->timeline.seconds);
+      // It ends at the reading that fell below, or a packet after the last.
+      const double end = k < points.size() ? points[k].at : points[k - 1].at + leg.receive->packetMs / 1000.0;
       merger.Add(points[first].at, end, k - first, peak);
     }
     Episodes(
         i, FindingKind::HighJitter, merger.episodes(), [](const Episode& e) { return e.peak; },
         [](const Episode&, const FindingThresholds&) { return Severity::Warning; },
         [](const Episode& e, const Leg& l, const FindingThresholds& t) {
-          return "jitter up to " + Format("%.1f ms", e.peak) + " for " + Seconds(e.end - e.start) + " (threshold " +
-                 Format("%.0f ms", t.highJitterMs) + ", mean " + Format("%.1f ms", l.receive->jitterMeanMs) +
-                 " over the leg)";
+          return JitterText(e.peak, e.end - e.start, l, t);
         });
-  }
-
-  std::string JitterText(double peak, const Leg& leg) const {
-    return "jitter up to " + Format("%.1f ms", peak) + " (threshold " + Format("%.0f ms", thresholds_.highJitterMs) +
-           ", mean " + Format("%.1f ms", leg.receive->jitterMeanMs) + ")";
   }
 
   void Clipping(int i) {
@@ -504,7 +500,7 @@ class Collector {
     const std::uint64_t missing = std::min(rtp.expected, rtp.lost + rtp.late);
     std::uint64_t bursts = 0;
     for (const RtpDropout& dropout : rtp.timeline.dropouts) {
-      bursts += dropout.packets != 0 ? 1 : 0;
+      bursts += dropout.packets > dropout.cameLate ? 1 : 0;  // a run of late packets alone is lost none
     }
     const double loss = rtp.expected == 0 ? 0.0 : 100.0 * static_cast<double>(missing) / static_cast<double>(rtp.expected);
     const double buffer = thresholds_.jitterBufferMs >= 0.0 ? thresholds_.jitterBufferMs

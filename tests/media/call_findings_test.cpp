@@ -159,6 +159,13 @@ TEST(CallFindings, ADirectionWithoutPacketsWhileTheOtherSends) {
   ASSERT_EQ(1u, nothing.size());
   EXPECT_EQ(-1, nothing[0].leg);
   EXPECT_EQ("0:00.0 one-way audio: neither direction carried audio", LineOf(nothing[0]));
+  // Held in the middle: the finding covers what is left on either side.
+  Call held = Signalled(CallOf({{kNames[0], 0.0, &caller, &callerRtp}, {kNames[1], 0.0, nullptr, &none}}), 0.0, 30.0);
+  held.dialog->holds.push_back(HoldSpan{10.0, 20.0, true, "sendonly"});
+  oneWay = OfKind(CallFindings(held), FindingKind::OneWayAudio);
+  ASSERT_EQ(1u, oneWay.size());
+  EXPECT_DOUBLE_EQ(0.0, oneWay[0].at);
+  EXPECT_DOUBLE_EQ(20.0, oneWay[0].seconds);
   // A call never answered carried early media at most: nothing is one-way.
   Call ringing = CallOf({{kNames[0], 0.0, &caller, &callerRtp}, {kNames[1], 0.0, nullptr, &none}});
   ringing = Signalled(ringing, -1.0, 30.0);
@@ -303,6 +310,17 @@ TEST(CallFindings, DeadAirWhenNeitherSpeaksWhileUpAndNotHeld) {
     }
     EXPECT_TRUE(OfKind(findings, FindingKind::OneWayAudio).empty());
   }
+  // A side of two legs is quiet only where both are: its silent second
+  // stream is no dead air while its first speaks.
+  const MonitoredAudio caller = Talking(60.0);
+  const MonitoredAudio quiet = Silent(60.0, false);
+  MonitoredAudio callee = Answering(60.0);  // listening from 20 s to 40 s
+  callee.speech.erase(std::remove_if(callee.speech.begin(), callee.speech.end(),
+                                     [](const TalkSpurt& s) { return s.start >= 20.0 && s.start < 40.0; }),
+                      callee.speech.end());
+  EXPECT_TRUE(OfKind(FindingsOf({{kNames[0], 0.0, &caller}, {kNames[0], 0.0, &quiet, nullptr, 0}, {kNames[1], 0.0, &callee}}),
+                     FindingKind::DeadAir)
+                  .empty());
 }
 
 TEST(CallFindings, HoldsAndMediaFromAnotherAddress) {
@@ -371,6 +389,9 @@ TEST(CallFindings, ALegOfManyEpisodesShowsItsWorst) {
   EXPECT_EQ(57u, loss[1].more);
   EXPECT_NE(std::string::npos, loss[1].text.find("the worst of 60 episodes on this leg"));
   EXPECT_EQ(0u, loss[0].more + loss[2].more);
+  FindingThresholds none;
+  none.worstEpisodes = 0;
+  EXPECT_TRUE(OfKind(FindingsOf({{kNames[0], 0.0, nullptr, &rtp}}, none), FindingKind::Loss).empty());
 }
 
 TEST(CallFindings, LateAndJitterStretchesAreOneEpisodeEach) {
