@@ -65,36 +65,64 @@ void RtcpCollector::Report(const UdpDatagram& datagram, const RtcpPacketView& pa
   }
 }
 
-void RtcpCollector::SenderReport(const Path& path, const RtcpReport& report, double seconds) {
-  Source& source = sources_[path];
-  ++source.figures.senderReports;
-  source.senderReports.emplace_back(NtpMiddle(report.ntp), seconds);
-  if (source.senderReports.size() > kRememberedSenderReports) {
-    source.senderReports.pop_front();
+RtcpCollector::Source* RtcpCollector::SourceOf(const Path& path) {
+  const auto found = sources_.find(path);
+  if (found != sources_.end()) {
+    return &found->second;
   }
+  if (sources_.size() >= kMostRtcpSources) {
+    ++refused_;
+    return nullptr;
+  }
+  return &sources_[path];
+}
+
+void RtcpCollector::SenderReport(const Path& path, const RtcpReport& report, double seconds) {
+  Source* source = SourceOf(path);
+  if (source == nullptr) {
+    return;
+  }
+  ++source->figures.senderReports;
+  const std::pair<std::uint32_t, double> sent{NtpMiddle(report.ntp), seconds};
+  if (source->senderReports.size() < kRememberedSenderReports) {
+    source->senderReports.push_back(sent);
+  } else {
+    source->senderReports[source->nextReport] = sent;
+  }
+  source->nextReport = (source->nextReport + 1) % kRememberedSenderReports;
 }
 
 void RtcpCollector::ReportBlock(const Path& path, const RtcpReportBlock& block, double seconds) {
-  Source& source = sources_[path];
+  Source* found = SourceOf(path);
+  if (found == nullptr) {
+    return;
+  }
+  Source& source = *found;
   RtcpFigures& figures = source.figures;
   ++figures.reportBlocks;
   figures.fractionLost = std::max(figures.fractionLost, block.fractionLost / 256.0);
   figures.cumulativeLost = block.cumulativeLost;
   figures.jitterMs = static_cast<double>(block.jitter) * 1000.0 / kRtpClockRate;
   figures.jitterMaxMs = std::max(figures.jitterMaxMs, figures.jitterMs);
-  if (block.lastSr == 0) {
-    return;  // no sender report had come to the receiver
+  if (block.lastSr == 0 || block.delaySinceLastSr == 0) {
+    return;  // no sender report had come to the receiver, or it did not say how long it held it
   }
   // The latest sender report of that time: the round trip from here to
   // the receiver and back, less the time the receiver held it.
-  const auto sent = std::find_if(source.senderReports.rbegin(), source.senderReports.rend(),
-                                 [&](const std::pair<std::uint32_t, double>& sr) { return sr.first == block.lastSr; });
-  if (sent == source.senderReports.rend()) {
+  const double* sent = nullptr;
+  for (std::size_t k = 0; k < source.senderReports.size(); ++k) {
+    const std::size_t at = (source.nextReport + source.senderReports.size() - 1 - k) % source.senderReports.size();
+    if (source.senderReports[at].first == block.lastSr) {
+      sent = &source.senderReports[at].second;
+      break;
+    }
+  }
+  if (sent == nullptr) {
     return;
   }
-  const double roundTrip = seconds - sent->second - block.delaySinceLastSr * kDelayUnit;
-  if (roundTrip < 0.0) {
-    return;  // the report came before its sender report was captured, or the receiver's delay is wrong
+  const double roundTrip = seconds - *sent - block.delaySinceLastSr * kDelayUnit;
+  if (roundTrip < 0.0 || roundTrip > kLongestRoundTrip) {
+    return;  // before its sender report was captured, or a receiver's delay or clock gone wrong
   }
   source.roundTripSum += roundTrip;
   ++figures.roundTrips;
@@ -109,7 +137,9 @@ void RtcpCollector::ExtendedReport(const UdpDatagram& datagram, const RtcpPacket
   }
   refused_ += report.refused;
   for (const RtcpVoipMetricsBlock& block : report.voip) {
-    sources_[PathOf(block.ssrc, datagram.destination, datagram.source)].figures.voip = VoipMetricsOf(block);
+    if (Source* source = SourceOf(PathOf(block.ssrc, datagram.destination, datagram.source))) {
+      source->figures.voip = VoipMetricsOf(block);
+    }
   }
 }
 

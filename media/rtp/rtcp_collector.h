@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -22,6 +21,12 @@
 // The sender reports remembered of each source, for the round trips of
 // the report blocks that name them (LSR): the latest ones.
 constexpr std::size_t kRememberedSenderReports = 64;
+// The sources (SSRC and path) followed; RTCP naming more (a capture full
+// of made-up report blocks) is refused, so memory stays bounded.
+constexpr std::size_t kMostRtcpSources = 4096;
+// A round trip longer than this is no measurement: a receiver that said
+// no delay (DLSR 0) for a report it held, or a clock gone wrong.
+constexpr double kLongestRoundTrip = 2.0;
 
 class RtcpCollector {
  public:
@@ -52,14 +57,19 @@ class RtcpCollector {
     RtcpFigures figures;
     double roundTripSum = 0.0;  // seconds
     // Its latest sender reports: the middle 32 bits of their NTP times,
-    // and when they were captured.
-    std::deque<std::pair<std::uint32_t, double>> senderReports;
+    // and when they were captured; a ring of kRememberedSenderReports,
+    // the next to be written at `nextReport`.
+    std::vector<std::pair<std::uint32_t, double>> senderReports;
+    std::size_t nextReport = 0;
   };
   static Path PathOf(std::uint32_t ssrc, const Endpoint& from, const Endpoint& to);
   void SenderReport(const Path& path, const RtcpReport& report, double seconds);
   void ReportBlock(const Path& path, const RtcpReportBlock& block, double seconds);
   void Report(const UdpDatagram& datagram, const RtcpPacketView& packet, double seconds);
   void ExtendedReport(const UdpDatagram& datagram, const RtcpPacketView& packet);
+  // The source of a path, made if there is room; null (counted refused)
+  // when there is not.
+  Source* SourceOf(const Path& path);
 
   std::map<Path, Source> sources_;
   std::uint64_t refused_ = 0;

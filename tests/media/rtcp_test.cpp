@@ -568,6 +568,42 @@ TEST(RtcpCollector, RoundTripsOfTheLatestSenderReports) {
   }
 }
 
+// A receiver that says it held a report no time (DLSR 0), or a round
+// trip of more than kLongestRoundTrip, measures nothing: either would
+// rate a clean call by a delay of seconds.
+TEST(RtcpCollector, RoundTripsThatCannotBeAreLeftOut) {
+  const Endpoint caller = Host(1, 5005), callee = Host(2, 5007);
+  struct Case {
+    double after;       // the report's capture, after the SR's
+    std::uint32_t dlsr;  // 1/65536 s
+    bool measured;
+  };
+  for (const Case c : {Case{0.3, 6554, true}, Case{4.5, 0, false}, Case{0.3, 0, false}, Case{2.4, 32768, true},
+                       Case{3.0, 32768, false}}) {
+    RtcpCollector collector;
+    collector.Add(DatagramOf(caller, callee, SenderReport(0xA1, Ntp(1000, 0))), 10.0);
+    collector.Add(DatagramOf(callee, caller, ReceiverReport(0xB2, {{0xA1, 0, 0, 0, 0, Lsr(Ntp(1000, 0)), c.dlsr}})),
+                  10.0 + c.after);
+    const auto figures = collector.FiguresOf(RtpStreamKey{Host(1, 5004), Host(2, 5006), 0xA1});
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(c.measured ? 1u : 0u, figures->roundTrips) << c.after << " " << c.dlsr;
+  }
+}
+
+// Report blocks about ever more made-up sources are refused past
+// kMostRtcpSources, and what was followed stays.
+TEST(RtcpCollector, SourcesFollowedAreBounded) {
+  const Endpoint caller = Host(1, 5005), callee = Host(2, 5007);
+  RtcpCollector collector;
+  collector.Add(DatagramOf(caller, callee, SenderReport(0xA1, Ntp(1000, 0))), 1.0);
+  for (std::uint32_t k = 0; k < kMostRtcpSources + 100; ++k) {
+    collector.Add(DatagramOf(callee, caller, ReceiverReport(0xB2, {{0x10000 + k, 0, 0, 0, 0, 0, 0}})), 2.0);
+  }
+  EXPECT_EQ(101u, collector.refused());
+  EXPECT_TRUE(collector.FiguresOf(RtpStreamKey{Host(1, 5004), Host(2, 5006), 0xA1}).has_value());
+  EXPECT_FALSE(collector.FiguresOf(RtpStreamKey{Host(1, 5004), Host(2, 5006), 0x10000 + kMostRtcpSources + 50}).has_value());
+}
+
 // --- tshark as an oracle ----------------------------------------------------------
 
 std::vector<std::string> Split(const std::string& text, char by) {
