@@ -576,7 +576,7 @@ TEST(RtcpCollector, RoundTripsThatCannotBeAreLeftOut) {
   struct Case {
     double after;       // the report's capture, after the SR's
     std::uint32_t dlsr;  // 1/65536 s
-    bool measured;
+    bool measured;  // 0.2 s and 1.9 s are; 2.5 s is too long
   };
   for (const Case c : {Case{0.3, 6554, true}, Case{4.5, 0, false}, Case{0.3, 0, false}, Case{2.4, 32768, true},
                        Case{3.0, 32768, false}}) {
