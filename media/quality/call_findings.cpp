@@ -227,12 +227,13 @@ class Collector {
   void IdleCodes(int i) {
     const Leg& leg = LegAt(i);
     const int other = 1 - SideOf(i);
+    const TimeSpans filled = FilledByPlayout(leg);
     for (const SilenceStretch& silence : leg.heard->silences) {
       if (!silence.digital) {
         continue;
       }
       const double start = leg.offset + silence.start;
-      const TimeSpans stretch = TimeSpans(start, start + silence.seconds).Within(axis_.judged);
+      const TimeSpans stretch = TimeSpans(start, start + silence.seconds).Within(axis_.judged).Without(filled);
       for (const TimeSpan& span : stretch.spans()) {
         const double speech = axis_.speech[other].Within(TimeSpans(span.start, span.end)).Seconds();
         if (span.seconds() < thresholds_.oneWaySeconds || speech < thresholds_.oneWaySpeechShare * span.seconds()) {
@@ -243,6 +244,22 @@ class Collector {
                 Seconds(speech) + " of speech)");
       }
     }
+  }
+
+  // What a leg's playout filled with silence itself, on the call's axis:
+  // its sender's comfort noise and pauses, and the packets missing (told
+  // as loss). Idle codes there are not the far end's.
+  static TimeSpans FilledByPlayout(const Leg& leg) {
+    TimeSpans filled;
+    if (leg.receive) {
+      for (const RtpFill& fill : leg.receive->timeline.fills) {
+        filled.Add(leg.offset + fill.start, leg.offset + fill.start + fill.seconds);
+      }
+      for (const RtpDropout& dropout : leg.receive->timeline.dropouts) {
+        filled.Add(leg.offset + dropout.start, leg.offset + dropout.start + dropout.seconds);
+      }
+    }
+    return filled;
   }
 
   // A direction that said nothing the whole call while the other spoke for

@@ -26,10 +26,16 @@ void RtpTimelineRecorder::Follow() {
   for (const RtpPlayed& played : played_) {
     // The places between two played, missing when their audio was due.
     const std::int64_t missing = playedAny_ ? played.place - last_.place - 1 : 0;
+    const double start = static_cast<double>(last_.end) / rate;
+    const double length = static_cast<double>(played.start > last_.end ? played.start - last_.end : 0) / rate;
     if (missing > 0) {
-      const double start = static_cast<double>(last_.end) / rate;
-      const double length = static_cast<double>(played.start > last_.end ? played.start - last_.end : 0) / rate;
       gaps_.push_back(Gap{RtpDropout{start, length, static_cast<std::uint64_t>(missing)}, last_.place + 1});
+    } else if (playedAny_ && length >= kRtpShortestFill) {
+      if (!fills_.empty() && fills_.back().start + fills_.back().seconds >= start) {
+        fills_.back().seconds = start + length - fills_.back().start;
+      } else {
+        fills_.push_back(RtpFill{start, length});
+      }
     }
     const auto found = jitter_.find(played.place);
     if (found != jitter_.end()) {
@@ -80,6 +86,7 @@ RtpTimeline RtpTimelineRecorder::Timeline(const std::vector<DtmfEvent>& events) 
     }
   }
   timeline.jitter = points_;
+  timeline.fills = fills_;
   // Each event where its first packet was played: a key as its digit,
   // any other as a tone of its longest duration.
   for (const DtmfEvent& event : events) {
@@ -111,6 +118,15 @@ void FitTimeline(RtpTimeline* timeline, double skipped, double kept) {
     const double start = std::max(dropout.start, skipped);
     dropout.seconds = std::min(dropout.start + dropout.seconds, end) - start;
     dropout.start = start - skipped;
+  }
+  auto& fills = timeline->fills;
+  fills.erase(std::remove_if(fills.begin(), fills.end(),
+                             [&](const RtpFill& f) { return f.start + f.seconds < skipped || f.start >= end; }),
+              fills.end());
+  for (RtpFill& fill : fills) {
+    const double start = std::max(fill.start, skipped);
+    fill.seconds = std::min(fill.start + fill.seconds, end) - start;
+    fill.start = start - skipped;
   }
   auto& jitter = timeline->jitter;
   jitter.erase(std::remove_if(jitter.begin(), jitter.end(), [&](const RtpJitterPoint& p) { return outside(p.at); }),

@@ -21,6 +21,16 @@ struct RtpDropout {
   std::uint64_t cameLate = 0;  // of them, those that came after their place was played
 };
 
+// A stretch the playout filled with silence of its own between packets
+// that came in sequence: comfort noise, or the pause of a sender that
+// sends nothing while its party is quiet. Its sender's silence, not a
+// fault of the line; stretches under kRtpShortestFill are not kept.
+struct RtpFill {
+  double start = 0.0;
+  double seconds = 0.0;
+};
+constexpr double kRtpShortestFill = 0.1;
+
 struct RtpJitterPoint {
   double at = 0.0;
   double ms = 0.0;  // the estimate after the packet of audio that begins there
@@ -42,6 +52,7 @@ struct RtpToneEvent {
 struct RtpTimeline {
   double seconds = 0.0;  // of the audio played out
   std::vector<RtpDropout> dropouts;
+  std::vector<RtpFill> fills;
   std::vector<std::uint32_t> lostPerSecond;  // second k: from k s to k + 1 s
   std::vector<std::uint32_t> latePerSecond;
   std::vector<RtpJitterPoint> jitter;
@@ -93,6 +104,7 @@ class RtpTimelineRecorder {
   std::vector<Gap> gaps_;
   std::map<std::int64_t, double> jitter_;  // by place, of those held in the playout
   std::vector<RtpJitterPoint> points_;
+  std::vector<RtpFill> fills_;
   std::vector<std::int64_t> late_;         // places
   std::vector<std::int64_t> cameAfter_;    // places of packets not timed that came after they were played
   std::map<std::uint32_t, std::uint64_t> events_;  // where each event's first packet was played, by timestamp

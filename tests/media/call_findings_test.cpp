@@ -216,6 +216,25 @@ TEST(CallFindings, IdleCodesWhileTheOtherSpeaksAreOneWayAListenersQuietIsNot) {
   }
 }
 
+// Idle codes the playout put in itself (a sender's comfort noise or
+// pause, packets lost) are not the far end's: no one-way audio.
+TEST(CallFindings, IdleCodesOfTheSendersOwnSilenceAreNoOneWayAudio) {
+  const MonitoredAudio caller = Talking(54.0);
+  MonitoredAudio callee = Talking(50.0, 0.0, 5.0);
+  callee.silences.push_back(SilenceStretch{5.0, 41.0, true});
+  for (const bool lost : {false, true}) {
+    ReceiveFigures rtp = Packets(2500);
+    if (lost) {
+      rtp.timeline.dropouts = {{5.0, 41.0, 2050}};
+    } else {
+      rtp.timeline.fills = {{5.0, 41.0}};
+    }
+    const std::vector<Finding> findings = FindingsOf({{kNames[0], 0.0, &caller}, {kNames[1], 4.0, &callee, &rtp}});
+    EXPECT_TRUE(OfKind(findings, FindingKind::OneWayAudio).empty()) << lost;
+    EXPECT_EQ(lost ? 1u : 0u, OfKind(findings, FindingKind::Loss).size());
+  }
+}
+
 TEST(CallFindings, ADirectionThatNeverSpokeWhileTheOtherDid) {
   struct Case {
     double calleeSpeech;  // seconds of its speech in the whole call

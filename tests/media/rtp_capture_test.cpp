@@ -1537,6 +1537,47 @@ double ReportX(double seconds, std::size_t samples) {
 // The report of a stream carries the network strip under the level panel,
 // each dropout marked on the spectrogram and the level panel at its time,
 // and the digit where it was sent; a file's report has none of them.
+// The stretches a playout fills with silence of its own, between packets
+// that came in sequence: after comfort noise, and a sender's pause with
+// its timestamps moved on; a lost packet's place is a dropout instead.
+TEST(Capture, TheSendersOwnSilencesAreFills) {
+  RtpStatistics statistics;
+  RtpPlayout playout(RtpOutput::MuLaw, 4);
+  RtpTimelineRecorder recorder(playout);
+  const std::vector<std::uint8_t> audio(160, 0x55);
+  const std::uint8_t noise[1] = {40};
+  std::vector<std::uint8_t> out;
+  std::uint16_t sequence = 1;
+  std::uint32_t timestamp = 0;
+  double arrival = 0.0;
+  const auto send = [&](std::uint8_t type, std::uint32_t samplesAfter) {
+    const RtpArrival place = statistics.Arrived(sequence++, timestamp, arrival, type != kPayloadComfortNoise);
+    playout.Add(place, type, timestamp, type == kPayloadComfortNoise ? noise : audio.data(),
+                type == kPayloadComfortNoise ? 1 : audio.size(), arrival);
+    recorder.Arrived(place, statistics.jitterMs(), false);
+    playout.Release(false, &out);
+    timestamp += samplesAfter;
+    arrival += samplesAfter / 8000.0;
+  };
+  for (int k = 0; k < 10; ++k) send(kPayloadPcmu, 160);
+  send(kPayloadComfortNoise, 8000 * 20);  // 20 s of comfort noise
+  for (int k = 0; k < 10; ++k) send(kPayloadPcmu, 160);
+  timestamp += 8000 * 3;  // a pause of 3 s without packets
+  arrival += 3.0;
+  for (int k = 0; k < 10; ++k) send(kPayloadPcmu, 160);
+  ++sequence;  // one lost
+  for (int k = 0; k < 10; ++k) send(kPayloadPcmu, 160);
+  playout.Release(true, &out);
+  const RtpTimeline timeline = recorder.Timeline({});
+  ASSERT_EQ(2u, timeline.fills.size());
+  EXPECT_NEAR(0.2, timeline.fills[0].start, 1e-9);
+  EXPECT_NEAR(20.0, timeline.fills[0].seconds, 1e-9);
+  EXPECT_NEAR(20.4, timeline.fills[1].start, 1e-9);
+  EXPECT_NEAR(3.0, timeline.fills[1].seconds, 1e-9);
+  ASSERT_EQ(1u, timeline.dropouts.size());
+  EXPECT_NEAR(23.6, timeline.dropouts[0].start, 1e-9);
+}
+
 TEST(SpectrumRenderCapture, ReportMarksTheNetworkOnTheTimeAxis) {
   using L = ReportLayout;
   const std::string folder = Folder("network_report");
