@@ -795,6 +795,11 @@ TEST_F(RenderRecords, AJsonFileThatCannotBeMadeEndsTheRunBeforeAnyPicture) {
   const testing_support::RunResult inside = Run("inside", "-o out --json out/items.jsonl '" + In("a_speech.raw") + "'");
   EXPECT_EQ(0, inside.status) << inside.output;
   EXPECT_TRUE(fs::exists(directory_ / "inside" / "out" / "items.jsonl"));
+  // So are they when the folder is named with a slash after it.
+  const testing_support::RunResult slash =
+      Run("slash", "-o out/ --json out/items.jsonl '" + In("a_speech.raw") + "'");
+  EXPECT_EQ(0, slash.status) << slash.output;
+  EXPECT_TRUE(fs::exists(directory_ / "slash" / "out" / "items.jsonl"));
 }
 
 TEST_F(RenderRecords, TheIndexListsTheRecordsWhoseReportsAreStillThere) {
