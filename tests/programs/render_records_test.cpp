@@ -30,6 +30,7 @@
 #include "support/run_tool.h"
 #include "support/signals.h"
 #include "apps/common/png_image.h"
+#include "apps/spectrum-render/finding_list.h"
 #include "apps/spectrum-render/records/html_index.h"
 #include "apps/spectrum-render/input_walk.h"
 #include "apps/spectrum-render/records/record_json.h"
@@ -628,6 +629,56 @@ TEST_F(IndexOrder, RowsComeWorstFirstAndAFigureAnItemLacksHasNoKey) {
                                               "<td class=\"number\"></td><td data-key=\"0\" class=\"findings\">"))
       << recording;
   EXPECT_EQ(std::string::npos, recording.find("-1")) << recording;
+}
+
+// The listed findings of a row's cell, their texts in the page's order,
+// and its line of how many more (empty without one).
+struct ListedCell {
+  std::vector<std::string> texts;
+  std::string more;
+};
+
+ListedCell ListedIn(const std::string& page) {
+  ListedCell cell;
+  const std::regex item("<li class=\"(fault|warning|info)\"><b>[a-z]+</b> [0-9.]+ s: ([^<]*)</li>");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), item); it != std::sregex_iterator(); ++it) {
+    cell.texts.push_back((*it)[2]);
+  }
+  std::smatch more;
+  if (std::regex_search(page, more, std::regex("<li class=\"more\">([^<]*)</li>"))) {
+    cell.more = more[1];
+  }
+  return cell;
+}
+
+// A row lists its findings as the report's block does: the most severe
+// first, those of one severity by time, as many as the block's lines
+// whole, and of more one fewer and a line of how many more.
+TEST(IndexFindings, ARowListsAsManyFindingsAsTheReportInItsOrder) {
+  RenderRecord record;
+  record.kind = "file";
+  record.name = "busy";
+  record.input = "in/busy.wav";
+  record.verdict = "broken";
+  for (int i = 0; i < 20; ++i) {
+    RecordFinding finding;
+    finding.kind = "loss";
+    finding.at = 100.0 - i;
+    finding.severity = i == 19 ? "fault" : i % 5 == 0 ? "warning" : "info";
+    finding.text = "finding " + std::to_string(i);
+    record.findings.push_back(finding);
+  }
+  const ListedCell busy = ListedIn(HtmlIndexPage({record}));
+  ASSERT_EQ(kFindingListLines - 1, busy.texts.size());
+  const std::vector<std::string> first{"finding 19", "finding 15", "finding 10", "finding 5", "finding 0",
+                                       "finding 18"};
+  EXPECT_EQ(first, std::vector<std::string>(busy.texts.begin(), busy.texts.begin() + 6));
+  EXPECT_EQ("\xE2\x80\xA6 and " + std::to_string(20 - busy.texts.size()) + " more (see the record)", busy.more);
+
+  record.findings.resize(kFindingListLines);
+  const ListedCell full = ListedIn(HtmlIndexPage({record}));
+  EXPECT_EQ(kFindingListLines, full.texts.size());
+  EXPECT_EQ("", full.more);
 }
 
 // The figures a summary line gives, as numbers, to hold the JSON to.// The figures a summary line gives, as numbers, to hold the JSON to.

@@ -1,6 +1,6 @@
 #include "apps/spectrum-render/report/report_findings.h"
 
-#include <algorithm>
+#include "apps/spectrum-render/finding_list.h"
 
 namespace {
 
@@ -33,15 +33,13 @@ Rgb VerdictColour(Verdict verdict) {
 }  // namespace
 
 std::vector<ReportFinding> ListedFindings(const std::vector<ReportFinding>& findings, std::size_t* more) {
-  std::vector<ReportFinding> listed = findings;
-  std::stable_sort(listed.begin(), listed.end(), [](const ReportFinding& a, const ReportFinding& b) {
-    return a.severity != b.severity ? a.severity > b.severity : a.at < b.at;
-  });
-  const auto lines = static_cast<std::size_t>(L::kFindingLines);
-  *more = 0;
-  if (listed.size() > lines) {
-    *more = listed.size() - (lines - 1);
-    listed.resize(lines - 1);
+  const FindingList<ReportFinding> list = ListFindings(
+      findings, [](const ReportFinding& f) { return static_cast<int>(f.severity); },
+      static_cast<std::size_t>(L::kFindingLines));
+  *more = list.more;
+  std::vector<ReportFinding> listed;
+  for (const ReportFinding* finding : list.listed) {
+    listed.push_back(*finding);
   }
   return listed;
 }
