@@ -348,8 +348,7 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
                                         figures["reordered"], figures["restarts"]}));
   EXPECT_EQ("19#", figures["dtmf"]);
   EXPECT_EQ(false, figures["audio_captured"]);
-  // The jitter as its peak and mean; the estimate at the last packet,
-  // which says little of a stream, is not kept.
+  // The jitter as its peak and mean over the stream, and no "jitter_ms".
   EXPECT_EQ(12.25, figures["jitter_peak_ms"]);
   EXPECT_EQ(3.5, figures["jitter_mean_ms"]);
   EXPECT_EQ(415.5, figures["max_delta_ms"]);
@@ -449,10 +448,9 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
 }
 
 // A leg's record takes its figures from the leg's receive figures: the
-// jitter's peak and mean (not the estimate at the last packet, which had
-// settled to nothing), the largest gap, and what RTCP said, a VoIP
-// metrics block's unavailable values none. A call's holds are on its
-// axis, each leg given those its own side asked for.
+// jitter's peak and mean over the stream, the largest gap, and what RTCP
+// said, a VoIP metrics block's unavailable values none. A call's holds
+// are on its axis, each leg given those its own side asked for.
 TEST(RecordForms, ALegsFiguresAndACallsHoldsComeFromTheCall) {
   Leg leg;
   leg.side = 1;
@@ -681,7 +679,7 @@ TEST(IndexFindings, ARowListsAsManyFindingsAsTheReportInItsOrder) {
   EXPECT_EQ("", full.more);
 }
 
-// The figures a summary line gives, as numbers, to hold the JSON to.// The figures a summary line gives, as numbers, to hold the JSON to.
+// The figures a summary line gives, as numbers, to hold the JSON to.
 struct SummaryFigures {
   double seconds, peak, rms, dominant;
   long clipped;

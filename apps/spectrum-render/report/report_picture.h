@@ -10,7 +10,7 @@
 // across every band. At the bottom the average spectrum of each leg (with
 // the peak hold and the dominant frequency for a single leg), then the
 // findings as lines, the most severe first, each after its severity, in a
-// block of a fixed number of lines whatever how many there are. Spans of
+// block of a fixed number of lines however many there are. Spans of
 // the axis (a call on hold) are shaded across every band. Drawn with
 // Cairo.
 //
