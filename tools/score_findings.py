@@ -10,20 +10,24 @@ of spectrum-render with --json, and scores the findings of each file
 against its labels:
 
 - a label is found by a finding of its kind on its leg (the finding's
-  "leg"; "" for the whole item) starting within 1 s of its "at";
+  "leg"; "" for the whole item) starting within 1 s of its "at", of its
+  severity or above: its "severity" or its kind's (SEVERITIES); such a
+  finding of a lower severity leaves it missed, and is no false alarm;
 - every finding but kinds "quality" and "DTMF" is scored: one matched by
   no label is a false alarm, and so is a second finding of one labelled
-  episode;
+  episode; the further episodes a finding says it leaves out ("more")
+  count as that many false alarms, as no label is matched to them;
 - an ordinary conversation must have no finding above "info"; a finding
   without a "severity" counts as above unless it is of kind "quality" or
   "DTMF".
 
 Prints a table per kind, precision and recall, the findings above info
-on ordinary conversations, and every miss and false alarm. Exit status 0
-when precision and recall reach --min-precision and --min-recall (both
-1.0 by default), no ordinary conversation has a finding above info and
-every file rendered; 1 otherwise; 2 when the corpus could not be made or
-spectrum-render not run.
+on ordinary conversations, and every miss (with the severity of a
+finding too mild for it) and false alarm. Exit status 0 when the run
+passes (passed()): precision and recall reach --min-precision and
+--min-recall (both 1.0 by default), no ordinary conversation has a
+finding above info and every file rendered; 1 otherwise; 2 when the
+corpus could not be made or spectrum-render not run.
 """
 import argparse
 import collections
@@ -39,6 +43,14 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 MAKE_CORPUS = os.path.join(ROOT, 'tests', 'corpus', 'make_corpus.py')
 TOLERANCE = 1.0
 UNSCORED = ('quality', 'DTMF')
+RANKS = {'info': 0, 'warning': 1, 'fault': 2}
+# The least severity a finding must have to find a label of its kind.
+SEVERITIES = {
+    'one-way audio': 'fault',
+    'dead air': 'warning', 'loss': 'warning', 'late packets': 'warning', 'high jitter': 'warning',
+    'clipping': 'warning',
+    'hold': 'info', 'NAT': 'info', 'tone': 'info', 'DTMF rejected': 'info',
+}
 
 
 def arguments(argv):
@@ -79,7 +91,7 @@ class Score:
         self.labels = collections.Counter()
         self.found = collections.Counter()
         self.false_alarms = collections.Counter()
-        self.misses = []        # (file, label)
+        self.misses = []        # (file, label, the severity of a finding too mild for it or None)
         self.alarms = []        # (file, finding, why)
         self.above_info = []    # (file, finding)
         self.failed = []        # (file, reason)
@@ -96,15 +108,23 @@ class Score:
         findings = [f for record in records for f in record.get('findings', [])]
         scored = sorted((f for f in findings if f['kind'] not in UNSCORED), key=lambda f: f['at'])
         faults = label['faults']
-        matched = self._match(faults, scored)
+        matched = self._match(faults, scored, True)
+        # A finding of an episode left unmatched, too mild to find it: the
+        # label stays missed, the finding is no false alarm.
+        mild = self._match(faults, scored, False, matched)
         for i, fault in enumerate(faults):
             self.labels[fault['kind']] += 1
             if i in matched.values():
                 self.found[fault['kind']] += 1
             else:
-                self.misses.append((name, fault))
+                seen = [scored[j].get('severity', 'info') for j, k in mild.items() if k == i]
+                self.misses.append((name, fault, seen[0] if seen else None))
         for j, finding in enumerate(scored):
-            if j not in matched:
+            more = finding.get('more', 0)
+            if more:
+                self.false_alarms[finding['kind']] += more
+                self.alarms.append((name, finding, '%d more of its kind not listed' % more))
+            if j not in matched and j not in mild:
                 self.false_alarms[finding['kind']] += 1
                 episode = any(self._near(fault, finding) for fault in faults)
                 self.alarms.append((name, finding, 'a second finding of one episode' if episode else ''))
@@ -116,10 +136,15 @@ class Score:
         return (fault['kind'] == finding['kind'] and fault['leg'] == finding['leg']
                 and abs(fault['at'] - finding['at']) <= TOLERANCE)
 
-    def _match(self, faults, findings):
-        """Finding index -> label index, the closest pairs first."""
+    def _match(self, faults, findings, severe, taken=None):
+        """Finding index -> label index, the closest pairs first, of the
+        pairs whose finding has the severity its label asks for (severe) or
+        has less (not severe), of the findings and labels not in `taken`."""
+        taken = taken or {}
         pairs = sorted((abs(fault['at'] - finding['at']), i, j) for i, fault in enumerate(faults)
-                       for j, finding in enumerate(findings) if self._near(fault, finding))
+                       for j, finding in enumerate(findings)
+                       if j not in taken and i not in taken.values() and self._near(fault, finding)
+                       and _severe_enough(fault, finding) == severe)
         matched = {}
         for _, i, j in pairs:
             if j not in matched and i not in matched.values():
@@ -136,6 +161,15 @@ class Score:
     def recall(self):
         labels = sum(self.labels.values())
         return sum(self.found.values()) / labels if labels else 1.0
+
+
+def expected_severity(fault):
+    """The least severity a finding must have to find the label."""
+    return fault.get('severity') or SEVERITIES.get(fault['kind'], 'info')
+
+
+def _severe_enough(fault, finding):
+    return RANKS.get(finding.get('severity', 'info'), 0) >= RANKS[expected_severity(fault)]
 
 
 def _above_info(finding):
@@ -162,6 +196,7 @@ def report(score, labels, seconds):
         print('  %-16s %7d %7d %13d' % (kind, score.labels[kind], score.found[kind], score.false_alarms[kind]))
     print('  %-16s %7d %7d %13d' % ('all', sum(score.labels.values()), sum(score.found.values()),
                                     sum(score.false_alarms.values())))
+    print('  (a finding\'s "more", the episodes of its kind it leaves out, counts as that many false alarms)')
     print()
     print('precision %.3f, recall %.3f' % (score.precision, score.recall))
     by_file = collections.Counter(name for name, _ in score.above_info)
@@ -183,13 +218,22 @@ def report(score, labels, seconds):
     if score.misses:
         print()
         print('misses (%d):' % len(score.misses))
-        for name, fault in score.misses:
-            print(_line(name, fault, labels[name]['what']))
+        for name, fault, seen in score.misses:
+            mild = 'found as %s, below %s; ' % (seen, expected_severity(fault)) if seen else ''
+            print(_line(name, fault, mild + labels[name]['what']))
     if score.alarms:
         print()
         print('false alarms (%d):' % len(score.alarms))
         for name, finding, why in score.alarms:
             print(_line(name, finding, why))
+
+
+def passed(score, min_precision, min_recall):
+    """Whether the run passes: precision and recall reach their least, no
+    ordinary conversation has a finding above info and every file
+    rendered."""
+    return (score.precision >= min_precision and score.recall >= min_recall
+            and not score.above_info and not score.failed)
 
 
 def main(argv):
@@ -216,9 +260,7 @@ def main(argv):
         for name in sorted(labels):
             score.add_file(name, labels[name], records.get(name, []))
         report(score, labels, (made - started, rendered - made))
-        passed = (score.precision >= options.min_precision and score.recall >= options.min_recall
-                  and not score.above_info and not score.failed)
-        return 0 if passed else 1
+        return 0 if passed(score, options.min_precision, options.min_recall) else 1
     finally:
         if not options.keep:
             shutil.rmtree(folder, ignore_errors=True)

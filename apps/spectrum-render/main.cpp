@@ -506,8 +506,9 @@ void MakeFolderOfLines(const RenderOptions& options) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(options.jsonPath).parent_path().lexically_normal();
   const fs::path output = fs::path(options.outputDirectory).lexically_normal();
-  const auto [ends, at] = std::mismatch(output.begin(), output.end(), folder.begin(), folder.end());
-  if (options.jsonPath != "-" && !folder.empty() && ends == output.end()) {
+  // Compared by the way from one to the other, so that "out/" holds "out".
+  const fs::path within = folder.lexically_relative(output);
+  if (options.jsonPath != "-" && !folder.empty() && !within.empty() && *within.begin() != "..") {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
   }

@@ -19,6 +19,7 @@
 #include "apps/common/owned_window.h"
 #include "apps/common/png_image.h"
 #include "apps/spectrum-render/progress_bar.h"
+#include "apps/spectrum-render/render_item.h"
 #include "apps/spectrum-render/report/report_picture.h"
 #include "apps/spectrum-render/stop_signal.h"
 #include "media/capture/display_text.h"
@@ -383,12 +384,9 @@ void Findings(Call& call, double axisStart, RenderSummary* summary) {
 // `timeZero` into the call's.
 std::vector<ReportSpan> HoldSpans(const Call& call, double timeZero) {
   std::vector<ReportSpan> spans;
-  if (!call.signalled()) {
-    return spans;
-  }
-  for (const HoldSpan& hold : call.dialog->holds) {
-    const std::string party = PartyName(hold.byCaller ? call.from : call.to);
-    spans.push_back(ReportSpan{hold.start - call.origin - timeZero, hold.end >= 0.0 ? hold.end - hold.start : -1.0,
+  for (const RecordHold& hold : RecordHolds(call)) {
+    const std::string party = PartyName(hold.by == "caller" ? call.from : call.to);
+    spans.push_back(ReportSpan{hold.at - timeZero, hold.seconds.value_or(-1.0),
                                Printable("hold by " + party + (hold.how.empty() ? "" : " (" + hold.how + ")"))});
   }
   return spans;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """tools/score_findings.py's rules on records made up for them: what
-matches a label, what is a false alarm, what counts above info."""
+matches a label, what is a false alarm, what counts above info, when a
+run passes."""
 import importlib.util
 import os
 import sys
@@ -8,15 +9,16 @@ import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 _PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'score_findings.py')
-_SPEC = importlib.util.spec_from_file_location('score_findings', _PATH)
-score_findings = importlib.util.module_from_spec(_SPEC)
-_SPEC.loader.exec_module(score_findings)
+_MODULE = importlib.util.spec_from_file_location('score_findings', _PATH)
+score_findings = importlib.util.module_from_spec(_MODULE)
+_MODULE.loader.exec_module(score_findings)
 
 LEGS = ('Alice → Bob', 'Bob → Alice')
 
 
-def finding(kind, leg, at, severity=None):
-    f = {'kind': kind, 'leg': leg, 'at': at, 'seconds': 0.0, 'text': kind}
+def finding(kind, leg, at, severity='fault', more=0):
+    """A finding; of no severity with severity None."""
+    f = {'kind': kind, 'leg': leg, 'at': at, 'seconds': 0.0, 'text': kind, 'more': more}
     if severity:
         f['severity'] = severity
     return f
@@ -84,12 +86,90 @@ class Matching(unittest.TestCase):
         self.assertEqual(score_findings.Score().recall, 1.0)
 
 
+class Severity(unittest.TestCase):
+    def test_a_finding_milder_than_its_label_asks_is_a_miss_and_no_false_alarm(self):
+        table = [
+            # label kind, its own severity, the finding's severity, found
+            ('one-way audio', None, 'fault', True),
+            ('one-way audio', None, 'warning', False),
+            ('loss', None, 'warning', True),
+            ('loss', None, 'info', False),
+            ('clipping', None, None, False),
+            ('hold', None, 'info', True),
+            ('DTMF rejected', None, 'info', True),
+            ('tone', 'warning', 'info', False),
+            ('dead air', 'info', 'info', True),
+        ]
+        for kind, asked, severity, found in table:
+            with self.subTest(kind=kind, asked=asked, severity=severity):
+                wanted = label([(kind, 'Bob → Alice', 10.0)])
+                if asked:
+                    wanted['faults'][0]['severity'] = asked
+                score = score_findings.Score()
+                score.add_file('x.pcap', wanted, [record([finding(kind, 'Bob → Alice', 10.2, severity)])])
+                self.assertEqual(score.found[kind], int(found))
+                self.assertEqual(sum(score.false_alarms.values()), 0)
+                self.assertEqual([seen for _, _, seen in score.misses], [] if found else [severity or 'info'])
+
+    def test_the_severe_finding_of_an_episode_finds_it_and_the_mild_one_is_a_second(self):
+        score = scored([('loss', 'Bob → Alice', 10.0)],
+                       [finding('loss', 'Bob → Alice', 10.0, 'info'), finding('loss', 'Bob → Alice', 10.6, 'warning')])
+        self.assertEqual(score.found['loss'], 1)
+        self.assertEqual(score.misses, [])
+        self.assertEqual([(f['severity'], why) for _, f, why in score.alarms],
+                         [('info', 'a second finding of one episode')])
+
+
+class More(unittest.TestCase):
+    def test_episodes_a_finding_leaves_out_are_false_alarms(self):
+        table = [
+            ('none', 0, 'loss', 1.0),
+            ('two more of a labelled finding', 2, 'loss', 1 / 3),
+            ('one more of a false alarm', 1, 'dead air', 0.0),
+        ]
+        for what, more, kind, precision in table:
+            with self.subTest(what):
+                score = scored([('loss', 'Bob → Alice', 10.0)], [finding(kind, 'Bob → Alice', 10.0, more=more)])
+                self.assertAlmostEqual(score.precision, precision)
+                self.assertEqual(score.false_alarms[kind], more + (kind != 'loss'))
+                self.assertEqual(score.recall, 1.0 if kind == 'loss' else 0.0)
+                self.assertEqual(len([why for _, _, why in score.alarms if 'more' in why]), int(more > 0))
+
+
+class Passing(unittest.TestCase):
+    def test_a_run_passes_with_its_scores_reached_and_nothing_above_info_on_an_ordinary_file(self):
+        loss = [('loss', 'Bob → Alice', 10.0)]
+        table = [
+            ('all found, nothing else', loss, [finding('loss', 'Bob → Alice', 10.0)], False, (1.0, 1.0), True),
+            ('precision short', loss, [finding('loss', 'Bob → Alice', 10.0), finding('dead air', '', 30.0)], False,
+             (1.0, 1.0), False),
+            ('precision short of a lower least', loss,
+             [finding('loss', 'Bob → Alice', 10.0), finding('dead air', '', 30.0)], False, (0.5, 1.0), True),
+            ('recall short', loss + [('clipping', 'Alice → Bob', 20.0)], [finding('loss', 'Bob → Alice', 10.0)],
+             False, (1.0, 1.0), False),
+            ('recall short of a lower least', loss + [('clipping', 'Alice → Bob', 20.0)],
+             [finding('loss', 'Bob → Alice', 10.0)], False, (1.0, 0.5), True),
+            ('a warning on an ordinary file', [('hold', 'Bob → Alice', 5.0)],
+             [finding('hold', 'Bob → Alice', 5.0, 'warning')], True, (1.0, 1.0), False),
+            ('information on an ordinary file', [('hold', 'Bob → Alice', 5.0)],
+             [finding('hold', 'Bob → Alice', 5.0, 'info')], True, (1.0, 1.0), True),
+        ]
+        for what, faults, findings, ordinary, least, passes in table:
+            with self.subTest(what):
+                score = scored(faults, findings, ordinary=ordinary)
+                self.assertEqual(score_findings.passed(score, *least), passes)
+
+    def test_a_file_not_rendered_fails_the_run(self):
+        score = scored([], [], records=[record([], result='failed')])
+        self.assertEqual(score_findings.passed(score, 0.0, 0.0), False)
+
+
 class Ordinary(unittest.TestCase):
     def test_what_counts_above_info(self):
         table = [
-            ('no severity', finding('dead air', 'Bob → Alice', 5.0), True),
-            ('no severity, quality', finding('quality', 'Bob → Alice', 0.0), False),
-            ('no severity, DTMF', finding('DTMF', 'Alice → Bob', 3.0), False),
+            ('no severity', finding('dead air', 'Bob → Alice', 5.0, None), True),
+            ('no severity, quality', finding('quality', 'Bob → Alice', 0.0, None), False),
+            ('no severity, DTMF', finding('DTMF', 'Alice → Bob', 3.0, None), False),
             ('info', finding('hold', 'Bob → Alice', 5.0, 'info'), False),
             ('warning', finding('dead air', 'Bob → Alice', 5.0, 'warning'), True),
             ('fault', finding('one-way audio', 'Bob → Alice', 5.0, 'fault'), True),

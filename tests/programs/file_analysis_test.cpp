@@ -687,6 +687,40 @@ TEST(ReportOfLegs, TheFindingsBlockIsOfOneHeightHoweverManyFindings) {
   EXPECT_EQ(0xFFFFFFu, dot(shortOne, 1));
 }
 
+// A finding's line and a verdict too long for the picture are shortened
+// to end 16 pixels in from its right edge, drawn up to there.
+TEST(ReportOfLegs, AFindingTooLongForThePictureEndsInsideIt) {
+  FileAnalysis analysis(Linear());
+  Feed(analysis, Bytes(Sines(kRate, {{1000.0, 8000.0}})));
+  ReportContent content = OneLeg(analysis, "long");
+  std::string text = "0:00.5 quality:";
+  while (text.size() < 600) {
+    text += " MOS 1.00 (R 0.0) \xE2\x86\x92";
+  }
+  content.findings = {{Severity::Warning, 0.5, text}, {Severity::Info, 0.6, "0:00.6 short"}};
+  content.verdict = ReportVerdict{Verdict::Degraded, "degraded: " + text};
+  const Picture picture = Draw(content, Folder() / "long.png");
+  const int top = LayOutReport(content).findingsTop;
+  // The pixels not white between left and right on a line of the block:
+  // 0 the heading, then the findings, each from its top to its descent.
+  const auto inked = [&](int left, int right, int line) {
+    const int baseline = line == 0 ? top : top + 20 + 17 * (line - 1);
+    int count = 0;
+    for (int y = baseline - 12; y < baseline + 5; ++y) {
+      for (int x = left; x < right; ++x) {
+        count += picture.At(x, y) != 0xFFFFFFu ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  for (int line = 0; line < 3; ++line) {
+    EXPECT_EQ(0, inked(L::kWidth - 16, L::kWidth, line)) << "line " << line << " past the margin";
+  }
+  EXPECT_GT(inked(L::kWidth - 60, L::kWidth - 16, 0), 0) << "the verdict drawn to the margin";
+  EXPECT_GT(inked(L::kWidth - 60, L::kWidth - 16, 1), 0) << "the long finding drawn to the margin";
+  EXPECT_EQ(0, inked(L::kWidth / 2, L::kWidth, 2)) << "a short line stays short";
+}
+
 // Names that are not UTF-8 (a Latin-1 display name, a mark's label) are
 // measured as they are drawn, replaced: the report is the one of the
 // replaced names, every panel after them drawn.

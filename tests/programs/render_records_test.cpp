@@ -30,6 +30,7 @@
 #include "support/run_tool.h"
 #include "support/signals.h"
 #include "apps/common/png_image.h"
+#include "apps/spectrum-render/finding_list.h"
 #include "apps/spectrum-render/records/html_index.h"
 #include "apps/spectrum-render/input_walk.h"
 #include "apps/spectrum-render/records/record_json.h"
@@ -347,8 +348,7 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
                                         figures["reordered"], figures["restarts"]}));
   EXPECT_EQ("19#", figures["dtmf"]);
   EXPECT_EQ(false, figures["audio_captured"]);
-  // The jitter as its peak and mean; the estimate at the last packet,
-  // which says little of a stream, is not kept.
+  // The jitter as its peak and mean over the stream, and no "jitter_ms".
   EXPECT_EQ(12.25, figures["jitter_peak_ms"]);
   EXPECT_EQ(3.5, figures["jitter_mean_ms"]);
   EXPECT_EQ(415.5, figures["max_delta_ms"]);
@@ -448,10 +448,9 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
 }
 
 // A leg's record takes its figures from the leg's receive figures: the
-// jitter's peak and mean (not the estimate at the last packet, which had
-// settled to nothing), the largest gap, and what RTCP said, a VoIP
-// metrics block's unavailable values none. A call's holds are on its
-// axis, each leg given those its own side asked for.
+// jitter's peak and mean over the stream, the largest gap, and what RTCP
+// said, a VoIP metrics block's unavailable values none. A call's holds
+// are on its axis, each leg given those its own side asked for.
 TEST(RecordForms, ALegsFiguresAndACallsHoldsComeFromTheCall) {
   Leg leg;
   leg.side = 1;
@@ -630,7 +629,57 @@ TEST_F(IndexOrder, RowsComeWorstFirstAndAFigureAnItemLacksHasNoKey) {
   EXPECT_EQ(std::string::npos, recording.find("-1")) << recording;
 }
 
-// The figures a summary line gives, as numbers, to hold the JSON to.// The figures a summary line gives, as numbers, to hold the JSON to.
+// The listed findings of a row's cell, their texts in the page's order,
+// and its line of how many more (empty without one).
+struct ListedCell {
+  std::vector<std::string> texts;
+  std::string more;
+};
+
+ListedCell ListedIn(const std::string& page) {
+  ListedCell cell;
+  const std::regex item("<li class=\"(fault|warning|info)\"><b>[a-z]+</b> [0-9.]+ s: ([^<]*)</li>");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), item); it != std::sregex_iterator(); ++it) {
+    cell.texts.push_back((*it)[2]);
+  }
+  std::smatch more;
+  if (std::regex_search(page, more, std::regex("<li class=\"more\">([^<]*)</li>"))) {
+    cell.more = more[1];
+  }
+  return cell;
+}
+
+// A row lists its findings as the report's block does: the most severe
+// first, those of one severity by time, as many as the block's lines
+// whole, and of more one fewer and a line of how many more.
+TEST(IndexFindings, ARowListsAsManyFindingsAsTheReportInItsOrder) {
+  RenderRecord record;
+  record.kind = "file";
+  record.name = "busy";
+  record.input = "in/busy.wav";
+  record.verdict = "broken";
+  for (int i = 0; i < 20; ++i) {
+    RecordFinding finding;
+    finding.kind = "loss";
+    finding.at = 100.0 - i;
+    finding.severity = i == 19 ? "fault" : i % 5 == 0 ? "warning" : "info";
+    finding.text = "finding " + std::to_string(i);
+    record.findings.push_back(finding);
+  }
+  const ListedCell busy = ListedIn(HtmlIndexPage({record}));
+  ASSERT_EQ(kFindingListLines - 1, busy.texts.size());
+  const std::vector<std::string> first{"finding 19", "finding 15", "finding 10", "finding 5", "finding 0",
+                                       "finding 18"};
+  EXPECT_EQ(first, std::vector<std::string>(busy.texts.begin(), busy.texts.begin() + 6));
+  EXPECT_EQ("\xE2\x80\xA6 and " + std::to_string(20 - busy.texts.size()) + " more (see the record)", busy.more);
+
+  record.findings.resize(kFindingListLines);
+  const ListedCell full = ListedIn(HtmlIndexPage({record}));
+  EXPECT_EQ(kFindingListLines, full.texts.size());
+  EXPECT_EQ("", full.more);
+}
+
+// The figures a summary line gives, as numbers, to hold the JSON to.
 struct SummaryFigures {
   double seconds, peak, rms, dominant;
   long clipped;
@@ -795,6 +844,11 @@ TEST_F(RenderRecords, AJsonFileThatCannotBeMadeEndsTheRunBeforeAnyPicture) {
   const testing_support::RunResult inside = Run("inside", "-o out --json out/items.jsonl '" + In("a_speech.raw") + "'");
   EXPECT_EQ(0, inside.status) << inside.output;
   EXPECT_TRUE(fs::exists(directory_ / "inside" / "out" / "items.jsonl"));
+  // So are they when the folder is named with a slash after it.
+  const testing_support::RunResult slash =
+      Run("slash", "-o out/ --json out/items.jsonl '" + In("a_speech.raw") + "'");
+  EXPECT_EQ(0, slash.status) << slash.output;
+  EXPECT_TRUE(fs::exists(directory_ / "slash" / "out" / "items.jsonl"));
 }
 
 TEST_F(RenderRecords, TheIndexListsTheRecordsWhoseReportsAreStillThere) {

@@ -7,15 +7,12 @@
 #include <filesystem>
 
 #include "apps/common/atomic_file.h"
+#include "apps/spectrum-render/finding_list.h"
 #include "apps/spectrum-render/records/record_json.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The findings a row lists at most; with more, one fewer and a line of
-// how many more.
-constexpr int kIndexFindingLines = 12;
 
 std::string Escaped(const std::string& text) {
   std::string out;
@@ -131,28 +128,18 @@ std::string FindingText(const RecordFinding& f) {
   return Number("%.1f s", f.at) + (f.leg.empty() ? "" : " " + Escaped(f.leg)) + ": " + Escaped(f.text);
 }
 
-// The findings the row lists: the most severe first, those of one
-// severity by time, as the report lists them, and as many.
+// The findings the row lists, in the order and as many as the report
+// lists them.
 std::string FindingsCell(const std::vector<RecordFinding>& findings) {
-  std::vector<const RecordFinding*> listed;
-  for (const RecordFinding& f : findings) {
-    listed.push_back(&f);
-  }
-  std::stable_sort(listed.begin(), listed.end(), [](const RecordFinding* a, const RecordFinding* b) {
-    const int x = SeverityRank(a->severity);
-    const int y = SeverityRank(b->severity);
-    return x != y ? x > y : a->at < b->at;
-  });
-  const auto lines = static_cast<std::size_t>(kIndexFindingLines);
-  const std::size_t more = listed.size() > lines ? listed.size() - (lines - 1) : 0;
-  listed.resize(std::min(listed.size(), more != 0 ? lines - 1 : lines));
+  const FindingList<RecordFinding> list =
+      ListFindings(findings, [](const RecordFinding& f) { return SeverityRank(f.severity); });
   std::string shown;
-  for (const RecordFinding* f : listed) {
+  for (const RecordFinding* f : list.listed) {
     shown += "<li class=\"" + Escaped(f->severity) + "\"><b>" + Escaped(f->severity) + "</b> " + FindingText(*f) +
              "</li>";
   }
-  if (more != 0) {
-    shown += "<li class=\"more\">\xE2\x80\xA6 and " + std::to_string(more) + " more (see the record)</li>";
+  if (list.more != 0) {
+    shown += "<li class=\"more\">\xE2\x80\xA6 and " + std::to_string(list.more) + " more (see the record)</li>";
   }
   return Cell(shown.empty() ? "" : "<ul>" + shown + "</ul>", std::to_string(findings.size()), "findings");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace report_drawing {
 
@@ -90,6 +91,39 @@ double Text(cairo_t* cr, double x, double y, const std::string& text, double siz
   cairo_move_to(cr, x - shift, y);
   cairo_show_text(cr, shown.c_str());
   return advance;
+}
+
+std::string Fitted(cairo_t* cr, const std::string& text, double size, double width, bool bold) {
+  const std::string valid = ValidUtf8(text);
+  SelectFont(cr, size, bold);
+  if (valid.empty() || AdvanceOf(cr, valid) <= width) {
+    return valid;
+  }
+  // The longest start, ended between two characters, that fits with the
+  // ellipsis after it.
+  const std::string kEllipsis = "\xE2\x80\xA6";
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    if ((static_cast<unsigned char>(valid[i]) & 0xC0) != 0x80) {
+      ends.push_back(i);
+    }
+  }
+  const auto shortened = [&](std::size_t end) {
+    std::string start = valid.substr(0, end);
+    start.erase(start.find_last_not_of(' ') + 1);
+    return start + kEllipsis;
+  };
+  std::size_t low = 0;  // ends[low] fits (the ellipsis alone, at worst)
+  std::size_t high = ends.size();
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    if (AdvanceOf(cr, shortened(ends[middle])) <= width) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return shortened(ends[low]);
 }
 
 // A step for about `wanted` ticks over `span`: 1, 2 or 5 times a power of ten.

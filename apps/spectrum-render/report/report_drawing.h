@@ -68,6 +68,9 @@ double Text(cairo_t* cr, double x, double y, const std::string& text, double siz
             bool bold = false);
 // The advance of the text as Text draws it.
 double TextAdvance(cairo_t* cr, const std::string& text, double size, bool bold = false);
+// The text made valid UTF-8 and, where its advance is more than `width`,
+// shortened to the most of its start that fits with "…" after it.
+std::string Fitted(cairo_t* cr, const std::string& text, double size, double width, bool bold = false);
 // A step for about `wanted` ticks over `span`: 1, 2 or 5 times a power of ten.
 double NiceStep(double span, int wanted);
 // "12.5", or "1:05" in minutes.

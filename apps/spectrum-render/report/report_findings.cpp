@@ -1,6 +1,6 @@
 #include "apps/spectrum-render/report/report_findings.h"
 
-#include <algorithm>
+#include "apps/spectrum-render/finding_list.h"
 
 namespace {
 
@@ -11,6 +11,8 @@ constexpr Rgb kWarningColour = Unpacked(L::kWarningMark);
 constexpr Rgb kInfoColour = Unpacked(L::kInfoMark);
 constexpr Rgb kGoodColour{0.15, 0.50, 0.20};
 constexpr Rgb kQuiet{0.42, 0.42, 0.46};
+// Where the block's lines end, as far in from the right as they start.
+constexpr double kRightEdge = L::kWidth - 16;
 
 Rgb SeverityColour(Severity severity) {
   switch (severity) {
@@ -33,15 +35,13 @@ Rgb VerdictColour(Verdict verdict) {
 }  // namespace
 
 std::vector<ReportFinding> ListedFindings(const std::vector<ReportFinding>& findings, std::size_t* more) {
-  std::vector<ReportFinding> listed = findings;
-  std::stable_sort(listed.begin(), listed.end(), [](const ReportFinding& a, const ReportFinding& b) {
-    return a.severity != b.severity ? a.severity > b.severity : a.at < b.at;
-  });
-  const auto lines = static_cast<std::size_t>(L::kFindingLines);
-  *more = 0;
-  if (listed.size() > lines) {
-    *more = listed.size() - (lines - 1);
-    listed.resize(lines - 1);
+  const FindingList<ReportFinding> list = ListFindings(
+      findings, [](const ReportFinding& f) { return static_cast<int>(f.severity); },
+      static_cast<std::size_t>(L::kFindingLines));
+  *more = list.more;
+  std::vector<ReportFinding> listed;
+  for (const ReportFinding* finding : list.listed) {
+    listed.push_back(*finding);
   }
   return listed;
 }
@@ -56,7 +56,7 @@ void DrawFindings(cairo_t* cr, const ReportContent& content, int top) {
   x += Text(cr, x + 6, top, "(" + std::to_string(count) + ")", 12) + 18;
   if (!content.verdict.text.empty()) {
     SetColour(cr, VerdictColour(content.verdict.verdict));
-    Text(cr, x, top, content.verdict.text, 13, Align::Left, true);
+    Text(cr, x, top, Fitted(cr, content.verdict.text, 13, kRightEdge - x, true), 13, Align::Left, true);
   }
   std::size_t more = 0;
   const std::vector<ReportFinding> listed = ListedFindings(content.findings, &more);
@@ -68,7 +68,7 @@ void DrawFindings(cairo_t* cr, const ReportContent& content, int top) {
     cairo_fill(cr);
     Text(cr, 32, y, SeverityName(finding.severity), 12, Align::Left, true);
     SetColour(cr, kInk);
-    Text(cr, 96, y, finding.line, 12);
+    Text(cr, 96, y, Fitted(cr, finding.line, 12, kRightEdge - 96), 12);
     y += 17;
   }
   if (more != 0) {

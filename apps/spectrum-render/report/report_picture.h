@@ -10,7 +10,7 @@
 // across every band. At the bottom the average spectrum of each leg (with
 // the peak hold and the dominant frequency for a single leg), then the
 // findings as lines, the most severe first, each after its severity, in a
-// block of a fixed number of lines whatever how many there are. Spans of
+// block of a fixed number of lines however many there are. Spans of
 // the axis (a call on hold) are shaded across every band. Drawn with
 // Cairo.
 //
@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/spectrum-render/finding_list.h"
 #include "apps/spectrum-render/report/file_analysis.h"
 #include "media/call/finding.h"
 #include "media/call/verdict.h"
@@ -148,7 +149,7 @@ struct ReportLayout {
   // more, one fewer and a line of how many more; the report is of the same
   // height however many there are. Each finding's line starts with a dot
   // of its severity's colour.
-  static constexpr int kFindingLines = 13;
+  static constexpr int kFindingLines = static_cast<int>(kFindingListLines);
   static constexpr int kFindingsHeight = 20 + 17 * kFindingLines + 16;
   static constexpr std::uint32_t kFaultMark = 0x1A1AD0;
   static constexpr std::uint32_t kWarningMark = 0x0A8CE0;
