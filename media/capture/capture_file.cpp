@@ -48,7 +48,14 @@ bool IsCaptureFile(const std::string& path) {
 
 bool KnownLinkType(int number, LinkLayer* link) {
   switch (number) {
+    case DLT_NULL: *link = LinkLayer::Null; return true;
     case DLT_EN10MB: *link = LinkLayer::Ethernet; return true;
+    case DLT_PPP:
+    case DLT_PPP_SERIAL: *link = LinkLayer::Ppp; return true;
+#if DLT_LOOP != 108
+    case DLT_LOOP:
+#endif
+    case 108: *link = LinkLayer::Loop; return true;  // BSD loopback as the capture file stores it
     case DLT_RAW:
     case 101:  // raw IP as the capture file stores it
     case DLT_IPV4:

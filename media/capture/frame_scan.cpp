@@ -46,7 +46,7 @@ void FrameScan::Hand(const CapturedFrameView& frame) {
     }
     return;
   }
-  if (fault == PacketFault::NotUdp || fault == PacketFault::Fragment) {
+  if (fault == PacketFault::NotUdp || fault == PacketFault::Fragment || fault == PacketFault::TooDeep) {
     ++counts_.notUdp;
   } else {
     ++counts_.malformed;

@@ -18,8 +18,9 @@
 
 struct FrameCounts {
   std::uint64_t frames = 0;
-  // Frames of other protocols (TCP's too), IP fragments, and frames of a
-  // link layer that is not read.
+  // Frames of other protocols (TCP's too), IP fragments, frames nested in
+  // more encapsulations than are read, and frames of a link layer that is
+  // not read.
   std::uint64_t notUdp = 0;
   std::uint64_t malformed = 0;  // frames shorter than their headers say
 };

@@ -7,8 +7,19 @@
 #include <cstdint>
 #include <string>
 
-// The link layers of the captures that are read (libpcap's numbers).
-enum class LinkLayer { Ethernet = 1, RawIp = 101, LinuxCooked = 113, LinuxCooked2 = 276 };
+// The link layers of the captures that are read (libpcap's numbers):
+// BSD loopback with the family in the capturing machine's byte order
+// (Null) or in network order (Loop), and PPP with or without its HDLC
+// address and control bytes.
+enum class LinkLayer {
+  Null = 0,
+  Ethernet = 1,
+  Ppp = 9,
+  RawIp = 101,
+  Loop = 108,
+  LinuxCooked = 113,
+  LinuxCooked2 = 276,
+};
 
 // An address and port; IPv4 addresses in the first four bytes.
 struct Endpoint {
@@ -56,6 +67,7 @@ enum class PacketFault {
   NotTcp,         // the same, where TCP is looked for
   Fragment,       // a fragment of a larger IP datagram
   Truncated,      // shorter than its headers say
+  TooDeep,        // more encapsulations inside each other than are read
   NotRtp,         // not RTP version 2
   BadPadding,     // padding longer than the payload
   BadExtension,   // a header extension running past the packet
@@ -65,7 +77,10 @@ enum class PacketFault {
 
 const char* PacketFaultName(PacketFault fault);
 
-// The UDP datagram inside a captured frame; `wire`, when more than size,
+// The UDP datagram inside a captured frame, through the tunnels and
+// encapsulations that are read (up to four inside each other): IPv4 and
+// IPv6 in either, GRE (carrying Ethernet or IP), VXLAN on UDP port 4789,
+// MPLS label stacks and PPPoE sessions. `wire`, when more than size,
 // is the frame's length before the capture cut it (its snap length), up
 // to which the IP and UDP lengths may reach.
 PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size, UdpDatagram* datagram,

@@ -37,7 +37,8 @@ void Require(bool condition, const char* what) {
 }
 
 void Frame(const std::vector<std::uint8_t>& bytes) {
-  for (const LinkLayer link : {LinkLayer::Ethernet, LinkLayer::RawIp, LinkLayer::LinuxCooked, LinkLayer::LinuxCooked2}) {
+  for (const LinkLayer link : {LinkLayer::Ethernet, LinkLayer::RawIp, LinkLayer::LinuxCooked, LinkLayer::LinuxCooked2,
+                               LinkLayer::Null, LinkLayer::Loop, LinkLayer::Ppp}) {
     UdpDatagram datagram;
     if (ParseFrame(link, bytes.data(), bytes.size(), &datagram) != PacketFault::None) {
       continue;

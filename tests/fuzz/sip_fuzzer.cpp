@@ -89,7 +89,8 @@ void Segments(FuzzedDataProvider& in) {
 }
 
 void Frame(const std::vector<std::uint8_t>& bytes) {
-  for (const LinkLayer link : {LinkLayer::Ethernet, LinkLayer::RawIp, LinkLayer::LinuxCooked, LinkLayer::LinuxCooked2}) {
+  for (const LinkLayer link : {LinkLayer::Ethernet, LinkLayer::RawIp, LinkLayer::LinuxCooked, LinkLayer::LinuxCooked2,
+                               LinkLayer::Null, LinkLayer::Loop, LinkLayer::Ppp}) {
     TcpSegment segment;
     if (ParseTcpFrame(link, bytes.data(), bytes.size(), &segment) == PacketFault::None) {
       Require(segment.payload >= bytes.data() && segment.payload + segment.size <= bytes.data() + bytes.size(),

@@ -1,6 +1,7 @@
 // Packet captures the tests write themselves: RTP packets in UDP over
 // IPv4 or IPv6, in Ethernet frames (with VLAN tags when asked) or Linux
-// cooked frames, written with libpcap's dump functions.
+// cooked frames, or in IP packets and Ethernet frames to be wrapped
+// further, written with libpcap's dump functions.
 #pragma once
 
 #include <pcap/pcap.h>
@@ -104,6 +105,40 @@ inline void PutIpHeader(std::vector<std::uint8_t>& frame, const Address& from, c
   }
 }
 
+// A UDP header for `body` bytes after it, checksum 0.
+inline void PutUdpHeader(std::vector<std::uint8_t>& out, std::uint16_t from, std::uint16_t to, std::size_t body) {
+  Put16(out, from);
+  Put16(out, to);
+  Put16(out, static_cast<std::uint32_t>(8 + body));
+  Put16(out, 0);
+}
+
+// An IP packet (by the source's kind) of the protocol around `payload`.
+inline std::vector<std::uint8_t> IpPacket(const Address& from, const Address& to, std::uint8_t protocol,
+                                          const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> packet;
+  PutIpHeader(packet, from, to, protocol, payload.size());
+  packet.insert(packet.end(), payload.begin(), payload.end());
+  return packet;
+}
+
+// The UDP datagram in IP, without a link layer.
+inline std::vector<std::uint8_t> UdpPacket(const Address& from, const Address& to,
+                                           const std::vector<std::uint8_t>& payload) {
+  std::vector<std::uint8_t> datagram;
+  PutUdpHeader(datagram, from.port, to.port, payload.size());
+  datagram.insert(datagram.end(), payload.begin(), payload.end());
+  return IpPacket(from, to, 17, datagram);
+}
+
+// An Ethernet frame of the EtherType around `body`.
+inline std::vector<std::uint8_t> EthernetFrame(std::uint16_t etherType, const std::vector<std::uint8_t>& body) {
+  std::vector<std::uint8_t> frame(12, 0x22);  // destination and source MAC
+  Put16(frame, etherType);
+  frame.insert(frame.end(), body.begin(), body.end());
+  return frame;
+}
+
 // The UDP datagram in IP in a frame of the framing.
 inline std::vector<std::uint8_t> UdpFrame(Framing framing, const Address& from, const Address& to,
                                           const std::vector<std::uint8_t>& payload) {
@@ -138,8 +173,8 @@ struct CapturedFrame {
   std::vector<std::uint8_t> bytes;
 };
 
-// Writes the frames as a pcap file of the link type (DLT_EN10MB or
-// DLT_LINUX_SLL), each cut to `snap` bytes when a snap length is given;
+// Writes the frames as a pcap file of the link type (libpcap's DLT_
+// numbers), each cut to `snap` bytes when a snap length is given;
 // false when it cannot be written.
 inline bool WriteCapture(const std::string& path, int linkType, const std::vector<CapturedFrame>& frames,
                          std::size_t snap = 0) {
