@@ -15,7 +15,8 @@ std::string LinkName(int link) {
 }
 
 bool RefuseLink(int link, std::string* error) {
-  *error = "a capture of link layer " + LinkName(link) + ", which is not read (Ethernet, Linux cooked and raw IP are)";
+  *error = "a capture of link layer " + LinkName(link) +
+           ", which is not read (Ethernet, Linux cooked, raw IP, BSD loopback and PPP are)";
   return false;
 }
 

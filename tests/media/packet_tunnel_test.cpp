@@ -4,7 +4,7 @@
 // pcapng captures, and, where tshark is installed, against its reading.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,9 +84,19 @@ const Bytes& Payload() {
 Bytes Inner4() { return UdpPacket(kFrom4, kTo4, Payload()); }
 Bytes Inner6() { return UdpPacket(kFrom6, kTo6, Payload()); }
 
-std::vector<Case> Cases() {
-  const Bytes in4 = Inner4();
-  const Bytes in6 = Inner6();
+// A TCP segment of the payload at sequence number 1000, in IP.
+Bytes TcpPacket(const Address& from, const Address& to) {
+  Bytes segment;
+  Put16(segment, from.port);
+  Put16(segment, to.port);
+  Put32(segment, 1000);
+  Put32(segment, 0);
+  segment.insert(segment.end(), {0x50, 0x10, 0xFF, 0xFF, 0, 0, 0, 0});  // 20 bytes, ACK
+  return IpPacket(from, to, 6, Join(segment, Payload()));
+}
+
+// Each case around the IPv4 packet `in4` or the IPv6 packet `in6`.
+std::vector<Case> Cases(const Bytes& in4 = Inner4(), const Bytes& in6 = Inner6()) {
   Bytes greChecksumKeySequence{0xB0, 0x00, 0x86, 0xDD};
   greChecksumKeySequence.insert(greChecksumKeySequence.end(), 12, 0x5A);
   return {
@@ -145,6 +155,19 @@ TEST(PacketTunnels, EachCarriesTheSameDatagram) {
     EXPECT_EQ(Payload().size(), datagram.wireSize) << c.name;
     TcpSegment segment;
     EXPECT_EQ(PacketFault::NotTcp, ParseTcpFrame(c.link, c.frame.data(), c.frame.size(), &segment)) << c.name;
+  }
+}
+
+TEST(PacketTunnels, EachCarriesTheSameSegment) {
+  for (const Case& c : Cases(TcpPacket(kFrom4, kTo4), TcpPacket(kFrom6, kTo6))) {
+    TcpSegment segment;
+    ASSERT_EQ(PacketFault::None, ParseTcpFrame(c.link, c.frame.data(), c.frame.size(), &segment)) << c.name;
+    EXPECT_EQ(Expected(c.ipv6 ? kFrom6 : kFrom4), segment.source) << c.name;
+    EXPECT_EQ(Expected(c.ipv6 ? kTo6 : kTo4), segment.destination) << c.name;
+    EXPECT_EQ(1000u, segment.sequence) << c.name;
+    EXPECT_EQ(Payload(), Bytes(segment.payload, segment.payload + segment.size)) << c.name;
+    UdpDatagram datagram;
+    EXPECT_EQ(PacketFault::NotUdp, ParseFrame(c.link, c.frame.data(), c.frame.size(), &datagram)) << c.name;
   }
 }
 
@@ -348,7 +371,8 @@ TEST(Capture, TunnelsAsTsharkReadsThem) {
       }
       ASSERT_EQ(4u, fields.size()) << path << " frame " << index << ": " << line;
       const std::string text = EndpointText(datagram.source);
-      const std::string host = datagram.source.ipv6 ? text.substr(1, text.find(']') - 1) : text.substr(0, text.find(':'));
+      const std::string host =
+          datagram.source.ipv6 ? text.substr(1, text.find(']') - 1) : text.substr(0, text.find(':'));
       EXPECT_EQ(host, fields[datagram.source.ipv6 ? 1 : 0]) << path << " frame " << index;
       EXPECT_EQ(std::to_string(datagram.source.port), fields[2]) << path << " frame " << index;
       EXPECT_EQ(std::to_string(datagram.destination.port), fields[3]) << path << " frame " << index;
