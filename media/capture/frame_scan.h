@@ -14,6 +14,7 @@
 
 #include "media/capture/capture_file.h"
 #include "media/capture/capture_index.h"
+#include "media/capture/fragmented_frames.h"
 #include "media/capture/frame_observer.h"
 
 struct FrameCounts {
@@ -22,6 +23,7 @@ struct FrameCounts {
   // link layer that is not read.
   std::uint64_t notUdp = 0;
   std::uint64_t malformed = 0;  // frames shorter than their headers say
+  FragmentCounts fragments;     // the IP fragments among notUdp, and the datagrams they made
 };
 
 class FrameScan {
@@ -57,6 +59,7 @@ class FrameScan {
   std::shared_ptr<CaptureIndex> index_;
   std::vector<FrameObserver*> observers_;
   bool segments_ = false;  // whether any observer takes TCP segments
+  FragmentedFrames fragmented_;
   FrameCounts counts_;
   std::string warning_;
 };
