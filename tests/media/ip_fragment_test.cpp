@@ -1,8 +1,9 @@
 // IP fragments put together again: a SIP INVITE split into IPv4
 // fragments and into IPv6 fragment headers, read as a call whatever the
-// fragments' order, refused when they overlap; the bounds on what is
-// held in reassembly (how many datagrams, how long, how large); and tshark
-// as an oracle for the message the fragments make.
+// fragments' order, refused when they overlap, and a TCP segment in
+// fragments; the bounds on what is held in reassembly (how many
+// datagrams, how long, how large); and tshark as an oracle for the
+// message the fragments make.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,10 +46,11 @@ std::vector<std::uint8_t> UdpBytes(const Address& from, const Address& to, const
   return bytes;
 }
 
-// One fragment of UDP, at `offset` bytes into the datagram, in an
-// Ethernet frame: in IPv4, or in IPv6 with a fragment header.
+// One fragment of UDP (or another protocol), at `offset` bytes into the
+// datagram, in an Ethernet frame: in IPv4, or in IPv6 with a fragment
+// header.
 std::vector<std::uint8_t> FragmentFrame(const Address& from, const Address& to, std::uint32_t id, std::size_t offset,
-                                        const std::vector<std::uint8_t>& data, bool more) {
+                                        const std::vector<std::uint8_t>& data, bool more, std::uint8_t protocol = 17) {
   std::vector<std::uint8_t> frame(12, 0x22);
   Put16(frame, from.ipv6 ? 0x86DD : 0x0800);
   if (from.ipv6) {
@@ -58,7 +60,7 @@ std::vector<std::uint8_t> FragmentFrame(const Address& from, const Address& to, 
     frame.push_back(64);
     frame.insert(frame.end(), from.bytes, from.bytes + 16);
     frame.insert(frame.end(), to.bytes, to.bytes + 16);
-    frame.push_back(17);
+    frame.push_back(protocol);
     frame.push_back(0);
     Put16(frame, static_cast<std::uint32_t>(offset | (more ? 1 : 0)));
     Put32(frame, id);
@@ -69,7 +71,7 @@ std::vector<std::uint8_t> FragmentFrame(const Address& from, const Address& to, 
     Put16(frame, id & 0xFFFF);
     Put16(frame, static_cast<std::uint32_t>((more ? 0x2000 : 0) | (offset / 8)));
     frame.push_back(64);
-    frame.push_back(17);
+    frame.push_back(protocol);
     Put16(frame, 0);
     frame.insert(frame.end(), from.bytes, from.bytes + 4);
     frame.insert(frame.end(), to.bytes, to.bytes + 4);
@@ -78,18 +80,25 @@ std::vector<std::uint8_t> FragmentFrame(const Address& from, const Address& to, 
   return frame;
 }
 
-// The datagram of `text` as fragments of `chunk` bytes (a multiple of 8)
-// but the last, in order.
-std::vector<std::vector<std::uint8_t>> Fragments(const Address& from, const Address& to, std::uint32_t id,
-                                                 const std::string& text, std::size_t chunk = 128) {
-  const std::vector<std::uint8_t> udp = UdpBytes(from, to, text);
+// The bytes of a datagram of the protocol as fragments of `chunk` bytes
+// (a multiple of 8) but the last, in order.
+std::vector<std::vector<std::uint8_t>> FragmentsOf(const Address& from, const Address& to, std::uint32_t id,
+                                                   const std::vector<std::uint8_t>& bytes, std::uint8_t protocol,
+                                                   std::size_t chunk) {
   std::vector<std::vector<std::uint8_t>> frames;
-  for (std::size_t at = 0; at < udp.size(); at += chunk) {
-    const std::size_t end = std::min(udp.size(), at + chunk);
-    frames.push_back(FragmentFrame(from, to, id, at, {udp.begin() + static_cast<long>(at), udp.begin() + static_cast<long>(end)},
-                                   end < udp.size()));
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    const std::size_t end = std::min(bytes.size(), at + chunk);
+    frames.push_back(FragmentFrame(from, to, id, at,
+                                   {bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(end)},
+                                   end < bytes.size(), protocol));
   }
   return frames;
+}
+
+// The UDP datagram of `text` as fragments.
+std::vector<std::vector<std::uint8_t>> Fragments(const Address& from, const Address& to, std::uint32_t id,
+                                                 const std::string& text, std::size_t chunk = 128) {
+  return FragmentsOf(from, to, id, UdpBytes(from, to, text), 17, chunk);
 }
 
 enum class Order { InOrder, Reversed, ShuffledWithRepeat, Overlapping };
@@ -169,6 +178,34 @@ TEST(FragmentCapture, InviteReadFromItsFragments) {
                                                                            : "1 refused for overlapping fragments"))
           << FragmentCountsText(counts);
     }
+  }
+}
+
+// A TCP segment that was fragmented is read as its flow's segment: the
+// INVITE it carries makes the call.
+TEST(FragmentCapture, TcpSegmentFromItsFragments) {
+  const std::string folder = Folder("tcp");
+  for (const bool ipv6 : {false, true}) {
+    const Address caller = ipv6 ? Ipv6(1, 40000) : Ipv4(10, 0, 0, 1, 40000);
+    const Address callee = ipv6 ? Ipv6(2, 5060) : Ipv4(10, 0, 0, 2, 5060);
+    Dialog dialog;
+    dialog.callId = std::string("over-tcp-") + (ipv6 ? "6" : "4") + "@example.com";
+    const std::string invite = Request(dialog, "INVITE", 1, true, Sdp(Ipv4(10, 0, 0, 1, 4000)), false);
+    std::vector<CapturedFrame> frames{{1.0, TcpFrame(caller, callee, 999, kTcpSyn, "")}};
+    const std::vector<std::uint8_t> segment = TcpFrame(caller, callee, 1000, 0, invite);
+    const std::size_t header = kEthernet + (ipv6 ? 40 : 20);
+    auto pieces = FragmentsOf(caller, callee, 9, {segment.begin() + static_cast<long>(header), segment.end()}, 6, 128);
+    std::reverse(pieces.begin(), pieces.end());
+    for (const auto& piece : pieces) {
+      frames.push_back({1.1, piece});
+    }
+    const std::string path = folder + (ipv6 ? "/ipv6.pcap" : "/ipv4.pcap");
+    ASSERT_TRUE(WriteCapture(path, DLT_EN10MB, frames));
+    CaptureCalls calls;
+    std::string error;
+    ASSERT_TRUE(ReadCaptureCalls(path, &calls, &error)) << error;
+    EXPECT_EQ(1u, calls.scan.fragments.reassembled) << path;
+    EXPECT_TRUE(HasCall(calls, dialog.callId)) << path;
   }
 }
 
