@@ -1,7 +1,8 @@
 // A capture's frames read once, placed or plain: each frame taken apart
 // down to its UDP datagram or, failing that, its TCP segment and handed
-// to the observers in the order they were added; frames of other
-// protocols and malformed ones are counted, and a capture that breaks off
+// to the observers in the order they were added; IP fragments put
+// together again (fragmented_frames.h); frames of other protocols and
+// malformed ones are counted, and a capture that breaks off
 // or is damaged is warned of once. Read placed, the scan keeps an index of
 // the capture for its observers to note frames in, to be read again there.
 #pragma once
