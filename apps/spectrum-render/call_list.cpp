@@ -50,6 +50,10 @@ std::string CallListText(const std::string& label, const CaptureCalls& calls) {
     text += "  " + std::to_string(calls.sipErrors) + " SIP message" + (calls.sipErrors == 1 ? "" : "s") +
             " not read (the first: " + Printable(calls.firstSipError) + ")\n";
   }
+  const std::string fragments = FragmentCountsText(calls.scan.fragments);
+  if (!fragments.empty()) {
+    text += "  " + fragments + "\n";
+  }
   if (!calls.scan.warning.empty()) {
     text += "  warning: " + Printable(calls.scan.warning) + "\n";
   }

@@ -234,11 +234,15 @@ void AddInput(const std::string& path, const RenderOptions& options, std::vector
   }
   if (captureItems.chosen() == 0) {
     const bool narrowed = options.stream != 0 || options.ssrcGiven || options.call != 0 || !options.callId.empty();
-    const std::string reason = "no " + std::string(narrowed ? "such " : "") + "G.711 RTP stream among " +
+    std::string reason = "no " + std::string(narrowed ? "such " : "") + "G.711 RTP stream among " +
                                std::to_string(scan.streams.size()) + " RTP streams in " +
                                std::to_string(scan.frames) + " packets (" + std::to_string(scan.notRtp) +
                                " other UDP, " + std::to_string(scan.notUdp) + " not UDP, " +
                                std::to_string(scan.malformed) + " malformed)";
+    const std::string fragments = FragmentCountsText(scan.fragments);
+    if (!fragments.empty()) {
+      reason += "; " + fragments;
+    }
     Complain(path + ": " + reason);
     items->push_back(FailedInput(path, reason));
   }

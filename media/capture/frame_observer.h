@@ -12,7 +12,17 @@ class FrameObserver {
   // A frame's UDP datagram, valid for the call only; `frame` holds the
   // frame's time and place, to be noted as the place of a list.
   virtual void Datagram(const UdpDatagram& datagram, const FramePlace& frame) = 0;
-  // A frame's TCP segment, valid for the call only.
+  // A UDP datagram put together from IP fragments, valid for the call
+  // only: no one frame's, it has no place to be read again at; `seconds`
+  // is the capture time of the fragment that completed it. Unless taken,
+  // it is let by.
+  virtual void Reassembled(const UdpDatagram& datagram, double seconds) {
+    (void)datagram;
+    (void)seconds;
+  }
+  // A frame's TCP segment, or one put together from IP fragments (with
+  // the place of the fragment that completed it), valid for the call
+  // only.
   virtual void Segment(const TcpSegment& segment, const FramePlace& frame) = 0;
   // Whether it is handed TCP segments: frames are taken apart as TCP only
   // when an observer is.

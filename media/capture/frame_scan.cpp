@@ -21,8 +21,11 @@ void FrameScan::Run() {
   CapturedFrameView frame;
   while (capture_.Next(&frame)) {
     ++counts_.frames;
+    fragmented_.Expire(frame.seconds);
     Hand(frame);
   }
+  fragmented_.Finish();
+  counts_.fragments = fragmented_.counts();
   if (!capture_.error().empty()) {
     warning_ = std::string(capture_.truncated() ? "the capture breaks off (" : "the capture is damaged (") +
                capture_.error() + "); the packets before were read";
@@ -46,7 +49,12 @@ void FrameScan::Hand(const CapturedFrameView& frame) {
     }
     return;
   }
-  if (fault == PacketFault::NotUdp || fault == PacketFault::Fragment || fault == PacketFault::TooDeep) {
+  if (fault == PacketFault::Fragment) {
+    ++counts_.notUdp;
+    fragmented_.Take(frame, place, observers_);
+    return;
+  }
+  if (fault == PacketFault::NotUdp || fault == PacketFault::TooDeep) {
     ++counts_.notUdp;
   } else {
     ++counts_.malformed;

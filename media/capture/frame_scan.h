@@ -1,7 +1,8 @@
 // A capture's frames read once, placed or plain: each frame taken apart
 // down to its UDP datagram or, failing that, its TCP segment and handed
-// to the observers in the order they were added; frames of other
-// protocols and malformed ones are counted, and a capture that breaks off
+// to the observers in the order they were added; IP fragments put
+// together again (fragmented_frames.h); frames of other protocols and
+// malformed ones are counted, and a capture that breaks off
 // or is damaged is warned of once. Read placed, the scan keeps an index of
 // the capture for its observers to note frames in, to be read again there.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "media/capture/capture_file.h"
 #include "media/capture/capture_index.h"
+#include "media/capture/fragmented_frames.h"
 #include "media/capture/frame_observer.h"
 
 struct FrameCounts {
@@ -23,6 +25,7 @@ struct FrameCounts {
   // not read.
   std::uint64_t notUdp = 0;
   std::uint64_t malformed = 0;  // frames shorter than their headers say
+  FragmentCounts fragments;     // the IP fragments among notUdp, and the datagrams they made
 };
 
 class FrameScan {
@@ -58,6 +61,7 @@ class FrameScan {
   std::shared_ptr<CaptureIndex> index_;
   std::vector<FrameObserver*> observers_;
   bool segments_ = false;  // whether any observer takes TCP segments
+  FragmentedFrames fragmented_;
   FrameCounts counts_;
   std::string warning_;
 };

@@ -197,6 +197,8 @@ PacketFault ParseIpv4(const std::uint8_t* bytes, std::size_t size, std::size_t m
     return PacketFault::Truncated;
   }
   if ((ReadBig16(bytes + 6) & 0x3FFF) != 0) {
+    ip->payload = bytes;  // the whole fragment, for its reassembly
+    ip->size = size;
     return PacketFault::Fragment;  // more fragments, or an offset
   }
   ip->source = Endpoint{};
@@ -226,6 +228,8 @@ PacketFault ParseIpv6(const std::uint8_t* bytes, std::size_t size, std::size_t m
   // fragment header means a fragment.
   while (next == 0 || next == 43 || next == 60 || next == 44) {
     if (next == 44) {
+      ip->payload = bytes;  // the whole fragment, for its reassembly
+      ip->size = size;
       return PacketFault::Fragment;
     }
     if (at + 8 > captured) {
@@ -468,4 +472,15 @@ PacketFault ParseTcpFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t
     return PacketFault::NotTcp;
   }
   return fault != PacketFault::None ? fault : ParseTcp(ip, segment);
+}
+
+PacketFault ParseFragmentFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size,
+                               const std::uint8_t** packet, std::size_t* packetSize, std::size_t wire) {
+  IpPacket ip;
+  const PacketFault fault = ParseLink(link, bytes, size, wire, kUdp, &ip);
+  if (fault == PacketFault::Fragment) {
+    *packet = ip.payload;
+    *packetSize = ip.size;
+  }
+  return fault;
 }

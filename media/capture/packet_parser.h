@@ -90,3 +90,10 @@ PacketFault ParseFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t si
 // UDP: the same link layers, IP versions and snap length.
 PacketFault ParseTcpFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size, TcpSegment* segment,
                           std::size_t wire = 0);
+
+// The IP packet, from its header on, of a frame that is a fragment of a
+// larger datagram: Fragment with *packet and *packetSize (the bytes
+// captured from there) set, or the fault that a frame of another kind
+// has.
+PacketFault ParseFragmentFrame(LinkLayer link, const std::uint8_t* bytes, std::size_t size,
+                               const std::uint8_t** packet, std::size_t* packetSize, std::size_t wire = 0);

@@ -4,6 +4,10 @@ void ObservedFrames::Datagram(const UdpDatagram& datagram, const FramePlace& fra
   observer_.Datagram(datagram, frame.seconds);
 }
 
+void ObservedFrames::Reassembled(const UdpDatagram& datagram, double seconds) {
+  observer_.Datagram(datagram, seconds);
+}
+
 void ObservedFrames::Segment(const TcpSegment& segment, const FramePlace& frame) {
   observer_.Segment(segment, frame.seconds);
 }

@@ -1,5 +1,6 @@
 // What a capture holds besides RTP, handed on as the capture is read:
-// every UDP datagram (RTP's too) and every TCP segment, each with its
+// every UDP datagram (RTP's too, and those put together from IP
+// fragments) and every TCP segment, each with its
 // capture time, for the signalling that sets calls up; and each RTP
 // stream the scan finds, when its first packet is read.
 #pragma once
@@ -27,6 +28,8 @@ class ObservedFrames : public FrameObserver {
   explicit ObservedFrames(CaptureObserver& observer) : observer_(observer) {}
   void Datagram(const UdpDatagram& datagram, const FramePlace& frame) override;
   void Segment(const TcpSegment& segment, const FramePlace& frame) override;
+  // Handed on as a datagram of its own.
+  void Reassembled(const UdpDatagram& datagram, double seconds) override;
 
  private:
   CaptureObserver& observer_;

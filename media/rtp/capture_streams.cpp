@@ -21,6 +21,7 @@ void FindStreams(FrameScan& frames, CaptureScan* scan, CaptureObserver* observer
   scan->frames = frames.counts().frames;
   scan->notUdp = frames.counts().notUdp;
   scan->malformed = frames.counts().malformed;
+  scan->fragments = frames.counts().fragments;
   scan->warning = frames.warning();
   finder.Finish(scan);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/capture/capture_file.h"
+#include "media/capture/ip_reassembly.h"
 #include "media/rtp/capture_stream.h"
 
 class CaptureObserver;
@@ -19,6 +20,9 @@ struct CaptureScan {
   std::uint64_t notUdp = 0;      // frames of other protocols
   std::uint64_t notRtp = 0;      // UDP datagrams that are no RTP stream's
   std::uint64_t malformed = 0;   // frames or packets shorter than their headers say, and the like
+  // The IP fragments (counted among notUdp) and what became of their
+  // datagrams: those put together reach the observer, not the streams.
+  FragmentCounts fragments;
   std::string warning;           // e.g. that the capture is truncated
 };
 

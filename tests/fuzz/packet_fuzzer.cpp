@@ -4,7 +4,8 @@
 // receive statistics and the playout; the bytes of a capture file,
 // through the capture reader, read plain and read placed (each stream's
 // audio read back from its frames' places); a pcapng file, through its
-// block reader alone; or a pcap file, through the record reader alone.
+// block reader alone; a pcap file, through the record reader alone; or a
+// run of IP fragments through their reassembly.
 // Nothing may read out of bounds, and what is played out must stay within
 // what the packets can ask for.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -19,6 +20,7 @@
 #include "media/rtp/capture_audio.h"
 #include "media/rtp/capture_streams.h"
 #include "media/rtp/rtp_packet.h"
+#include "media/capture/ip_reassembly.h"
 #include "media/capture/packet_parser.h"
 #include "media/capture/pcap_reader.h"
 #include "media/capture/pcapng_reader.h"
@@ -188,11 +190,78 @@ void PcapngBlocks(const std::vector<std::uint8_t>& bytes) {
   Require(!reader.Next(&packet), "a packet after the end");
 }
 
+// One IP fragment of a few datagrams' keys, or bytes as they come.
+std::vector<std::uint8_t> FragmentBytes(FuzzedDataProvider& in) {
+  if (in.ConsumeBool()) {
+    return in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 1500));
+  }
+  const bool ipv6 = in.ConsumeBool();
+  const std::uint8_t id = in.ConsumeIntegralInRange<std::uint8_t>(0, 3);
+  const auto offset = static_cast<std::uint16_t>(in.ConsumeIntegralInRange<int>(0, 8191) * 8);
+  const bool more = in.ConsumeBool();
+  const std::vector<std::uint8_t> data = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 300));
+  std::vector<std::uint8_t> packet;
+  const auto put16 = [&packet](std::size_t value) {
+    packet.push_back(static_cast<std::uint8_t>(value >> 8));
+    packet.push_back(static_cast<std::uint8_t>(value));
+  };
+  if (ipv6) {
+    packet = {0x60, 0, 0, 0};
+    put16(8 + data.size());
+    packet.insert(packet.end(), {44, 64});
+    packet.insert(packet.end(), 32, 1);
+    packet.insert(packet.end(), {17, 0});
+    put16(offset | (more ? 1 : 0));
+    packet.insert(packet.end(), {0, 0, 0, id});
+  } else {
+    packet = {0x45, 0};
+    put16(20 + data.size());
+    put16(id);
+    put16((more ? 0x2000 : 0) | offset / 8);
+    packet.insert(packet.end(), {64, 17, 0, 0});
+    packet.insert(packet.end(), 8, 1);
+  }
+  packet.insert(packet.end(), data.begin(), data.end());
+  return packet;
+}
+
+// A run of fragments through the reassembly: what it holds stays within
+// its bound, what it puts together is one IP packet of at most 65535
+// bytes, and every fragment and datagram is counted.
+void Fragments(FuzzedDataProvider& in) {
+  const std::size_t most = in.ConsumeIntegralInRange<std::size_t>(1, 8);
+  IpReassembly reassembly(most, 30.0);
+  double seconds = 0.0;
+  std::uint64_t fragments = 0;
+  while (in.remaining_bytes() > 0) {
+    const std::vector<std::uint8_t> packet = FragmentBytes(in);
+    seconds += in.ConsumeIntegralInRange<int>(-1000, 20000) / 1000.0;
+    reassembly.Expire(seconds);
+    ++fragments;
+    if (reassembly.Add(packet.data(), packet.size(), seconds)) {
+      const std::vector<std::uint8_t>& whole = reassembly.whole();
+      Require(whole.size() <= 65535, "a datagram longer than IP allows");
+      UdpDatagram datagram;
+      if (ParseFrame(LinkLayer::RawIp, whole.data(), whole.size(), &datagram) == PacketFault::None) {
+        Require(datagram.payload + datagram.size <= whole.data() + whole.size(), "a datagram outside its packet");
+      }
+    }
+    Require(reassembly.pending() <= most, "more datagrams held than the bound");
+  }
+  reassembly.Finish();
+  const FragmentCounts& c = reassembly.counts();
+  Require(c.frames == fragments, "a fragment not counted");
+  Require(reassembly.pending() == 0, "datagrams held after the end");
+  Require(c.unreadable + c.duplicates + c.reassembled + c.timedOut + c.overlapping + c.tooMany + c.tooLarge +
+                  c.unfinished <= c.frames,
+          "more outcomes than fragments");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange(0, 4)) {
+  switch (in.ConsumeIntegralInRange(0, 5)) {
     case 0:
       Frame(in.ConsumeRemainingBytes<std::uint8_t>());
       break;
@@ -205,8 +274,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3:
       PcapngBlocks(in.ConsumeRemainingBytes<std::uint8_t>());
       break;
-    default:
+    case 4:
       PcapRecords(in.ConsumeRemainingBytes<std::uint8_t>());
+      break;
+    default:
+      Fragments(in);
       break;
   }
   return 0;
