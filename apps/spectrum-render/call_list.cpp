@@ -50,6 +50,9 @@ std::string CallListText(const std::string& label, const CaptureCalls& calls) {
     text += "  " + std::to_string(calls.sipErrors) + " SIP message" + (calls.sipErrors == 1 ? "" : "s") +
             " not read (the first: " + Printable(calls.firstSipError) + ")\n";
   }
+  if (calls.sipKeepAlives != 0) {
+    text += "  " + std::to_string(calls.sipKeepAlives) + " SIP keep-alive" + (calls.sipKeepAlives == 1 ? "" : "s") + "\n";
+  }
   if (!calls.scan.warning.empty()) {
     text += "  warning: " + Printable(calls.scan.warning) + "\n";
   }

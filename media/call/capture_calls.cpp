@@ -46,7 +46,11 @@ class CallObserver : public CaptureObserver {
     }
     const char* text = reinterpret_cast<const char*>(bytes);
     const bool sipPort = datagram.source.port == kSipPort || datagram.destination.port == kSipPort;
-    if (!(sipPort || LooksLikeSipStart(text, datagram.size)) || KeepAlive(text, datagram.size)) {
+    if (!(sipPort || LooksLikeSipStart(text, datagram.size)) || datagram.size == 0) {
+      return;
+    }
+    if (IsSipKeepAlive(text, datagram.size)) {
+      ++keepAlives_;
       return;
     }
     Message(datagram.source, datagram.destination, text, datagram.size, SipTransport::Datagram, seconds);
@@ -60,13 +64,10 @@ class CallObserver : public CaptureObserver {
   const std::map<RtpStreamKey, StreamSeen>& seen() const { return seen_; }
   std::uint64_t messages() const { return messages_; }
   std::uint64_t errors() const { return errors_; }
+  std::uint64_t keepAlives() const { return keepAlives_ + tcp_.keepAlives(); }
   const std::string& firstError() const { return firstError_; }
 
  private:
-  static bool KeepAlive(const char* text, std::size_t size) {
-    return std::all_of(text, text + size, [](char c) { return c == '\r' || c == '\n'; });
-  }
-
   // RTCP that parses as RTP counts to the stream of the key it would have
   // as RTP.
   void Rtcp(const UdpDatagram& datagram, double seconds) {
@@ -108,6 +109,7 @@ class CallObserver : public CaptureObserver {
   std::map<RtpStreamKey, StreamSeen> seen_;
   std::uint64_t messages_ = 0;
   std::uint64_t errors_ = 0;
+  std::uint64_t keepAlives_ = 0;
   std::string firstError_;
 };
 
@@ -367,6 +369,7 @@ bool Finish(bool read, const CallObserver& observer, CaptureCalls* result) {
     return false;
   }
   result->sipMessages = observer.messages();
+  result->sipKeepAlives = observer.keepAlives();
   result->sipErrors = observer.errors() + observer.tracker().sdpErrors();
   result->firstSipError = !observer.firstError().empty() ? observer.firstError() : observer.tracker().firstSdpError();
   MatchLegs(observer, observer.tracker().Dialogs(), result);

@@ -106,7 +106,11 @@ void ExpectTimeline(const SipDialog& call, const std::vector<Expected>& expected
 TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"call-1@example.com"}, 10.0, true, 0x1111);
-  capture.Udp(12.0, kAliceSip, kBobSip, "\r\n\r\n");  // a keep-alive: no message, no error
+  // Keep-alives (a ping, its pong, a run of spaces): no messages, no errors.
+  capture.Udp(12.0, kAliceSip, kBobSip, "\r\n\r\n");
+  capture.Udp(12.01, kBobSip, kAliceSip, "\r\n");
+  capture.Udp(12.02, kAliceSip, kBobSip, "    ");
+  capture.Udp(12.03, kAliceSip, kBobSip, " \tx");  // not one: a message that does not parse
   // A digit in an INFO: its body is no session description.
   std::string info = Request(Dialog{"call-1@example.com"}, "INFO", 2, true, "Signal=5\r\nDuration=160\r\n");
   info.replace(info.find("application/sdp"), 15, "application/dtmf-relay");
@@ -148,7 +152,8 @@ TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   EXPECT_EQ("10.0.0.2-6000", EndpointName(call.callee.media.at(0)));
   EXPECT_EQ(std::vector<std::string>({"PCMU", "telephone-event"}), call.callee.encodings);
   EXPECT_EQ(9u, calls.sipMessages);
-  EXPECT_EQ(0u, calls.sipErrors) << calls.firstSipError;
+  EXPECT_EQ(3u, calls.sipKeepAlives);
+  EXPECT_EQ(1u, calls.sipErrors) << calls.firstSipError;
   EXPECT_TRUE(calls.Unmatched().empty());
   EXPECT_NEAR(11.05, model.legs[0].stream->first, 1e-6);
   EXPECT_NEAR(11.05 + 0.02 * 49, model.legs[0].stream->last, 1e-6);

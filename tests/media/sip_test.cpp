@@ -178,6 +178,16 @@ TEST(SipMessage, StartLinesAreRecognised) {
   }
 }
 
+TEST(SipMessage, KeepAlivesAreRunsOfCrLfAndSpaces) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"\r\n", true}, {"\r\n\r\n", true}, {"    ", true}, {" \r\n \n", true}, {"\n", true},
+      {"", false},     {"\r\n\t", false},   {"\0\r\n", false}, {"\r\nINVITE sip:b@h SIP/2.0\r\n", false},
+  };
+  for (const auto& [text, keepAlive] : cases) {
+    EXPECT_EQ(keepAlive, IsSipKeepAlive(text.data(), text.size())) << text.size();
+  }
+}
+
 TEST(SipMessage, FramingInAByteStream) {
   const std::string one = Message("OPTIONS sip:b@h SIP/2.0", kNeeded + "Content-Length: 3\r\n", "abc");
   std::size_t length = 0;
@@ -351,7 +361,7 @@ TEST_F(Reassembly, MessagesSplitAcrossSegmentsAndSharingOne) {
 TEST_F(Reassembly, ReorderedAndRetransmittedSegmentsGiveEachMessageOnce) {
   const std::string a = Numbered(1);
   const std::string b = Numbered(2);
-  const std::string stream = a + "\r\n\r\n" + b;  // a keep-alive between them
+  const std::string stream = a + "\r\n \r\n" + b;  // a keep-alive between them
   Add(0, "", 0.0, 0, true);
   const std::size_t half = stream.size() / 2;
   Add(static_cast<std::uint32_t>(1 + half), stream.substr(half), 1.0);  // early: held
@@ -361,6 +371,8 @@ TEST_F(Reassembly, ReorderedAndRetransmittedSegmentsGiveEachMessageOnce) {
   ASSERT_EQ(2u, messages_.size());
   EXPECT_EQ(a, messages_[0]);
   EXPECT_EQ(b, messages_[1]);
+  EXPECT_EQ(1u, tcp_.keepAlives());
+  EXPECT_EQ(0u, tcp_.resynchronised());
 }
 
 TEST_F(Reassembly, AGapIsTakenUpAgainAtTheNextStartLine) {
