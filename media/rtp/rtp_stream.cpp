@@ -217,6 +217,7 @@ void RtpStatistics::Fit(std::uint32_t timestamp, double arrival, bool newRun) {
   } else {
     fitY_ += step;
   }
+  fitFirst_ = fitted_++ == 0 ? arrival : fitFirst_;
   fitTimestamp_ = timestamp;
   fitArrival_ = arrival;
   const double x = arrival - first_;
@@ -231,6 +232,10 @@ void RtpStatistics::Fit(std::uint32_t timestamp, double arrival, bool newRun) {
 double RtpStatistics::skewPpm() const {
   const double xx = pooledXX_ + fitXX_;
   return xx > 0.0 ? ((pooledXY_ + fitXY_) / xx - 1.0) * 1e6 : 0.0;
+}
+
+bool RtpStatistics::skewMeasured() const {
+  return fitted_ >= kRtpSkewMinPackets && skewSeconds() >= kRtpSkewMinSeconds && pooledXX_ + fitXX_ > 0.0;
 }
 
 void RtpPlayout::Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp,

@@ -45,6 +45,11 @@ constexpr int kRtpMinSequential = 2;
 constexpr std::uint32_t kRtpMaxDropout = 3000;
 constexpr std::uint32_t kRtpMaxMisorder = 100;
 
+// The least a stream's skew is measured over: its fitted packets, and
+// the seconds from the first of them to the last.
+constexpr std::uint64_t kRtpSkewMinPackets = 200;
+constexpr double kRtpSkewMinSeconds = 10.0;
+
 // What the validation made of one packet.
 struct RtpArrival {
   bool taken = false;      // in a run: its place is `extended`
@@ -92,7 +97,13 @@ class RtpStatistics {
   // run, and each stretch between timestamp jumps of more than kRtpMaxGap
   // that the arrival times contradict, is fitted about its own means and
   // all share one slope. 0 until two packets of one stretch differ in time.
+  // An estimate of a short stream says little: see skewMeasured.
   double skewPpm() const;
+  // Whether the stream is long enough for its skew to be measured: at
+  // least kRtpSkewMinPackets fitted over kRtpSkewMinSeconds or more.
+  bool skewMeasured() const;
+  // The seconds from the first packet fitted to the last.
+  double skewSeconds() const { return fitted_ == 0 ? 0.0 : fitArrival_ - fitFirst_; }
 
  private:
   RtpArrival StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit, bool timed);
@@ -145,6 +156,8 @@ class RtpStatistics {
   double fitMeanY_ = 0.0;
   double fitXX_ = 0.0;
   double fitXY_ = 0.0;
+  std::uint64_t fitted_ = 0;  // points fitted, over every stretch
+  double fitFirst_ = 0.0;     // the arrival of the first
   double pooledXX_ = 0.0;
   double pooledXY_ = 0.0;
 };

@@ -544,13 +544,43 @@ TEST(RtpStatistics, ClockSkewIsOneSlopeOverEveryStretch) {
                                     {"sender restart", 123456789, 30000}};
   for (const SkewCase& c : cases) {
     RtpStatistics statistics;
-    for (int i = 0; i < 300; ++i) {
-      const bool after = i >= 100;
+    for (int i = 0; i < 600; ++i) {
+      const bool after = i >= 300;
       statistics.Arrived(static_cast<std::uint16_t>(i + (after ? c.sequenceStep : 0)),
                          static_cast<std::uint32_t>(160 * i) + (after ? c.timestampStep : 0), 5.0 + 0.02 * i / (1 + 50e-6));
     }
     EXPECT_NEAR(50.0, statistics.skewPpm(), 0.01) << c.name;
+    EXPECT_TRUE(statistics.skewMeasured()) << c.name;
     EXPECT_EQ(c.sequenceStep != 0 ? 1u : 0u, statistics.restarts()) << c.name;
+  }
+}
+
+// The skew is given only over kRtpSkewMinSeconds and kRtpSkewMinPackets:
+// a few packets' estimate is noise (a 1 ms wobble over 9 packets is
+// thousands of ppm).
+TEST(RtpStatistics, ClockSkewIsMeasuredOnlyOverALongEnoughStream) {
+  struct LengthCase {
+    int packets;
+    double interval;  // seconds between packets
+    const char* said;
+  };
+  const std::vector<LengthCase> cases{{9, 0.02, "clock skew not measured (under 10 s)"},
+                                      {499, 0.02, "clock skew not measured (under 10 s)"},
+                                      {502, 0.02, "clock skew +50.0 ppm"},
+                                      {199, 0.06, "clock skew not measured (under 200 packets)"},
+                                      {201, 0.06, "clock skew +50.0 ppm"}};
+  for (const LengthCase& c : cases) {
+    CaptureStream stream;
+    const auto step = static_cast<std::uint32_t>(c.interval * kRtpClockRate + 0.5);
+    for (int i = 0; i < c.packets; ++i) {
+      // Each arrival up to 1 ms late.
+      const double wobble = (i % 3) * 0.0005;
+      stream.statistics.Arrived(static_cast<std::uint16_t>(i), step * static_cast<std::uint32_t>(i),
+                                c.interval * i / (1 + 50e-6) + (c.packets < 20 ? wobble : 0.0));
+    }
+    const std::string line = CaptureStreamFigures(stream);
+    EXPECT_NE(std::string::npos, line.find(c.said)) << c.packets << ": " << line;
+    EXPECT_EQ(std::string(c.said).find("ppm") != std::string::npos, stream.statistics.skewMeasured()) << c.packets;
   }
 }
 
@@ -1483,13 +1513,16 @@ TEST(Capture, NetworkFiguresAndTimelineOfAStream) {
   EXPECT_NEAR(80.0, s.skewPpm(), 20.0) << "the arrivals' slow drift, past the late packets and the events";
   // The line of figures reads back as them, to its precision.
   unsigned long long packets = 0, lost = 0, duplicated = 0, reordered = 0, late = 0;
-  double share = 0.0, mean = 0.0, largest = 0.0, delta = 0.0, skew = 0.0;
+  double share = 0.0, mean = 0.0, largest = 0.0, delta = 0.0;
   const std::string line = CaptureStreamFigures(stream);
-  ASSERT_EQ(10, std::sscanf(line.c_str(),
+  ASSERT_EQ(9, std::sscanf(line.c_str(),
                             "%llu packets, %lf %% lost (%llu), %llu duplicated, %llu reordered, %llu late; jitter mean "
-                            "%lf ms, max %lf ms; max delta %lf ms; clock skew %lf ppm",
-                            &packets, &share, &lost, &duplicated, &reordered, &late, &mean, &largest, &delta, &skew))
+                            "%lf ms, max %lf ms; max delta %lf ms; clock skew",
+                            &packets, &share, &lost, &duplicated, &reordered, &late, &mean, &largest, &delta))
       << line;
+  // Under 6 s of packets: too short for its skew to be given.
+  EXPECT_FALSE(s.skewMeasured());
+  EXPECT_NE(std::string::npos, line.find("; clock skew not measured (under 10 s)")) << line;
   EXPECT_EQ(figures.packets, packets);
   EXPECT_NEAR(100.0 * 11 / kNetworkPackets, share, 0.05);
   EXPECT_EQ(11u, lost);
@@ -1499,7 +1532,6 @@ TEST(Capture, NetworkFiguresAndTimelineOfAStream) {
   EXPECT_NEAR(figures.jitterMean, mean, 0.005);
   EXPECT_NEAR(figures.jitterMax, largest, 0.005);
   EXPECT_NEAR(figures.maxDelta * 1000, delta, 0.05);
-  EXPECT_NEAR(figures.skewPpm, skew, 0.05);
 
   // The timeline: the audio's seconds, where the packets had been.
   const std::unique_ptr<RtpAudioStream> audio = CaptureAudioStream(call.path, stream, &error);
