@@ -529,6 +529,62 @@ TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {
   EXPECT_EQ(0u, statistics.lost());
 }
 
+// The mean of the estimate is over the gaps between packets: a stream's
+// first packet (and a new run's) has none, and adds no zero to it.
+TEST(RtpStatistics, JitterMeanIsOverTheGapsBetweenPackets) {
+  RtpStatistics two;
+  two.Arrived(0, 0, 0.0);
+  two.Arrived(1, 160, 0.036);  // 16 ms late: D is 128, the estimate 8 (1 ms)
+  EXPECT_DOUBLE_EQ(1.0, two.jitterMeanMs());
+  EXPECT_DOUBLE_EQ(1.0, two.jitterMaxMs());
+  two.Arrived(2, 320, 0.056);  // as late as the one before: D is 0
+  EXPECT_DOUBLE_EQ((1.0 + 15.0 / 16) / 2, two.jitterMeanMs());
+  RtpStatistics one;
+  one.Arrived(7, 0, 0.0);
+  EXPECT_DOUBLE_EQ(0.0, one.jitterMeanMs());
+}
+
+// RFC 3550's probation decides when a source is taken; once it is, the
+// packets that came on probation count too: a loss, a duplicate or a
+// reordering right after the first packet is counted as any later one.
+TEST(RtpStatistics, PacketsOnProbationCountOnceTheSourceIsTaken) {
+  struct ProbationCase {
+    const char* name;
+    std::vector<int> sequence;  // in arrival order
+    std::uint64_t received, lost, duplicated, reordered, stray;
+  };
+  const auto after = [](std::vector<int> head, int from, int to) {
+    for (int s = from; s <= to; ++s) {
+      head.push_back(s);
+    }
+    return head;
+  };
+  const std::vector<ProbationCase> cases{
+      {"in order", after({}, 100, 109), 10, 0, 0, 0, 0},
+      {"lost after the first", after({100}, 102, 110), 10, 1, 0, 0, 0},
+      {"two lost after the first", after({100}, 103, 111), 10, 2, 0, 0, 0},
+      {"the first twice", after({100, 100}, 101, 109), 10, 0, 1, 0, 0},
+      {"the first two swapped", after({101, 100}, 102, 109), 10, 0, 0, 1, 0},
+      {"reordered on probation", after({100, 102, 101}, 103, 109), 10, 0, 0, 1, 0},
+      {"across the wrap", after({65535, 1}, 2, 9), 10, 1, 0, 0, 0},
+      {"a stray far before", after({9999}, 100, 109), 10, 0, 0, 0, 1},
+  };
+  for (const ProbationCase& c : cases) {
+    RtpStatistics statistics;
+    for (std::size_t i = 0; i < c.sequence.size(); ++i) {
+      const auto place = static_cast<std::uint32_t>(c.sequence[i] - c.sequence[0]);
+      statistics.Arrived(static_cast<std::uint16_t>(c.sequence[i]), 1000 + 160 * place, 0.02 * static_cast<double>(i));
+    }
+    EXPECT_EQ(c.sequence.size(), statistics.packets()) << c.name;
+    EXPECT_EQ(c.received, statistics.received()) << c.name;
+    EXPECT_EQ(c.lost, statistics.lost()) << c.name;
+    EXPECT_EQ(c.received + c.lost, statistics.expected()) << c.name;
+    EXPECT_EQ(c.duplicated, statistics.duplicated()) << c.name;
+    EXPECT_EQ(c.reordered, statistics.reordered()) << c.name;
+    EXPECT_EQ(c.stray, statistics.stray()) << c.name;
+  }
+}
+
 // A sender whose clock runs 50 ppm fast: one slope through every stretch,
 // whether its timestamps run on, jump back 30 s or forward 30 s, or its
 // sequence and timestamps start again.
@@ -1460,10 +1516,10 @@ Figures FiguresOf(const std::vector<Timed>& packets) {
     if ((rtp[1] & 0x7F) != 101) {
       if (taken > 0) {
         jitter += (std::fabs(transit - lastTransit) - jitter) / 16;
+        sum += jitter;  // the mean is of the gaps, the first packet's none
       }
       ++taken;
       lastTransit = transit;
-      sum += jitter;
       figures.jitterMax = std::max(figures.jitterMax, jitter);
     }
     if (sequence > highest && (points.empty() || timestamp > lastFitted)) {
@@ -1472,7 +1528,7 @@ Figures FiguresOf(const std::vector<Timed>& packets) {
     }
     highest = std::max(highest, static_cast<int>(sequence));
   }
-  figures.jitterMean = sum / static_cast<double>(taken) / 8;
+  figures.jitterMean = sum / static_cast<double>(taken - 1) / 8;
   figures.jitterMax /= 8;
   double mx = 0.0, my = 0.0;
   for (const auto& [x, y] : points) {
