@@ -12,6 +12,7 @@
 #include "media/rtp/rtp_packet.h"
 #include "media/rtp/rtp_stream.h"
 #include "media/sip/call_tracker.h"
+#include "media/sip/sip_duplicates.h"
 #include "media/sip/sip_message.h"
 #include "media/sip/sip_tcp_reassembly.h"
 
@@ -53,6 +54,9 @@ class CallObserver : public CaptureObserver {
       ++keepAlives_;
       return;
     }
+    if (duplicates_.Copy(datagram.source, datagram.destination, text, datagram.size, seconds)) {
+      return;  // the capture's second copy of a frame
+    }
     Message(datagram.source, datagram.destination, text, datagram.size, SipTransport::Datagram, seconds);
   }
 
@@ -65,6 +69,7 @@ class CallObserver : public CaptureObserver {
   std::uint64_t messages() const { return messages_; }
   std::uint64_t errors() const { return errors_; }
   std::uint64_t keepAlives() const { return keepAlives_ + tcp_.keepAlives(); }
+  std::uint64_t duplicates() const { return duplicates_.copies(); }
   const std::string& firstError() const { return firstError_; }
 
  private:
@@ -106,6 +111,7 @@ class CallObserver : public CaptureObserver {
 
   CallTracker tracker_;
   SipTcpReassembly tcp_;
+  SipDuplicates duplicates_;
   std::map<RtpStreamKey, StreamSeen> seen_;
   std::uint64_t messages_ = 0;
   std::uint64_t errors_ = 0;
@@ -370,6 +376,7 @@ bool Finish(bool read, const CallObserver& observer, CaptureCalls* result) {
   }
   result->sipMessages = observer.messages();
   result->sipKeepAlives = observer.keepAlives();
+  result->sipDuplicates = observer.duplicates();
   result->sipErrors = observer.errors() + observer.tracker().sdpErrors();
   result->firstSipError = !observer.firstError().empty() ? observer.firstError() : observer.tracker().firstSdpError();
   MatchLegs(observer, observer.tracker().Dialogs(), result);

@@ -707,6 +707,41 @@ TEST(CaptureCalls, StreamsWithoutSignallingArePairedOnlyWhenThatIsUnambiguous) {
   EXPECT_NE(std::string::npos, calls.firstSipError.find("no Call-ID")) << calls.firstSipError;
 }
 
+// The same datagram captured twice within 10 ms is read once: no
+// retransmission of itself. A message sent again at its timer's interval,
+// or one 11 ms after, is a retransmission.
+TEST(CaptureCalls, CaptureDuplicatesAreReadOnceRetransmissionsNamed) {
+  CaptureBuilder capture;
+  const Dialog dialog{"twice@example.com"};
+  SipCallWriter call(capture, dialog, kAliceSip, kBobSip);
+  call.Setup(10.0, Sdp(kAliceMedia), Sdp(kBobMedia));
+  const std::string invite = Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false);
+  capture.Udp(10.0002, kAliceSip, kBobSip, invite);                                         // a copy
+  capture.Udp(10.209, kBobSip, kAliceSip, Response(dialog, "180 Ringing", 1, "INVITE"));  // a copy
+  capture.Udp(10.5, kAliceSip, kBobSip, invite);  // retransmitted after 500 ms
+  const std::string bye = Request(dialog, "BYE", 2, true);
+  capture.Udp(12.0, kAliceSip, kBobSip, bye);
+  capture.Udp(12.011, kAliceSip, kBobSip, bye);  // 11 ms on: sent again
+  const std::string byeOk = Response(dialog, "200 OK", 2, "BYE");
+  capture.Udp(12.02, kBobSip, kAliceSip, byeOk);
+  capture.Udp(12.0201, kBobSip, kAliceSip, byeOk);  // a copy
+  const CaptureCalls calls = Read(capture.Write(Folder("twice") + "/twice.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  ExpectTimeline(*calls.calls[0].dialog, {{10.0, "INVITE", true},
+                                          {10.01, "100 Trying", false},
+                                          {10.2, "180 Ringing", false},
+                                          {10.5, "INVITE (retransmission)", true},
+                                          {11.0, "200 OK", false},
+                                          {11.01, "ACK", true},
+                                          {12.0, "BYE", true},
+                                          {12.011, "BYE (retransmission)", true},
+                                          {12.02, "200 OK (BYE)", false}});
+  EXPECT_EQ(9u, calls.sipMessages);
+  EXPECT_EQ(3u, calls.sipDuplicates);
+  EXPECT_EQ(0u, calls.sipErrors) << calls.firstSipError;
+  EXPECT_NE(std::string::npos, CallListText("twice.pcap", calls).find("  3 SIP datagrams captured twice, read once\n"));
+}
+
 TEST(CallList, TheListingOfACapture) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"list@example.com"}, 86400.25, true, 0x1111);

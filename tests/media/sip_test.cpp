@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/sip/sdp.h"
+#include "media/sip/sip_duplicates.h"
 #include "media/sip/sip_message.h"
 #include "media/sip/sip_tcp_reassembly.h"
 
@@ -186,6 +187,36 @@ TEST(SipMessage, KeepAlivesAreRunsOfCrLfAndSpaces) {
   for (const auto& [text, keepAlive] : cases) {
     EXPECT_EQ(keepAlive, IsSipKeepAlive(text.data(), text.size())) << text.size();
   }
+}
+
+// A copy is the same bytes between the same addresses within the window;
+// what the window has let go of is forgotten, however many came.
+TEST(SipDuplicates, TheSameBytesOnOnePathWithinTheWindow) {
+  Endpoint a;
+  a.port = 5060;
+  a.address[0] = 10;
+  Endpoint b = a;
+  b.address[3] = 2;
+  const std::string invite = "INVITE sip:b@h SIP/2.0\r\n\r\n";
+  const std::string other = "INVITE sip:c@h SIP/2.0\r\n\r\n";
+  SipDuplicates duplicates;
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.0));
+  EXPECT_TRUE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.0001));
+  EXPECT_FALSE(duplicates.Copy(b, a, invite.data(), invite.size(), 1.0002)) << "the other way";
+  EXPECT_FALSE(duplicates.Copy(a, b, other.data(), other.size(), 1.0003)) << "other bytes";
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size() - 1, 1.0004)) << "a part";
+  EXPECT_TRUE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.009));
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.0201)) << "past the window of the last";
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.5201)) << "a retransmission";
+  EXPECT_EQ(2u, duplicates.copies());
+  // More datagrams within the window than are kept: the first is let go.
+  for (std::size_t i = 0; i < SipDuplicates::kMaxRecent; ++i) {
+    const std::string numbered = other + std::to_string(i);
+    EXPECT_FALSE(duplicates.Copy(a, b, numbered.data(), numbered.size(), 2.0));
+  }
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size(), 2.0));
+  EXPECT_TRUE(duplicates.Copy(a, b, invite.data(), invite.size(), 2.0));
+  EXPECT_EQ(3u, duplicates.copies());
 }
 
 TEST(SipMessage, FramingInAByteStream) {
