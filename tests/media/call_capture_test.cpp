@@ -742,6 +742,31 @@ TEST(CaptureCalls, CaptureDuplicatesAreReadOnceRetransmissionsNamed) {
   EXPECT_NE(std::string::npos, CallListText("twice.pcap", calls).find("  3 SIP datagrams captured twice, read once\n"));
 }
 
+// A message is a retransmission while its sender may still be sending it
+// again (32 s over UDP); the identities of older ones are let go, so a
+// long call's messages are not all kept.
+TEST(CaptureCalls, RetransmissionsAreWithinTheSendersSpan) {
+  CaptureBuilder capture;
+  const Dialog dialog{"long@example.com"};
+  SipCallWriter call(capture, dialog, kAliceSip, kBobSip);
+  call.Setup(0.0, Sdp(kAliceMedia), Sdp(kBobMedia));
+  for (unsigned i = 0; i < 100; ++i) {
+    capture.Udp(2.0 + i, kAliceSip, kBobSip, Request(dialog, "INFO", 2 + i, true));
+  }
+  capture.Udp(2.0 + 31.5, kAliceSip, kBobSip, Request(dialog, "INFO", 2, true));  // still sent again
+  capture.Udp(2.0 + 200.0, kAliceSip, kBobSip, Request(dialog, "INFO", 2, true));  // long after
+  const CaptureCalls calls = Read(capture.Write(Folder("long") + "/long.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  std::vector<std::string> retransmitted;
+  for (const SipEvent& event : calls.calls[0].dialog->events) {
+    if (event.what.find("(retransmission)") != std::string::npos) {
+      retransmitted.push_back(event.what + " at " + std::to_string(static_cast<int>(event.seconds)));
+    }
+  }
+  EXPECT_EQ(std::vector<std::string>({"INFO (retransmission) at 33"}), retransmitted);
+  EXPECT_EQ(107u, calls.calls[0].dialog->events.size());
+}
+
 TEST(CallList, TheListingOfACapture) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"list@example.com"}, 86400.25, true, 0x1111);
