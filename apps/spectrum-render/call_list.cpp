@@ -54,6 +54,13 @@ std::string CallListText(const std::string& label, const CaptureCalls& calls) {
   if (!fragments.empty()) {
     text += "  " + fragments + "\n";
   }
+  if (calls.sipKeepAlives != 0) {
+    text += "  " + std::to_string(calls.sipKeepAlives) + " SIP keep-alive" + (calls.sipKeepAlives == 1 ? "" : "s") + "\n";
+  }
+  if (calls.sipDuplicates != 0) {
+    text += "  " + std::to_string(calls.sipDuplicates) + " SIP datagram" + (calls.sipDuplicates == 1 ? "" : "s") +
+            " captured twice, read once\n";
+  }
   if (!calls.scan.warning.empty()) {
     text += "  warning: " + Printable(calls.scan.warning) + "\n";
   }

@@ -12,6 +12,7 @@
 #include "media/rtp/rtp_packet.h"
 #include "media/rtp/rtp_stream.h"
 #include "media/sip/call_tracker.h"
+#include "media/sip/sip_duplicates.h"
 #include "media/sip/sip_message.h"
 #include "media/sip/sip_tcp_reassembly.h"
 
@@ -46,8 +47,15 @@ class CallObserver : public CaptureObserver {
     }
     const char* text = reinterpret_cast<const char*>(bytes);
     const bool sipPort = datagram.source.port == kSipPort || datagram.destination.port == kSipPort;
-    if (!(sipPort || LooksLikeSipStart(text, datagram.size)) || KeepAlive(text, datagram.size)) {
+    if (!(sipPort || LooksLikeSipStart(text, datagram.size)) || datagram.size == 0) {
       return;
+    }
+    if (IsSipKeepAlive(text, datagram.size)) {
+      ++keepAlives_;
+      return;
+    }
+    if (duplicates_.Copy(datagram.source, datagram.destination, text, datagram.size, seconds)) {
+      return;  // the capture's second copy of a frame
     }
     Message(datagram.source, datagram.destination, text, datagram.size, SipTransport::Datagram, seconds);
   }
@@ -60,13 +68,11 @@ class CallObserver : public CaptureObserver {
   const std::map<RtpStreamKey, StreamSeen>& seen() const { return seen_; }
   std::uint64_t messages() const { return messages_; }
   std::uint64_t errors() const { return errors_; }
+  std::uint64_t keepAlives() const { return keepAlives_ + tcp_.keepAlives(); }
+  std::uint64_t duplicates() const { return duplicates_.copies(); }
   const std::string& firstError() const { return firstError_; }
 
  private:
-  static bool KeepAlive(const char* text, std::size_t size) {
-    return std::all_of(text, text + size, [](char c) { return c == '\r' || c == '\n'; });
-  }
-
   // RTCP that parses as RTP counts to the stream of the key it would have
   // as RTP.
   void Rtcp(const UdpDatagram& datagram, double seconds) {
@@ -105,9 +111,11 @@ class CallObserver : public CaptureObserver {
 
   CallTracker tracker_;
   SipTcpReassembly tcp_;
+  SipDuplicates duplicates_;
   std::map<RtpStreamKey, StreamSeen> seen_;
   std::uint64_t messages_ = 0;
   std::uint64_t errors_ = 0;
+  std::uint64_t keepAlives_ = 0;
   std::string firstError_;
 };
 
@@ -367,6 +375,8 @@ bool Finish(bool read, const CallObserver& observer, CaptureCalls* result) {
     return false;
   }
   result->sipMessages = observer.messages();
+  result->sipKeepAlives = observer.keepAlives();
+  result->sipDuplicates = observer.duplicates();
   result->sipErrors = observer.errors() + observer.tracker().sdpErrors();
   result->firstSipError = !observer.firstError().empty() ? observer.firstError() : observer.tracker().firstSdpError();
   MatchLegs(observer, observer.tracker().Dialogs(), result);

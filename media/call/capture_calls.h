@@ -29,6 +29,12 @@ struct CaptureCalls {
   std::uint64_t sipMessages = 0;  // read whole, over either transport
   std::uint64_t sipErrors = 0;    // messages and session descriptions that did not parse
   std::string firstSipError;
+  // Keep-alives on the signalling (CRLFs, runs of spaces): no messages,
+  // and no errors.
+  std::uint64_t sipKeepAlives = 0;
+  // Datagrams the capture holds twice (the same bytes between the same
+  // addresses within 10 ms), each read once; a retransmission is read.
+  std::uint64_t sipDuplicates = 0;
 
   // The streams of no call, by their index in scan.streams, in the order
   // they first appear.

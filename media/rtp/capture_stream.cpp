@@ -30,10 +30,19 @@ std::string CaptureStreamFigures(const CaptureStream& stream) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "%llu packets, %.1f %% lost (%llu), %llu duplicated, %llu reordered, %llu late; jitter mean %.2f ms, "
-                "max %.2f ms; max delta %.1f ms; clock skew %+.1f ppm",
+                "max %.2f ms; max delta %.1f ms; clock skew ",
                 static_cast<unsigned long long>(s.packets()), lostShare, static_cast<unsigned long long>(s.lost()),
                 static_cast<unsigned long long>(s.duplicated()), static_cast<unsigned long long>(s.reordered()),
                 static_cast<unsigned long long>(stream.late), s.jitterMeanMs(), s.jitterMaxMs(),
-                s.maxDeltaSeconds() * 1000.0, s.skewPpm());
-  return text;
+                s.maxDeltaSeconds() * 1000.0);
+  char skew[64];
+  if (s.skewMeasured()) {
+    std::snprintf(skew, sizeof skew, "%+.1f ppm", s.skewPpm());
+  } else if (s.skewSeconds() < kRtpSkewMinSeconds) {
+    std::snprintf(skew, sizeof skew, "not measured (under %.0f s)", kRtpSkewMinSeconds);
+  } else {
+    std::snprintf(skew, sizeof skew, "not measured (under %llu packets)",
+                  static_cast<unsigned long long>(kRtpSkewMinPackets));
+  }
+  return std::string(text) + skew;
 }

@@ -49,7 +49,8 @@ struct CaptureStream {
 
 // The stream's figures as one line: "285 packets, 10.2 % lost (28), 3
 // duplicated, 3 reordered, 0 late; jitter mean 0.41 ms, max 1.62 ms; max
-// delta 40.0 ms; clock skew +0.0 ppm".
+// delta 40.0 ms; clock skew +0.0 ppm", the skew "not measured (under 10
+// s)" (or "under 200 packets") of a stream too short for it.
 std::string CaptureStreamFigures(const CaptureStream& stream);
 
 // Packets held to put reordered ones back in place.

@@ -107,7 +107,15 @@ RtpArrival RtpStatistics::Arrived(std::uint16_t sequence, std::uint32_t timestam
 
 void RtpStatistics::Hold(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit,
                          bool timed, RtpArrival* result) {
-  if (holding_) {
+  if (holding_ && received_ == 0) {
+    // On probation: taken with the run that validates the source, if
+    // it is near it.
+    if (probation_.size() == kProbationHeld) {
+      probation_.erase(probation_.begin());
+      ++stray_;
+    }
+    probation_.push_back(Probation{heldSequence_, heldTimestamp_, heldArrival_, heldTransit_, heldTimed_});
+  } else if (holding_) {
     ++stray_;  // the packet held before was followed by none
   }
   holding_ = true;
@@ -123,35 +131,79 @@ void RtpStatistics::Hold(std::uint16_t sequence, std::uint32_t timestamp, double
 // after everything before.
 RtpArrival RtpStatistics::StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit,
                                    bool timed) {
-  const std::int64_t heldPlace = received_ == 0 ? heldSequence_ : highest_ + 1;
-  if (received_ == 0) {
-    base_ = heldPlace;
-  }
+  const bool validating = received_ == 0;
+  const std::int64_t heldPlace = validating ? heldSequence_ : highest_ + 1;
   holding_ = false;
-  highest_ = heldPlace + 1;
-  maxSequence_ = sequence;
-  received_ += 2;
   recent_.fill(0);
-  Take(heldPlace);
-  Take(highest_);
   // A new run's timestamps start afresh: its transit is no jitter.
   haveTransit_ = false;
-  if (heldTimed_) {
-    Jitter(heldTransit_);
-  }
-  if (timed) {
-    Jitter(transit);
-  }
-  Fit(heldTimestamp_, heldArrival_, true);
-  Fit(timestamp, arrival, false);
   RtpArrival result;
+  if (validating) {
+    base_ = heldPlace;
+    highest_ = heldPlace;
+    TakeProbation();
+    // Nothing was received or duplicated before the source was taken.
+    result.probationTaken = received_;
+    result.probationDuplicates = duplicated_;
+  }
+  TakeAtStart(heldPlace, heldTimestamp_, heldArrival_, heldTransit_, heldTimed_, received_ == 0 || !validating);
+  TakeAtStart(heldPlace + 1, timestamp, arrival, transit, timed, false);
+  maxSequence_ = static_cast<std::uint16_t>(highest_);
+  if (!validating) {
+    maxSequence_ = sequence;
+  }
   result.taken = true;
   result.newRun = true;
   result.takesHeld = true;
-  result.extended = highest_;
+  result.extended = heldPlace + 1;
   result.timed = timed;
   result.heldTimed = heldTimed_;
   return result;
+}
+
+void RtpStatistics::TakeProbation() {
+  const std::int64_t heldPlace = highest_;
+  bool first = true;
+  for (const Probation& packet : probation_) {
+    const auto behind = static_cast<std::int16_t>(static_cast<std::uint16_t>(heldPlace) - packet.sequence);
+    if (behind <= -static_cast<int>(kRtpMaxMisorder) || behind >= static_cast<int>(kRtpMaxMisorder)) {
+      ++stray_;  // far from the run: another source's, or a sender's before a restart
+      continue;
+    }
+    const std::int64_t place = heldPlace - behind;
+    if (place == heldPlace || place == heldPlace + 1) {
+      ++duplicated_;  // of the run's two, which are taken as they say
+      continue;
+    }
+    if (first) {
+      highest_ = place;
+    }
+    TakeAtStart(place, packet.timestamp, packet.arrival, packet.transit, packet.timed, first);
+    first = false;
+  }
+  probation_.clear();
+}
+
+void RtpStatistics::TakeAtStart(std::int64_t place, std::uint32_t timestamp, double arrival, double transit,
+                                bool timed, bool first) {
+  if (!first && Taken(place)) {
+    ++duplicated_;
+    return;
+  }
+  ++received_;
+  base_ = std::min(base_, place);
+  if (!first && place < highest_) {
+    ++reordered_;
+  } else {
+    highest_ = place;
+  }
+  Take(place);
+  if (timed) {
+    Jitter(transit);
+  }
+  if (first || place == highest_) {
+    Fit(timestamp, arrival, first);
+  }
 }
 
 bool RtpStatistics::Taken(std::int64_t place) const {
@@ -182,11 +234,12 @@ void RtpStatistics::Jitter(double transit) {
   const double change = std::fabs(transit - transit_);
   if (haveTransit_ && change <= kRtpMaxGap) {
     jitter_ += (change - jitter_) / 16.0;
+    // The mean is of the estimate after each gap measured.
+    jitterSum_ += jitter_;
+    ++jitterCount_;
   }
   haveTransit_ = true;
   transit_ = transit;
-  jitterSum_ += jitter_;
-  ++jitterCount_;
   jitterMax_ = std::max(jitterMax_, jitter_);
 }
 
@@ -217,6 +270,7 @@ void RtpStatistics::Fit(std::uint32_t timestamp, double arrival, bool newRun) {
   } else {
     fitY_ += step;
   }
+  fitFirst_ = fitted_++ == 0 ? arrival : fitFirst_;
   fitTimestamp_ = timestamp;
   fitArrival_ = arrival;
   const double x = arrival - first_;
@@ -231,6 +285,10 @@ void RtpStatistics::Fit(std::uint32_t timestamp, double arrival, bool newRun) {
 double RtpStatistics::skewPpm() const {
   const double xx = pooledXX_ + fitXX_;
   return xx > 0.0 ? ((pooledXY_ + fitXY_) / xx - 1.0) * 1e6 : 0.0;
+}
+
+bool RtpStatistics::skewMeasured() const {
+  return fitted_ >= kRtpSkewMinPackets && skewSeconds() >= kRtpSkewMinSeconds && pooledXX_ + fitXX_ > 0.0;
 }
 
 void RtpPlayout::Add(const RtpArrival& place, std::uint8_t payloadType, std::uint32_t timestamp,

@@ -41,9 +41,17 @@ constexpr std::uint32_t kRtpMaxGap = 10 * kRtpClockRate;
 // sequence; a jump of kRtpMaxDropout or more ahead, or of kRtpMaxMisorder
 // or more back, is refused unless the packet after it follows it,
 // which starts a new run of the same stream (a sender that restarted).
+// The packets that came on probation before the two that took the source
+// count with them when near them: a loss or a duplicate right after the
+// first packet is counted.
 constexpr int kRtpMinSequential = 2;
 constexpr std::uint32_t kRtpMaxDropout = 3000;
 constexpr std::uint32_t kRtpMaxMisorder = 100;
+
+// The least a stream's skew is measured over: its fitted packets, and
+// the seconds from the first of them to the last.
+constexpr std::uint64_t kRtpSkewMinPackets = 200;
+constexpr double kRtpSkewMinSeconds = 10.0;
 
 // What the validation made of one packet.
 struct RtpArrival {
@@ -57,6 +65,12 @@ struct RtpArrival {
   // instant: only such packets count to the jitter and to lateness.
   bool timed = true;
   bool heldTimed = true;   // the same of the held packet taken with it
+  // Of a run that validated the source: the packets that came on
+  // probation before the held one and were taken with it (near its
+  // place), and those of them that were duplicates. Their audio is not
+  // played.
+  std::uint64_t probationTaken = 0;
+  std::uint64_t probationDuplicates = 0;
 };
 
 class RtpStatistics {
@@ -73,12 +87,12 @@ class RtpStatistics {
   std::uint64_t duplicated() const { return duplicated_; }
   std::uint64_t reordered() const { return reordered_; }  // taken after a later one
   std::uint64_t restarts() const { return restarts_; }    // runs after the first
-  std::uint64_t stray() const { return stray_ + (holding_ ? 1 : 0); }  // never taken
+  std::uint64_t stray() const { return stray_ + probation_.size() + (holding_ ? 1 : 0); }  // never taken
   bool validated() const { return received_ != 0; }
   // RFC 3550's interarrival jitter estimate, of the timed packets alone.
   double jitterMs() const { return jitter_ * 1000.0 / kRtpClockRate; }
-  // The jitter estimate after each timed packet taken: its mean and its
-  // largest.
+  // The jitter estimate after each timed packet taken: its mean, over the
+  // packets with a gap before them (not a run's first), and its largest.
   double jitterMeanMs() const;
   double jitterMaxMs() const { return jitterMax_ * 1000.0 / kRtpClockRate; }
   double seconds() const { return packets_ == 0 ? 0.0 : last_ - first_; }  // first to last arrival
@@ -92,12 +106,25 @@ class RtpStatistics {
   // run, and each stretch between timestamp jumps of more than kRtpMaxGap
   // that the arrival times contradict, is fitted about its own means and
   // all share one slope. 0 until two packets of one stretch differ in time.
+  // An estimate of a short stream says little: see skewMeasured.
   double skewPpm() const;
+  // Whether the stream is long enough for its skew to be measured: at
+  // least kRtpSkewMinPackets fitted over kRtpSkewMinSeconds or more.
+  bool skewMeasured() const;
+  // The seconds from the first packet fitted to the last.
+  double skewSeconds() const { return fitted_ == 0 ? 0.0 : fitArrival_ - fitFirst_; }
 
  private:
   RtpArrival StartRun(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit, bool timed);
   void Hold(std::uint16_t sequence, std::uint32_t timestamp, double arrival, double transit, bool timed,
             RtpArrival* result);
+  // Takes the packets that came on probation, before the held one, along
+  // with it: those near its place, in their arrival order.
+  void TakeProbation();
+  // Takes one packet at `place` while a run starts: a duplicate of a place
+  // taken, else received (reordered when behind the highest so far).
+  void TakeAtStart(std::int64_t place, std::uint32_t timestamp, double arrival, double transit, bool timed,
+                   bool first);
   void Jitter(double transit);
   void Fit(std::uint32_t timestamp, double arrival, bool newRun);
 
@@ -116,6 +143,17 @@ class RtpStatistics {
   std::uint32_t heldTimestamp_ = 0;
   double heldArrival_ = 0.0;
   bool heldTimed_ = true;
+  // The packets held on probation before the one held now, in arrival
+  // order, at most kProbationHeld of them.
+  struct Probation {
+    std::uint16_t sequence;
+    std::uint32_t timestamp;
+    double arrival;
+    double transit;
+    bool timed;
+  };
+  static constexpr std::size_t kProbationHeld = 16;
+  std::vector<Probation> probation_;
   // The places taken lately, for duplicates: bit p % kRecentPlaces of the
   // places from highest_ - kRecentPlaces + 1 to highest_. A packet's place
   // is never further back than kRtpMaxMisorder, well within them.
@@ -145,6 +183,8 @@ class RtpStatistics {
   double fitMeanY_ = 0.0;
   double fitXX_ = 0.0;
   double fitXY_ = 0.0;
+  std::uint64_t fitted_ = 0;  // points fitted, over every stretch
+  double fitFirst_ = 0.0;     // the arrival of the first
   double pooledXX_ = 0.0;
   double pooledXY_ = 0.0;
 };

@@ -1,5 +1,7 @@
 #include "media/sip/call_tracker.h"
 
+#include <iterator>
+
 #include "media/sip/sdp.h"
 
 namespace {
@@ -50,7 +52,7 @@ void CallTracker::Add(const SipMessage& message, const Endpoint& source, const E
   const bool fromCaller = FromCaller(progress, message);
   const std::string identity = std::string(fromCaller ? ">" : "<") + message.StartLine() + " " +
                                std::to_string(message.cseq) + " " + message.cseqMethod;
-  const bool retransmission = !progress.seen.insert(identity).second;
+  const bool retransmission = Retransmitted(progress, identity, seconds);
   const Audio audio = progress.isCall ? TakeSdp(progress, message, fromCaller) : Audio{};
   const Turn turn = Hold(progress, message, fromCaller, audio, seconds, retransmission);
   SipEvent event;
@@ -61,6 +63,19 @@ void CallTracker::Add(const SipMessage& message, const Endpoint& source, const E
   event.destination = destination;
   progress.call.events.push_back(event);
   Follow(progress, message, seconds);
+}
+
+bool CallTracker::Retransmitted(Progress& progress, const std::string& identity, double seconds) {
+  constexpr std::size_t kPruneAt = 64;
+  if (progress.seen.size() >= kPruneAt) {
+    for (auto at = progress.seen.begin(); at != progress.seen.end();) {
+      at = seconds - at->second > kRetransmitSpan ? progress.seen.erase(at) : std::next(at);
+    }
+  }
+  const auto [at, added] = progress.seen.try_emplace(identity, seconds);
+  const bool again = !added && seconds - at->second <= kRetransmitSpan;
+  at->second = seconds;
+  return again;
 }
 
 CallTracker::Audio CallTracker::TakeSdp(Progress& progress, const SipMessage& message, bool fromCaller) {

@@ -60,7 +60,9 @@ class CallTracker {
     std::string callerTag;
     std::string callerUri;
     unsigned long inviteCseq = 0;
-    std::set<std::string> seen;  // each message's identity, for retransmissions
+    // Each message's identity and when it last came, for retransmissions:
+    // those not seen for kRetransmitSpan are let go.
+    std::map<std::string, double> seen;
   };
 
   // What a message's session description said of the call's audio.
@@ -76,6 +78,11 @@ class CallTracker {
   // What a description did to the call's hold, as a re-INVITE is named.
   enum class Turn { None, Hold, Resume };
 
+  // How long a sender retransmits a message over UDP (64 times T1 of
+  // 500 ms); a message not seen again for that long is let go.
+  static constexpr double kRetransmitSpan = 32.0;
+  // Whether the identity was seen within kRetransmitSpan; remembered.
+  static bool Retransmitted(Progress& progress, const std::string& identity, double seconds);
   static bool FromCaller(const Progress& progress, const SipMessage& message);
   static std::string EventName(const SipMessage& message, Turn turn, bool retransmission);
   static void Follow(Progress& progress, const SipMessage& message, double seconds);

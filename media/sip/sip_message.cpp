@@ -1,5 +1,6 @@
 #include "media/sip/sip_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "media/sip/sip_text.h"
@@ -275,6 +276,10 @@ std::string SipLongHeaderName(const std::string& name) {
     }
   }
   return name;
+}
+
+bool IsSipKeepAlive(const char* bytes, std::size_t size) {
+  return size != 0 && std::all_of(bytes, bytes + size, IsSipKeepAliveByte);
 }
 
 bool LooksLikeSipStart(const char* bytes, std::size_t size) {

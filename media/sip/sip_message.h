@@ -50,6 +50,13 @@ enum class SipTransport { Datagram, Stream };
 bool ParseSipMessage(const char* bytes, std::size_t size, SipTransport transport, SipMessage* message,
                      std::string* error);
 
+// Whether the bytes are a keep-alive (RFC 5626's CRLF ping and pong, and
+// the runs of spaces, CRs and LFs some agents send): at least one such
+// byte and nothing else.
+bool IsSipKeepAlive(const char* bytes, std::size_t size);
+// Whether the byte may make up a keep-alive.
+inline bool IsSipKeepAliveByte(char c) { return c == '\r' || c == '\n' || c == ' '; }
+
 // Whether the bytes begin with a SIP request or status line.
 bool LooksLikeSipStart(const char* bytes, std::size_t size);
 

@@ -147,9 +147,12 @@ void SipTcpReassembly::Extract(Flow& flow, const Endpoint& source, const Endpoin
     if (flow.searching && !FindStart(flow)) {
       return;
     }
-    // Keep-alives between messages: empty lines.
-    const std::size_t first = flow.buffer.find_first_not_of("\r\n");
-    flow.buffer.erase(0, first == std::string::npos ? flow.buffer.size() : first);
+    // Keep-alives between messages: runs of CRs, LFs and spaces.
+    const auto first = std::find_if_not(flow.buffer.begin(), flow.buffer.end(), IsSipKeepAliveByte);
+    if (first != flow.buffer.begin()) {
+      ++keepAlives_;
+      flow.buffer.erase(flow.buffer.begin(), first);
+    }
     if (flow.buffer.empty()) {
       return;
     }

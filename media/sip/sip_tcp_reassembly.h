@@ -30,6 +30,10 @@ class SipTcpReassembly {
   // Times a flow was taken up again after a gap or bytes that were not SIP.
   std::uint64_t resynchronised() const { return resynchronised_; }
 
+  // Keep-alives between messages (runs of CRs, LFs and spaces), each run
+  // as it came in one segment.
+  std::uint64_t keepAlives() const { return keepAlives_; }
+
   // A message may be this long at most; a flow holds no more than this.
   static constexpr std::size_t kMaxBuffer = 64 * 1024;
   // Segments held for a missing one before it is given up.
@@ -66,4 +70,5 @@ class SipTcpReassembly {
   Sink sink_;
   std::map<std::pair<Endpoint, Endpoint>, Flow> flows_;
   std::uint64_t resynchronised_ = 0;
+  std::uint64_t keepAlives_ = 0;
 };

@@ -106,7 +106,11 @@ void ExpectTimeline(const SipDialog& call, const std::vector<Expected>& expected
 TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   CaptureBuilder capture;
   AddCall(capture, Dialog{"call-1@example.com"}, 10.0, true, 0x1111);
-  capture.Udp(12.0, kAliceSip, kBobSip, "\r\n\r\n");  // a keep-alive: no message, no error
+  // Keep-alives (a ping, its pong, a run of spaces): no messages, no errors.
+  capture.Udp(12.0, kAliceSip, kBobSip, "\r\n\r\n");
+  capture.Udp(12.01, kBobSip, kAliceSip, "\r\n");
+  capture.Udp(12.02, kAliceSip, kBobSip, "    ");
+  capture.Udp(12.03, kAliceSip, kBobSip, " \tx");  // not one: a message that does not parse
   // A digit in an INFO: its body is no session description.
   std::string info = Request(Dialog{"call-1@example.com"}, "INFO", 2, true, "Signal=5\r\nDuration=160\r\n");
   info.replace(info.find("application/sdp"), 15, "application/dtmf-relay");
@@ -148,7 +152,8 @@ TEST(CaptureCalls, ACallItsTimelineAndBothLegs) {
   EXPECT_EQ("10.0.0.2-6000", EndpointName(call.callee.media.at(0)));
   EXPECT_EQ(std::vector<std::string>({"PCMU", "telephone-event"}), call.callee.encodings);
   EXPECT_EQ(9u, calls.sipMessages);
-  EXPECT_EQ(0u, calls.sipErrors) << calls.firstSipError;
+  EXPECT_EQ(3u, calls.sipKeepAlives);
+  EXPECT_EQ(1u, calls.sipErrors) << calls.firstSipError;
   EXPECT_TRUE(calls.Unmatched().empty());
   EXPECT_NEAR(11.05, model.legs[0].stream->first, 1e-6);
   EXPECT_NEAR(11.05 + 0.02 * 49, model.legs[0].stream->last, 1e-6);
@@ -700,6 +705,66 @@ TEST(CaptureCalls, StreamsWithoutSignallingArePairedOnlyWhenThatIsUnambiguous) {
   EXPECT_EQ(std::vector<std::size_t>({2, 3, 4, 5, 6}), calls.Unmatched());
   EXPECT_EQ(1u, calls.sipErrors);
   EXPECT_NE(std::string::npos, calls.firstSipError.find("no Call-ID")) << calls.firstSipError;
+}
+
+// The same datagram captured twice within 10 ms is read once: no
+// retransmission of itself. A message sent again at its timer's interval,
+// or one 11 ms after, is a retransmission.
+TEST(CaptureCalls, CaptureDuplicatesAreReadOnceRetransmissionsNamed) {
+  CaptureBuilder capture;
+  const Dialog dialog{"twice@example.com"};
+  SipCallWriter call(capture, dialog, kAliceSip, kBobSip);
+  call.Setup(10.0, Sdp(kAliceMedia), Sdp(kBobMedia));
+  const std::string invite = Request(dialog, "INVITE", 1, true, Sdp(kAliceMedia), false);
+  capture.Udp(10.0002, kAliceSip, kBobSip, invite);                                         // a copy
+  capture.Udp(10.209, kBobSip, kAliceSip, Response(dialog, "180 Ringing", 1, "INVITE"));  // a copy
+  capture.Udp(10.5, kAliceSip, kBobSip, invite);  // retransmitted after 500 ms
+  const std::string bye = Request(dialog, "BYE", 2, true);
+  capture.Udp(12.0, kAliceSip, kBobSip, bye);
+  capture.Udp(12.011, kAliceSip, kBobSip, bye);  // 11 ms on: sent again
+  const std::string byeOk = Response(dialog, "200 OK", 2, "BYE");
+  capture.Udp(12.02, kBobSip, kAliceSip, byeOk);
+  capture.Udp(12.0201, kBobSip, kAliceSip, byeOk);  // a copy
+  const CaptureCalls calls = Read(capture.Write(Folder("twice") + "/twice.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  ExpectTimeline(*calls.calls[0].dialog, {{10.0, "INVITE", true},
+                                          {10.01, "100 Trying", false},
+                                          {10.2, "180 Ringing", false},
+                                          {10.5, "INVITE (retransmission)", true},
+                                          {11.0, "200 OK", false},
+                                          {11.01, "ACK", true},
+                                          {12.0, "BYE", true},
+                                          {12.011, "BYE (retransmission)", true},
+                                          {12.02, "200 OK (BYE)", false}});
+  EXPECT_EQ(9u, calls.sipMessages);
+  EXPECT_EQ(3u, calls.sipDuplicates);
+  EXPECT_EQ(0u, calls.sipErrors) << calls.firstSipError;
+  EXPECT_NE(std::string::npos, CallListText("twice.pcap", calls).find("  3 SIP datagrams captured twice, read once\n"));
+}
+
+// A message is a retransmission while its sender may still be sending it
+// again (32 s over UDP); the identities of older ones are let go, so a
+// long call's messages are not all kept.
+TEST(CaptureCalls, RetransmissionsAreWithinTheSendersSpan) {
+  CaptureBuilder capture;
+  const Dialog dialog{"long@example.com"};
+  SipCallWriter call(capture, dialog, kAliceSip, kBobSip);
+  call.Setup(0.0, Sdp(kAliceMedia), Sdp(kBobMedia));
+  for (unsigned i = 0; i < 100; ++i) {
+    capture.Udp(2.0 + i, kAliceSip, kBobSip, Request(dialog, "INFO", 2 + i, true));
+  }
+  capture.Udp(2.0 + 31.5, kAliceSip, kBobSip, Request(dialog, "INFO", 2, true));  // still sent again
+  capture.Udp(2.0 + 200.0, kAliceSip, kBobSip, Request(dialog, "INFO", 2, true));  // long after
+  const CaptureCalls calls = Read(capture.Write(Folder("long") + "/long.pcap"));
+  ASSERT_EQ(1u, calls.calls.size());
+  std::vector<std::string> retransmitted;
+  for (const SipEvent& event : calls.calls[0].dialog->events) {
+    if (event.what.find("(retransmission)") != std::string::npos) {
+      retransmitted.push_back(event.what + " at " + std::to_string(static_cast<int>(event.seconds)));
+    }
+  }
+  EXPECT_EQ(std::vector<std::string>({"INFO (retransmission) at 33"}), retransmitted);
+  EXPECT_EQ(107u, calls.calls[0].dialog->events.size());
 }
 
 TEST(CallList, TheListingOfACapture) {

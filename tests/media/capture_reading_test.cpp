@@ -620,6 +620,9 @@ TEST(RtpStatistics, DuplicatesAreThePlacesTakenAlready) {
         EXPECT_TRUE(taken.insert(place.extended - 1).second) << c.name << " at " << i;
         ++placesTaken;
       }
+      // Packets on probation before the held one, taken with it.
+      placesTaken += place.probationTaken;
+      duplicates += place.probationDuplicates;
       if (place.duplicate) {
         ++duplicates;
         EXPECT_EQ(1u, taken.count(place.extended)) << c.name << " at " << i << ": a duplicate of a place not taken";

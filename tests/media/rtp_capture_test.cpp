@@ -529,6 +529,62 @@ TEST(RtpStatistics, JitterIsTheSmoothedTransitDeviation) {
   EXPECT_EQ(0u, statistics.lost());
 }
 
+// The mean of the estimate is over the gaps between packets: a stream's
+// first packet (and a new run's) has none, and adds no zero to it.
+TEST(RtpStatistics, JitterMeanIsOverTheGapsBetweenPackets) {
+  RtpStatistics two;
+  two.Arrived(0, 0, 0.0);
+  two.Arrived(1, 160, 0.036);  // 16 ms late: D is 128, the estimate 8 (1 ms)
+  EXPECT_DOUBLE_EQ(1.0, two.jitterMeanMs());
+  EXPECT_DOUBLE_EQ(1.0, two.jitterMaxMs());
+  two.Arrived(2, 320, 0.056);  // as late as the one before: D is 0
+  EXPECT_DOUBLE_EQ((1.0 + 15.0 / 16) / 2, two.jitterMeanMs());
+  RtpStatistics one;
+  one.Arrived(7, 0, 0.0);
+  EXPECT_DOUBLE_EQ(0.0, one.jitterMeanMs());
+}
+
+// RFC 3550's probation decides when a source is taken; once it is, the
+// packets that came on probation count too: a loss, a duplicate or a
+// reordering right after the first packet is counted as any later one.
+TEST(RtpStatistics, PacketsOnProbationCountOnceTheSourceIsTaken) {
+  struct ProbationCase {
+    const char* name;
+    std::vector<int> sequence;  // in arrival order
+    std::uint64_t received, lost, duplicated, reordered, stray;
+  };
+  const auto after = [](std::vector<int> head, int from, int to) {
+    for (int s = from; s <= to; ++s) {
+      head.push_back(s);
+    }
+    return head;
+  };
+  const std::vector<ProbationCase> cases{
+      {"in order", after({}, 100, 109), 10, 0, 0, 0, 0},
+      {"lost after the first", after({100}, 102, 110), 10, 1, 0, 0, 0},
+      {"two lost after the first", after({100}, 103, 111), 10, 2, 0, 0, 0},
+      {"the first twice", after({100, 100}, 101, 109), 10, 0, 1, 0, 0},
+      {"the first two swapped", after({101, 100}, 102, 109), 10, 0, 0, 1, 0},
+      {"reordered on probation", after({100, 102, 101}, 103, 109), 10, 0, 0, 1, 0},
+      {"across the wrap", after({65535, 1}, 2, 9), 10, 1, 0, 0, 0},
+      {"a stray far before", after({9999}, 100, 109), 10, 0, 0, 0, 1},
+  };
+  for (const ProbationCase& c : cases) {
+    RtpStatistics statistics;
+    for (std::size_t i = 0; i < c.sequence.size(); ++i) {
+      const auto place = static_cast<std::uint32_t>(c.sequence[i] - c.sequence[0]);
+      statistics.Arrived(static_cast<std::uint16_t>(c.sequence[i]), 1000 + 160 * place, 0.02 * static_cast<double>(i));
+    }
+    EXPECT_EQ(c.sequence.size(), statistics.packets()) << c.name;
+    EXPECT_EQ(c.received, statistics.received()) << c.name;
+    EXPECT_EQ(c.lost, statistics.lost()) << c.name;
+    EXPECT_EQ(c.received + c.lost, statistics.expected()) << c.name;
+    EXPECT_EQ(c.duplicated, statistics.duplicated()) << c.name;
+    EXPECT_EQ(c.reordered, statistics.reordered()) << c.name;
+    EXPECT_EQ(c.stray, statistics.stray()) << c.name;
+  }
+}
+
 // A sender whose clock runs 50 ppm fast: one slope through every stretch,
 // whether its timestamps run on, jump back 30 s or forward 30 s, or its
 // sequence and timestamps start again.
@@ -544,13 +600,43 @@ TEST(RtpStatistics, ClockSkewIsOneSlopeOverEveryStretch) {
                                     {"sender restart", 123456789, 30000}};
   for (const SkewCase& c : cases) {
     RtpStatistics statistics;
-    for (int i = 0; i < 300; ++i) {
-      const bool after = i >= 100;
+    for (int i = 0; i < 600; ++i) {
+      const bool after = i >= 300;
       statistics.Arrived(static_cast<std::uint16_t>(i + (after ? c.sequenceStep : 0)),
                          static_cast<std::uint32_t>(160 * i) + (after ? c.timestampStep : 0), 5.0 + 0.02 * i / (1 + 50e-6));
     }
     EXPECT_NEAR(50.0, statistics.skewPpm(), 0.01) << c.name;
+    EXPECT_TRUE(statistics.skewMeasured()) << c.name;
     EXPECT_EQ(c.sequenceStep != 0 ? 1u : 0u, statistics.restarts()) << c.name;
+  }
+}
+
+// The skew is given only over kRtpSkewMinSeconds and kRtpSkewMinPackets:
+// a few packets' estimate is noise (a 1 ms wobble over 9 packets is
+// thousands of ppm).
+TEST(RtpStatistics, ClockSkewIsMeasuredOnlyOverALongEnoughStream) {
+  struct LengthCase {
+    int packets;
+    double interval;  // seconds between packets
+    const char* said;
+  };
+  const std::vector<LengthCase> cases{{9, 0.02, "clock skew not measured (under 10 s)"},
+                                      {499, 0.02, "clock skew not measured (under 10 s)"},
+                                      {502, 0.02, "clock skew +50.0 ppm"},
+                                      {199, 0.06, "clock skew not measured (under 200 packets)"},
+                                      {201, 0.06, "clock skew +50.0 ppm"}};
+  for (const LengthCase& c : cases) {
+    CaptureStream stream;
+    const auto step = static_cast<std::uint32_t>(c.interval * kRtpClockRate + 0.5);
+    for (int i = 0; i < c.packets; ++i) {
+      // Each arrival up to 1 ms late.
+      const double wobble = (i % 3) * 0.0005;
+      stream.statistics.Arrived(static_cast<std::uint16_t>(i), step * static_cast<std::uint32_t>(i),
+                                c.interval * i / (1 + 50e-6) + (c.packets < 20 ? wobble : 0.0));
+    }
+    const std::string line = CaptureStreamFigures(stream);
+    EXPECT_NE(std::string::npos, line.find(c.said)) << c.packets << ": " << line;
+    EXPECT_EQ(std::string(c.said).find("ppm") != std::string::npos, stream.statistics.skewMeasured()) << c.packets;
   }
 }
 
@@ -1430,10 +1516,10 @@ Figures FiguresOf(const std::vector<Timed>& packets) {
     if ((rtp[1] & 0x7F) != 101) {
       if (taken > 0) {
         jitter += (std::fabs(transit - lastTransit) - jitter) / 16;
+        sum += jitter;  // the mean is of the gaps, the first packet's none
       }
       ++taken;
       lastTransit = transit;
-      sum += jitter;
       figures.jitterMax = std::max(figures.jitterMax, jitter);
     }
     if (sequence > highest && (points.empty() || timestamp > lastFitted)) {
@@ -1442,7 +1528,7 @@ Figures FiguresOf(const std::vector<Timed>& packets) {
     }
     highest = std::max(highest, static_cast<int>(sequence));
   }
-  figures.jitterMean = sum / static_cast<double>(taken) / 8;
+  figures.jitterMean = sum / static_cast<double>(taken - 1) / 8;
   figures.jitterMax /= 8;
   double mx = 0.0, my = 0.0;
   for (const auto& [x, y] : points) {
@@ -1483,13 +1569,16 @@ TEST(Capture, NetworkFiguresAndTimelineOfAStream) {
   EXPECT_NEAR(80.0, s.skewPpm(), 20.0) << "the arrivals' slow drift, past the late packets and the events";
   // The line of figures reads back as them, to its precision.
   unsigned long long packets = 0, lost = 0, duplicated = 0, reordered = 0, late = 0;
-  double share = 0.0, mean = 0.0, largest = 0.0, delta = 0.0, skew = 0.0;
+  double share = 0.0, mean = 0.0, largest = 0.0, delta = 0.0;
   const std::string line = CaptureStreamFigures(stream);
-  ASSERT_EQ(10, std::sscanf(line.c_str(),
+  ASSERT_EQ(9, std::sscanf(line.c_str(),
                             "%llu packets, %lf %% lost (%llu), %llu duplicated, %llu reordered, %llu late; jitter mean "
-                            "%lf ms, max %lf ms; max delta %lf ms; clock skew %lf ppm",
-                            &packets, &share, &lost, &duplicated, &reordered, &late, &mean, &largest, &delta, &skew))
+                            "%lf ms, max %lf ms; max delta %lf ms; clock skew",
+                            &packets, &share, &lost, &duplicated, &reordered, &late, &mean, &largest, &delta))
       << line;
+  // Under 6 s of packets: too short for its skew to be given.
+  EXPECT_FALSE(s.skewMeasured());
+  EXPECT_NE(std::string::npos, line.find("; clock skew not measured (under 10 s)")) << line;
   EXPECT_EQ(figures.packets, packets);
   EXPECT_NEAR(100.0 * 11 / kNetworkPackets, share, 0.05);
   EXPECT_EQ(11u, lost);
@@ -1499,7 +1588,6 @@ TEST(Capture, NetworkFiguresAndTimelineOfAStream) {
   EXPECT_NEAR(figures.jitterMean, mean, 0.005);
   EXPECT_NEAR(figures.jitterMax, largest, 0.005);
   EXPECT_NEAR(figures.maxDelta * 1000, delta, 0.05);
-  EXPECT_NEAR(figures.skewPpm, skew, 0.05);
 
   // The timeline: the audio's seconds, where the packets had been.
   const std::unique_ptr<RtpAudioStream> audio = CaptureAudioStream(call.path, stream, &error);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/sip/sdp.h"
+#include "media/sip/sip_duplicates.h"
 #include "media/sip/sip_message.h"
 #include "media/sip/sip_tcp_reassembly.h"
 
@@ -176,6 +177,46 @@ TEST(SipMessage, StartLinesAreRecognised) {
   for (const auto& [text, sip] : cases) {
     EXPECT_EQ(sip, LooksLikeSipStart(text.data(), text.size())) << text;
   }
+}
+
+TEST(SipMessage, KeepAlivesAreRunsOfCrLfAndSpaces) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"\r\n", true}, {"\r\n\r\n", true}, {"    ", true}, {" \r\n \n", true}, {"\n", true},
+      {"", false},     {"\r\n\t", false},   {"\0\r\n", false}, {"\r\nINVITE sip:b@h SIP/2.0\r\n", false},
+  };
+  for (const auto& [text, keepAlive] : cases) {
+    EXPECT_EQ(keepAlive, IsSipKeepAlive(text.data(), text.size())) << text.size();
+  }
+}
+
+// A copy is the same bytes between the same addresses within the window;
+// what the window has let go of is forgotten, however many came.
+TEST(SipDuplicates, TheSameBytesOnOnePathWithinTheWindow) {
+  Endpoint a;
+  a.port = 5060;
+  a.address[0] = 10;
+  Endpoint b = a;
+  b.address[3] = 2;
+  const std::string invite = "INVITE sip:b@h SIP/2.0\r\n\r\n";
+  const std::string other = "INVITE sip:c@h SIP/2.0\r\n\r\n";
+  SipDuplicates duplicates;
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.0));
+  EXPECT_TRUE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.0001));
+  EXPECT_FALSE(duplicates.Copy(b, a, invite.data(), invite.size(), 1.0002)) << "the other way";
+  EXPECT_FALSE(duplicates.Copy(a, b, other.data(), other.size(), 1.0003)) << "other bytes";
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size() - 1, 1.0004)) << "a part";
+  EXPECT_TRUE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.009));
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.0201)) << "past the window of the last";
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size(), 1.5201)) << "a retransmission";
+  EXPECT_EQ(2u, duplicates.copies());
+  // More datagrams within the window than are kept: the first is let go.
+  for (std::size_t i = 0; i < SipDuplicates::kMaxRecent; ++i) {
+    const std::string numbered = other + std::to_string(i);
+    EXPECT_FALSE(duplicates.Copy(a, b, numbered.data(), numbered.size(), 2.0));
+  }
+  EXPECT_FALSE(duplicates.Copy(a, b, invite.data(), invite.size(), 2.0));
+  EXPECT_TRUE(duplicates.Copy(a, b, invite.data(), invite.size(), 2.0));
+  EXPECT_EQ(3u, duplicates.copies());
 }
 
 TEST(SipMessage, FramingInAByteStream) {
@@ -351,7 +392,7 @@ TEST_F(Reassembly, MessagesSplitAcrossSegmentsAndSharingOne) {
 TEST_F(Reassembly, ReorderedAndRetransmittedSegmentsGiveEachMessageOnce) {
   const std::string a = Numbered(1);
   const std::string b = Numbered(2);
-  const std::string stream = a + "\r\n\r\n" + b;  // a keep-alive between them
+  const std::string stream = a + "\r\n \r\n" + b;  // a keep-alive between them
   Add(0, "", 0.0, 0, true);
   const std::size_t half = stream.size() / 2;
   Add(static_cast<std::uint32_t>(1 + half), stream.substr(half), 1.0);  // early: held
@@ -361,6 +402,8 @@ TEST_F(Reassembly, ReorderedAndRetransmittedSegmentsGiveEachMessageOnce) {
   ASSERT_EQ(2u, messages_.size());
   EXPECT_EQ(a, messages_[0]);
   EXPECT_EQ(b, messages_[1]);
+  EXPECT_EQ(1u, tcp_.keepAlives());
+  EXPECT_EQ(0u, tcp_.resynchronised());
 }
 
 TEST_F(Reassembly, AGapIsTakenUpAgainAtTheNextStartLine) {
