@@ -15,6 +15,7 @@
 #include "apps/spectrum-render/call_list.h"
 #include "media/audio/g711.h"
 #include "media/call/capture_calls.h"
+#include "media/quality/call_findings.h"
 #include "support/captures.h"
 #include "support/run_tool.h"
 #include "support/sip_captures.h"
@@ -427,6 +428,87 @@ TEST(CaptureCalls, AChallengedInviteIsOneCallOfItsLastAttempt) {
   EXPECT_EQ("rejected 486 Busy Here", call.state);
   EXPECT_DOUBLE_EQ(0.0, call.start);
   EXPECT_DOUBLE_EQ(0.3, call.end);
+}
+
+// The signalling's findings of a call: its kind's alone, each as its
+// severity and text.
+std::vector<std::string> SignallingFindings(const Call& call) {
+  std::vector<std::string> lines;
+  for (const Finding& finding : CallFindings(call)) {
+    if (finding.kind == FindingKind::Signalling) {
+      EXPECT_EQ(-1, finding.leg);
+      lines.push_back(std::string(SeverityName(finding.severity)) + " " + finding.text);
+    }
+  }
+  return lines;
+}
+
+TEST(CaptureCalls, EachOutcomeOfTheSignallingItsTimingsAndFindings) {
+  CaptureBuilder capture;
+  const Dialog busy{"busy@example.com"};
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(busy, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.1, kBobSip, kAliceSip, Response(busy, "180 Ringing", 1, "INVITE"));
+  capture.Udp(0.5, kBobSip, kAliceSip, Response(busy, "486 Busy Here", 1, "INVITE"));
+  // Challenged, answered, a re-INVITE refused (its refusal sent twice),
+  // hung up by the callee.
+  const Dialog challenged{"challenged@example.com"};
+  capture.Udp(10.0, kAliceSip, kBobSip, Request(challenged, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(10.1, kBobSip, kAliceSip, Response(challenged, "407 Proxy Authentication Required", 1, "INVITE"));
+  capture.Udp(10.2, kAliceSip, kBobSip, Request(challenged, "INVITE", 2, true, Sdp(kAliceMedia), false));
+  capture.Udp(10.3, kBobSip, kAliceSip, Response(challenged, "183 Session Progress", 2, "INVITE"));
+  capture.Udp(10.5, kBobSip, kAliceSip, Response(challenged, "200 OK", 2, "INVITE", true, Sdp(kBobMedia)));
+  capture.Udp(10.51, kAliceSip, kBobSip, Request(challenged, "ACK", 2));
+  capture.Udp(11.0, kAliceSip, kBobSip, Request(challenged, "INVITE", 3, true, Sdp(kAliceMedia)));
+  capture.Udp(11.1, kBobSip, kAliceSip, Response(challenged, "488 Not Acceptable Here", 3, "INVITE"));
+  capture.Udp(11.15, kBobSip, kAliceSip, Response(challenged, "488 Not Acceptable Here", 3, "INVITE"));
+  capture.Udp(12.0, kBobSip, kAliceSip, Request(challenged, "BYE", 1, false));
+  const Dialog cancelled{"cancelled@example.com"};
+  capture.Udp(20.0, kAliceSip, kBobSip, Request(cancelled, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(20.2, kBobSip, kAliceSip, Response(cancelled, "180 Ringing", 1, "INVITE"));
+  capture.Udp(21.0, kAliceSip, kBobSip, Request(cancelled, "CANCEL", 1, true, "", false));
+  capture.Udp(21.1, kBobSip, kAliceSip, Response(cancelled, "487 Request Terminated", 1, "INVITE"));
+  const Dialog unanswered{"unanswered@example.com"};
+  capture.Udp(30.0, kAliceSip, kBobSip, Request(unanswered, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(30.1, kBobSip, kAliceSip, Response(unanswered, "180 Ringing", 1, "INVITE"));
+  capture.Udp(60.0, kBobSip, kAliceSip, Response(unanswered, "480 Temporarily Unavailable", 1, "INVITE"));
+  const Dialog silent{"silent@example.com"};
+  capture.Udp(70.0, kAliceSip, kBobSip, Request(silent, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(70.5, kAliceSip, kBobSip, Request(silent, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  AddCall(capture, Dialog{"plain@example.com"}, 80.0, true, 0x1111);
+  const CaptureCalls calls = Read(capture.Write(Folder("outcomes") + "/outcomes.pcap"));
+  ASSERT_EQ(6u, calls.calls.size());
+  struct Outcome {
+    const char* final;
+    double ringing;
+    double answer;
+    const char* endedBy;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Outcome> expected = {
+      {"486 Busy Here", 0.1, -1.0, "no BYE seen", {"warning rejected: 486 Busy Here"}},
+      {"200 OK",
+       10.3,
+       10.5,
+       "callee BYE",
+       {"info challenged 407 Proxy Authentication Required, then answered",
+        "warning re-INVITE refused: 488 Not Acceptable Here"}},
+      {"487 Request Terminated", 20.2, -1.0, "CANCEL", {"info cancelled (487 Request Terminated)"}},
+      {"480 Temporarily Unavailable", 30.1, -1.0, "no BYE seen", {"info no answer 480 Temporarily Unavailable"}},
+      {"", -1.0, -1.0, "no BYE seen", {"fault no response to the INVITE"}},
+      {"200 OK", 80.2, 81.0, "callee BYE", {}},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const SipDialog& dialog = *calls.calls[i].dialog;
+    EXPECT_EQ(expected[i].final, dialog.final) << i;
+    EXPECT_NEAR(expected[i].ringing, dialog.ringing, 1e-6) << i;
+    EXPECT_NEAR(expected[i].answer, dialog.answer, 1e-6) << i;
+    EXPECT_EQ(expected[i].endedBy, dialog.endedBy) << i;
+    EXPECT_EQ(expected[i].findings, SignallingFindings(calls.calls[i])) << i;
+  }
+  const SipDialog& refused = *calls.calls[1].dialog;
+  ASSERT_EQ(1u, refused.refusals.size());
+  EXPECT_NEAR(11.1, refused.refusals[0].seconds, 1e-6);
+  EXPECT_EQ("answered", calls.calls[1].state);
 }
 
 TEST(CaptureCalls, ACancelledCallEndsAtItsCancelThoughItsEarlyMediaGoesOn) {
