@@ -325,7 +325,9 @@ TEST(CaptureCalls, ACalleeThatNeverSendsIsALegWithoutAStream) {
   EXPECT_EQ(0u, call.legs[1].streamNumber);
   EXPECT_EQ("bob → Alice", call.legs[1].name);
   const std::string text = CallListText("one.pcap", calls);
-  EXPECT_NE(std::string::npos, text.find("call 1: answered, 1 leg\n")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("call 1: answered, 1 leg; SRD 200 ms, answer 1.00 s, duration 2.0 s, callee BYE\n"))
+      << text;
 }
 
 TEST(CaptureCalls, InterleavedCallsEachWithItsOwnStateAndStreams) {
@@ -791,7 +793,7 @@ TEST(CallList, TheListingOfACapture) {
   capture.Rtp(Ipv4(192, 168, 0, 5, 20004), Ipv4(192, 168, 0, 1, 20000), 0xE, 86401.0, 10, 0, nullptr, {4});
   const CaptureCalls calls = Read(capture.Write(Folder("list") + "/list.pcap"));
   EXPECT_EQ("list.pcap: 1 call, 3 RTP streams, 7 SIP messages\n"
-            "call 1: answered, 2 legs\n"
+            "call 1: answered, 2 legs; SRD 200 ms, answer 1.00 s, duration 2.0 s, callee BYE\n"
             "  start     1970-01-02 00:00:00.250 UTC, 3.00 s\n"
             "  Call-ID   list@example.com\n"
             "  From      Alice <sip:alice@example.com>\n"
@@ -860,7 +862,8 @@ TEST(SpectrumRenderCalls, ListRendersNothingAndCallChoosesItsLegs) {
   const RunResult list = RunRender("--list -o '" + folder + "/out' '" + path + "'");
   ASSERT_EQ(0, list.status) << list.output;
   EXPECT_EQ(0u, list.output.find(path + ": 2 calls, 4 RTP streams, 14 SIP messages\n")) << list.output;
-  EXPECT_NE(std::string::npos, list.output.find("call 2: answered, 2 legs\n  start     1970-01-01 00:00:05.000"))
+  EXPECT_NE(std::string::npos, list.output.find("call 2: answered, 2 legs; SRD 200 ms, answer 1.00 s, duration 2.0 s, callee BYE\n"
+                                   "  start     1970-01-01 00:00:05.000"))
       << list.output;
   EXPECT_FALSE(fs::exists(folder + "/out"));
   // The call is one item of its two legs; with --by-stream its streams
