@@ -1,7 +1,17 @@
 #include "apps/spectrum-render/call_timings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+
+namespace {
+
+// Milliseconds to the tenth, seconds to the millisecond: no more than the
+// capture's times hold.
+double Tenths(double value) { return std::round(value * 10.0) / 10.0; }
+double Thousandths(double value) { return std::round(value * 1000.0) / 1000.0; }
+
+}  // namespace
 
 std::optional<CallTimings> TimingsOf(const Call& call) {
   if (!call.signalled()) {
@@ -10,11 +20,11 @@ std::optional<CallTimings> TimingsOf(const Call& call) {
   const SipDialog& dialog = *call.dialog;
   CallTimings timings;
   if (dialog.ringing >= 0.0) {
-    timings.srdMs = std::max(0.0, dialog.ringing - dialog.start) * 1000.0;
+    timings.srdMs = Tenths(std::max(0.0, dialog.ringing - dialog.start) * 1000.0);
   }
   if (dialog.answer >= 0.0) {
-    timings.answerMs = std::max(0.0, dialog.answer - dialog.start) * 1000.0;
-    timings.durationS = std::max(0.0, call.end - dialog.answer);
+    timings.answerMs = Tenths(std::max(0.0, dialog.answer - dialog.start) * 1000.0);
+    timings.durationS = Thousandths(std::max(0.0, call.end - dialog.answer));
   }
   timings.endedBy = dialog.endedBy;
   return timings;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -956,6 +957,69 @@ TEST(SpectrumRenderCalls, OneReportOfBothLegsWithTheFindingsAtTheirTimes) {
 // Parties whose names carry terminal controls: the summary line names
 // them, each control a '?', by the display name, or else by the URI's
 // user part up to its parameters.
+TEST(SpectrumRenderCalls, CallsOfSignallingAloneAreReportedAndTheRunSucceeds) {
+  const std::string folder = Folder("render_sip_only");
+  CaptureBuilder capture;
+  const Dialog busy{"busy@example.com"};
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(busy, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.1, kBobSip, kAliceSip, Response(busy, "180 Ringing", 1, "INVITE"));
+  capture.Udp(0.5, kBobSip, kAliceSip, Response(busy, "486 Busy Here", 1, "INVITE"));
+  const Dialog cancelled{"cancelled@example.com"};
+  capture.Udp(5.0, kAliceSip, kBobSip, Request(cancelled, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(6.0, kAliceSip, kBobSip, Request(cancelled, "CANCEL", 1, true, "", false));
+  // Answered and hung up, its media not captured: no finding of media.
+  SipCallWriter talk(capture, Dialog{"talk@example.com"}, kAliceSip, kBobSip);
+  talk.Setup(10.0, Sdp(kAliceMedia), Sdp(kBobMedia));
+  talk.Bye(20.0, true);
+  const std::string path = capture.Write(folder + "/sip.pcap");
+  const RunResult run = RunRender("--json '" + folder + "/all.jsonl' --html -o '" + folder + "/out' '" + path + "'");
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("sip_call1: call Alice <sip:alice@example.com> → sip:bob@example.com, "
+                                               "SIP only: no media captured, rejected 486 Busy Here, 0.5 s; degraded: "
+                                               "signalling at "
+                                               "0:00.5"))
+      << run.output;
+  std::ifstream lines(folder + "/all.jsonl");
+  std::vector<nlohmann::json> records;
+  for (std::string line; std::getline(lines, line);) {
+    records.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(3u, records.size());
+  const std::vector<std::vector<std::string>> expected = {
+      {"rejected 486 Busy Here", "486 Busy Here", "no BYE seen", "degraded"},
+      {"cancelled", "", "CANCEL", "good"},
+      {"answered", "200 OK", "caller BYE", "good"},
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const nlohmann::json& r = records[i];
+    EXPECT_EQ("rendered", r["result"]) << i;
+    EXPECT_EQ("Alice <sip:alice@example.com>", r["sip"]["from"]) << i;
+    EXPECT_EQ(expected[i][0], r["sip"]["ending"]) << i;
+    EXPECT_EQ(expected[i][1], r["sip"]["final"]) << i;
+    EXPECT_EQ(expected[i][2], r["sip"]["timings"]["ended_by"]) << i;
+    EXPECT_EQ(expected[i][3], r["verdict"]) << i;
+    for (const nlohmann::json& finding : r["findings"]) {
+      EXPECT_EQ("signalling", finding["kind"]) << i << " " << finding["text"];
+    }
+    EXPECT_TRUE(fs::exists(r["pictures"]["report"].get<std::string>())) << i;
+    EXPECT_TRUE(fs::exists(r["pictures"]["thumbnail"].get<std::string>())) << i;
+    EXPECT_EQ("", r["pictures"]["contact"]) << i;
+  }
+  EXPECT_EQ(1u, records[0]["findings"].size());
+  EXPECT_EQ(100.0, records[0]["sip"]["timings"]["srd_ms"]);
+  EXPECT_EQ(1000.0, records[2]["sip"]["timings"]["answer_ms"]);
+  EXPECT_EQ(9.0, records[2]["sip"]["timings"]["duration_s"]);
+  EXPECT_TRUE(records[2]["findings"].empty());
+  std::ifstream index(folder + "/out/index.html");
+  const std::string html((std::istreambuf_iterator<char>(index)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, html.find("sip_call3")) << "every call is in the index";
+  // Without signalling or media a capture is still a failed input.
+  CaptureBuilder empty;
+  empty.Udp(0.0, Ipv4(10, 0, 0, 9, 9999), Ipv4(10, 0, 0, 8, 9999), "hello");
+  const RunResult none = RunRender("-o '" + folder + "/none' '" + empty.Write(folder + "/none.pcap") + "'");
+  EXPECT_EQ(1, none.status) << none.output;
+}
+
 TEST(SpectrumRenderCalls, PartiesNamedFromTheNetworkCannotSteerTheTerminal) {
   const std::string folder = Folder("render_controls");
   CaptureBuilder capture;
