@@ -1013,6 +1013,7 @@ TEST(SpectrumRenderCalls, CallsOfSignallingAloneAreReportedAndTheRunSucceeds) {
   std::ifstream index(folder + "/out/index.html");
   const std::string html((std::istreambuf_iterator<char>(index)), std::istreambuf_iterator<char>());
   EXPECT_NE(std::string::npos, html.find("sip_call3")) << "every call is in the index";
+  EXPECT_NE(std::string::npos, html.find("call<br><small>rejected 486 Busy Here</small>")) << "with its state";
   // Without signalling or media a capture is still a failed input.
   CaptureBuilder empty;
   empty.Udp(0.0, Ipv4(10, 0, 0, 9, 9999), Ipv4(10, 0, 0, 8, 9999), "hello");
