@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "apps/spectrum-render/call_timings.h"
+
 namespace {
 
 std::string StreamLine(const CaptureStream& stream, std::size_t number, const std::string& codec) {
@@ -23,7 +25,11 @@ std::string CallText(const Call& call, std::size_t number) {
   std::snprintf(timing, sizeof timing, "%s, %.2f s", CaptureTime(call.start).c_str(), call.duration());
   const std::size_t streams = call.streams();
   std::string text = "call " + std::to_string(number + 1) + ": " + Printable(call.state) + ", " +
-                     std::to_string(streams) + (streams == 1 ? " leg" : " legs") + "\n";
+                     std::to_string(streams) + (streams == 1 ? " leg" : " legs");
+  if (const std::optional<CallTimings> timings = TimingsOf(call)) {
+    text += "; " + TimingsLine(*timings);
+  }
+  text += "\n";
   text += std::string("  start     ") + timing + "\n";
   if (call.signalled()) {
     text += "  Call-ID   " + Printable(call.dialog->callId) + "\n";

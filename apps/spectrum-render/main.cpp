@@ -160,7 +160,7 @@ class CaptureItems {
     item.stem = input_.stem + "_call" + std::to_string(number + 1);
     item.label = input_.path + " call " + std::to_string(number + 1);
     const bool audio = std::any_of(call.legs.begin(), call.legs.end(), [](const Leg& leg) { return leg.g711(); });
-    if (!audio) {
+    if (!audio && !call.signalled()) {
       Complain(input_.path + ": call " + std::to_string(number + 1) + ": no G.711 stream; skipped");
       Decide(&item, RecordResult::Skipped, "no G.711 stream; skipped", 0);
     } else {
@@ -332,6 +332,8 @@ ItemResult Failure(RenderRecord record, const std::string& failure, const std::s
   return result;
 }
 
+void RecordFindings(const Call& call, RenderRecord* record);
+
 // The record of an item rendered: `base` with the summary's figures, its
 // legs as the call has them, and what was found in it.
 RenderRecord Finished(RenderRecord record, const AudioStream& stream, const RenderOptions& options,
@@ -363,6 +365,16 @@ RenderRecord Finished(RenderRecord record, const AudioStream& stream, const Rend
       record.legs[i].level = stem + "_level.png";
     }
   }
+  RecordFindings(call, &record);
+  record.summary = SummaryLine(record.name, stream, summary, call) + more;
+  return record;
+}
+
+// The call's findings and verdict into its record, each leg's quality
+// estimate into its leg and the worst into the item.
+void RecordFindings(const Call& call, RenderRecord* out) {
+  RenderRecord& record = *out;
+  const std::size_t legs = call.legs.size();
   for (const Finding& finding : call.findings) {
     const bool ofLeg = finding.leg >= 0 && static_cast<std::size_t>(finding.leg) < legs;
     const auto leg = static_cast<std::size_t>(finding.leg);
@@ -392,8 +404,51 @@ RenderRecord Finished(RenderRecord record, const AudioStream& stream, const Rend
   if (call.verdict.finding >= 0 && static_cast<std::size_t>(call.verdict.finding) < record.findings.size()) {
     record.verdictBy = static_cast<std::size_t>(call.verdict.finding);
   }
-  record.summary = SummaryLine(record.name, stream, summary, call) + more;
-  return record;
+}
+
+// A call of its signalling alone: its report and its record, without
+// views, levels or audio figures.
+ItemResult RenderSignalled(const RenderItem& item, const RenderOptions& options, RenderRecord base) {
+  Call call = *item.call;
+  const ItemFacts facts = CallFacts(call, options);
+  RenderSummary summary;
+  PictureSet pictures;
+  std::string error;
+  RenderRecord record = base;
+  RenderFailure failure = RenderFailure::None;
+  try {
+    failure = RenderSignalling(call, item.name, options, facts, &summary, &pictures, &error);
+    if (failure == RenderFailure::None) {
+      record.seconds = summary.seconds;
+      record.form = SignallingForm(call);
+      record.pictures.spectrum.clear();
+      record.pictures.level.clear();
+      record.pictures.contact.clear();
+      RecordFindings(call, &record);
+      record.summary = SignallingSummaryLine(record.name, summary, call);
+      if (options.keepsRecords() &&
+          !pictures.AddText(options.outputDirectory + "/" + item.name + ".json",
+                            RecordToJson(record).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                            &error)) {
+        failure = RenderFailure::Output;
+      }
+    }
+    if (failure == RenderFailure::None) {
+      failure = CommitPictures(pictures, &error);
+    }
+  } catch (const std::exception& caught) {
+    failure = RenderFailure::Output;
+    error = caught.what();
+  }
+  if (failure == RenderFailure::Signal) {
+    return Stopped();
+  }
+  if (failure != RenderFailure::None) {
+    return Failure(base, "output", error, kBadOutput);
+  }
+  ItemResult result;
+  result.record = std::move(record);
+  return result;
 }
 
 // What the summary line says of a lone stream after the item's figures.
@@ -421,6 +476,10 @@ ItemResult RenderOne(const RenderItem& item, const RenderOptions& options) {
     return Stopped();  // a wait for standard input's first byte may have ended for one
   }
   std::string error;
+  if (item.callNumber != 0 && item.call && item.call->signalled() &&
+      std::none_of(item.call->legs.begin(), item.call->legs.end(), [](const Leg& leg) { return leg.g711(); })) {
+    return RenderSignalled(item, options, base);
+  }
   Call call;
   CallAudio audio;
   if (!audio.Open(item, options, &call, &error)) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "apps/spectrum-render/call_list.h"
+#include "apps/spectrum-render/call_timings.h"
 #include "apps/spectrum-render/render_options.h"
 #include "apps/spectrum-render/render_session.h"
 #include "media/capture/packet_parser.h"
@@ -120,7 +121,12 @@ RenderRecord ItemRecord(const RenderItem& item, const RenderOptions& options) {
   if (item.callNumber != 0) {
     const Call& call = *item.call;
     record.sip = RecordSip{call.signalled() ? call.dialog->callId : "", call.from, call.to,
-                           CaptureTime(call.start, TimeForm::Iso), call.state};
+                           CaptureTime(call.start, TimeForm::Iso), call.state, "", std::nullopt};
+    if (const std::optional<CallTimings> timings = TimingsOf(call)) {
+      record.sip->final = call.dialog->final;
+      record.sip->timings =
+          RecordTimings{timings->srdMs, timings->answerMs, timings->durationS, timings->endedBy};
+    }
     for (const Leg& leg : call.legs) {
       RecordLeg recorded;
       if (leg.stream) {

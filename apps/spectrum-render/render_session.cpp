@@ -584,6 +584,51 @@ RenderFailure RenderStream(AudioStream& stream, const std::string& name, const R
   return failure != RenderFailure::None ? failure : CommitPictures(pictures, error);
 }
 
+RenderFailure RenderSignalling(Call& call, const std::string& name, const RenderOptions& options,
+                               const ItemFacts& facts, RenderSummary* summary, PictureSet* pictures,
+                               std::string* error) {
+  *summary = RenderSummary{};
+  if (!MakeDirectory(options.outputDirectory, error)) {
+    return RenderFailure::Output;
+  }
+  // Without media only what the dialog says is found: no direction can
+  // be judged silent when the capture holds neither.
+  for (const Finding& finding : CallFindings(call)) {
+    if (finding.kind == FindingKind::Signalling || finding.kind == FindingKind::Hold) {
+      call.findings.push_back(finding);
+      summary->findingLines.push_back(FindingLine(finding, call));
+    }
+  }
+  call.verdict = VerdictOf(call.findings);
+  summary->seconds = call.seconds;
+  summary->heading = facts.header.empty() ? "" : facts.header.front();
+  const std::string stem = options.outputDirectory + "/" + name;
+  summary->report = stem + "_report.png";
+  ReportContent content;
+  content.title = name;
+  content.subtitle = Duration(call.seconds) + ", " + SignallingForm(call);
+  content.header = facts.header;
+  if (call.signalled()) {
+    for (const SipEvent& event : call.dialog->events) {
+      content.messages.push_back(ClockTime(call.AxisTime(event.seconds)) + "  " +
+                                 (event.fromCaller ? "caller → callee  " : "callee → caller  ") +
+                                 Printable(event.what));
+    }
+  }
+  for (std::size_t i = 0; i < call.findings.size(); ++i) {
+    content.findings.push_back(ReportFinding{call.findings[i].severity, call.findings[i].at, summary->findingLines[i]});
+  }
+  content.verdict = ReportVerdict{call.verdict.verdict, VerdictAccount(call)};
+  AtomicFile* report = pictures->Add(summary->report, error);
+  const bool thumbnailed = options.keepsRecords();
+  AtomicFile* thumbnail = report != nullptr && thumbnailed ? pictures->Add(stem + "_thumb.png", error) : nullptr;
+  if (report == nullptr || (thumbnailed && thumbnail == nullptr) ||
+      !EncodeReportPicture(*report, content, error, thumbnail)) {
+    return ForSignal(RenderFailure::Output);
+  }
+  return ForSignal(RenderFailure::None);
+}
+
 namespace {
 
 std::string LevelFigures(const AudioLevels& leg) {
@@ -639,6 +684,16 @@ std::string VerdictAccount(const Call& call) {
   const std::string leg = ofLeg ? call.legs[static_cast<std::size_t>(finding.leg)].name : "";
   return verdict + ": " + FindingKindName(finding.kind) + " at " + ClockTime(finding.at) +
          (leg.empty() ? "" : " (" + leg + ")");
+}
+
+std::string SignallingForm(const Call& call) {
+  return call.streams() == 0 ? "SIP only: no media captured" : "SIP only: no G.711 stream";
+}
+
+std::string SignallingSummaryLine(const std::string& name, const RenderSummary& summary, const Call& call) {
+  return name + ": " + (summary.heading.empty() ? "" : "call " + summary.heading + ", ") + SignallingForm(call) + ", " +
+         Printable(call.state) + ", " + Duration(summary.seconds) + "; " + VerdictAccount(call) +
+         FindingsAccount(call) + " -> " + summary.report;
 }
 
 std::string SummaryLine(const std::string& name, const AudioStream& stream, const RenderSummary& summary,

@@ -63,6 +63,24 @@ RenderFailure RenderCall(Call& call, CallAudio& audio, const std::string& name, 
 RenderFailure RenderStream(AudioStream& stream, const std::string& name, const RenderOptions& options,
                            RenderSummary* summary, std::string* error);
 
+// Renders a call of a capture without media (its signalling alone: no
+// G.711 stream) into NAME_report.png, with the thumbnail when the options
+// keep records: its title and facts, its SIP messages as lines with their
+// times, its findings of the dialog (signalling, holds) and their verdict.
+// Fails as RenderCall does (Output or
+// Signal).
+RenderFailure RenderSignalling(Call& call, const std::string& name, const RenderOptions& options,
+                               const ItemFacts& facts, RenderSummary* summary, PictureSet* pictures,
+                               std::string* error);
+
+// What a call rendered from its signalling alone is: "SIP only: no media
+// captured", or "SIP only: no G.711 stream" when its streams are of other
+// codecs.
+std::string SignallingForm(const Call& call);
+
+// The summary line of a call rendered from its signalling alone.
+std::string SignallingSummaryLine(const std::string& name, const RenderSummary& summary, const Call& call);
+
 // Commits the item's pictures, failing as Output, or as Signal when a stop
 // signal came.
 RenderFailure CommitPictures(PictureSet& pictures, std::string* error);

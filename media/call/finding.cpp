@@ -15,6 +15,7 @@ const char* FindingKindName(FindingKind kind) {
     case FindingKind::Dtmf: return "DTMF";
     case FindingKind::DtmfRejected: return "DTMF rejected";
     case FindingKind::Quality: return "quality";
+    case FindingKind::Signalling: return "signalling";
   }
   return "finding";
 }

@@ -23,11 +23,12 @@ enum class FindingKind {
   Dtmf,
   DtmfRejected,
   Quality,
+  Signalling,
 };
 
 // "one-way audio", "dead air", "hold", "NAT", "clipping", "loss", "late
 // packets", "high jitter", "low level", "tone", "DTMF", "DTMF rejected",
-// "quality".
+// "quality", "signalling".
 const char* FindingKindName(FindingKind kind);
 
 // How much a finding matters: worth knowing, worth a look, or what broke

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "media/capture/display_text.h"
@@ -87,6 +88,7 @@ class Collector {
       : call_(call), thresholds_(thresholds), axis_(AxisOf(call)) {}
 
   std::vector<Finding> Collect() {
+    Signalling();
     Holds();
     Unsent();
     for (int i = 0; i < static_cast<int>(call_.legs.size()); ++i) {
@@ -144,6 +146,36 @@ class Collector {
     return std::any_of(findings_.begin(), findings_.end(), [&](const Finding& f) {
       return f.kind == FindingKind::OneWayAudio && f.leg >= 0 && SideOf(f.leg) == side;
     });
+  }
+
+  // How the INVITE and any re-INVITE were answered, when not simply: a
+  // final failure, a cancel, no response at all, an authentication
+  // challenge before the answer, a re-INVITE refused.
+  void Signalling() {
+    if (!call_.dialog) {
+      return;
+    }
+    const SipDialog& dialog = *call_.dialog;
+    const double end = std::max(0.0, call_.AxisTime(dialog.end));
+    const int status = std::atoi(dialog.final.c_str());
+    if (dialog.state == "cancelled") {
+      Add(FindingKind::Signalling, Severity::Info, -1, end, 0.0,
+          "cancelled" + (dialog.final.empty() ? std::string() : " (" + dialog.final + ")"));
+    } else if (status == 408 || status == 480) {
+      Add(FindingKind::Signalling, Severity::Info, -1, end, 0.0, "no answer " + dialog.final);
+    } else if (status >= 300) {
+      Add(FindingKind::Signalling, Severity::Warning, -1, end, 0.0, "rejected: " + dialog.final);
+    } else if (dialog.state == "no response") {
+      Add(FindingKind::Signalling, Severity::Fault, -1, end, 0.0, "no response to the INVITE");
+    }
+    if (!dialog.challenge.empty() && dialog.answer >= 0.0) {
+      Add(FindingKind::Signalling, Severity::Info, -1, std::max(0.0, call_.AxisTime(dialog.answer)), 0.0,
+          "challenged " + dialog.challenge + ", then answered");
+    }
+    for (const SipRefusal& refusal : dialog.refusals) {
+      Add(FindingKind::Signalling, Severity::Warning, -1, std::max(0.0, call_.AxisTime(refusal.seconds)), 0.0,
+          "re-INVITE refused: " + refusal.response);
+    }
   }
 
   void Holds() {

@@ -62,7 +62,7 @@ void CallTracker::Add(const SipMessage& message, const Endpoint& source, const E
   event.source = source;
   event.destination = destination;
   progress.call.events.push_back(event);
-  Follow(progress, message, seconds);
+  Follow(progress, message, fromCaller, seconds);
 }
 
 bool CallTracker::Retransmitted(Progress& progress, const std::string& identity, double seconds) {
@@ -180,11 +180,15 @@ std::string CallTracker::EventName(const SipMessage& message, Turn turn, bool re
   return retransmission ? name + " (retransmission)" : name;
 }
 
-void CallTracker::Follow(Progress& progress, const SipMessage& message, double seconds) {
+void CallTracker::Follow(Progress& progress, const SipMessage& message, bool fromCaller, double seconds) {
   if (message.request) {
     if (IsInvite(message) && message.to.tag.empty() && message.cseq != progress.inviteCseq) {
       // A new attempt (after an authentication challenge, say).
+      if (progress.finalStatus == 401 || progress.finalStatus == 407) {
+        progress.call.challenge = progress.finalText;
+      }
       progress.inviteCseq = message.cseq;
+      progress.call.final.clear();
       progress.finalStatus = 0;
       progress.closed = -1.0;
     } else if (message.method == "CANCEL") {
@@ -193,13 +197,30 @@ void CallTracker::Follow(Progress& progress, const SipMessage& message, double s
     } else if (message.method == "BYE" && !progress.ended) {
       progress.ended = true;
       progress.closed = seconds;
+      progress.call.endedBy = fromCaller ? "caller BYE" : "callee BYE";
+    } else if (IsInvite(message) && !message.to.tag.empty()) {
+      progress.reinviteCseq = message.cseq;
     }
+    return;
+  }
+  if (progress.reinviteCseq != 0 && message.cseqMethod == "INVITE" && message.cseq == progress.reinviteCseq &&
+      message.status >= 200) {
+    if (message.status >= 300) {
+      progress.call.refusals.push_back(SipRefusal{seconds, message.StartLine()});
+    }
+    progress.reinviteCseq = 0;  // its retransmissions are not counted again
     return;
   }
   if (message.cseqMethod != "INVITE" || message.cseq != progress.inviteCseq || !progress.invited) {
     return;
   }
   progress.responded = true;
+  if ((message.status == 180 || message.status == 183) && progress.call.ringing < 0.0) {
+    progress.call.ringing = seconds;
+  }
+  if (message.status >= 200 && progress.call.final.empty()) {
+    progress.call.final = message.StartLine();
+  }
   if (message.status >= 200 && message.status < 300 && progress.call.answer < 0.0) {
     progress.call.answer = seconds;
   } else if (message.status >= 300 && progress.call.answer < 0.0 && progress.finalStatus == 0) {
@@ -246,6 +267,9 @@ std::vector<SipDialog> CallTracker::Dialogs() const {
     SipDialog call = progress.call;
     call.state = State(progress);
     call.end = progress.closed >= 0.0 ? progress.closed : call.events.back().seconds;
+    if (call.endedBy.empty()) {
+      call.endedBy = progress.cancelled ? "CANCEL" : "no BYE seen";
+    }
     calls.push_back(call);
   }
   return calls;

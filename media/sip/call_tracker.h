@@ -56,6 +56,7 @@ class CallTracker {
     bool responded = false;
     int finalStatus = 0;   // the INVITE's first final failure
     std::string finalText;
+    unsigned long reinviteCseq = 0;  // the latest re-INVITE's, while it has no final response
     double closed = -1.0;  // when the call was ended, cancelled or refused
     std::string callerTag;
     std::string callerUri;
@@ -85,7 +86,7 @@ class CallTracker {
   static bool Retransmitted(Progress& progress, const std::string& identity, double seconds);
   static bool FromCaller(const Progress& progress, const SipMessage& message);
   static std::string EventName(const SipMessage& message, Turn turn, bool retransmission);
-  static void Follow(Progress& progress, const SipMessage& message, double seconds);
+  static void Follow(Progress& progress, const SipMessage& message, bool fromCaller, double seconds);
   // The message's audio description, into the sending side.
   Audio TakeSdp(Progress& progress, const SipMessage& message, bool fromCaller);
   // The hold spans as the description leaves them, unless `replay` (a

@@ -37,6 +37,12 @@ struct HoldSpan {
   std::string how;       // "sendonly", "recvonly", "inactive", "0.0.0.0", "port 0"
 };
 
+// A failure response to a re-INVITE: the call stayed as it was.
+struct SipRefusal {
+  double seconds = 0.0;  // capture time of the response
+  std::string response;  // "488 Not Acceptable Here"
+};
+
 struct SipDialog {
   std::string callId;
   std::string from;  // "Alice <sip:alice@example.com>"
@@ -48,6 +54,12 @@ struct SipDialog {
   double start = 0.0;    // the first INVITE (or message)
   double answer = -1.0;  // the INVITE's first 2xx; -1 when none
   double end = 0.0;      // BYE, CANCEL or a final failure; else the last message seen
+  double ringing = -1.0;  // the INVITE's first 180 or 183; -1 when none
+  std::string final;      // the INVITE's final response ("200 OK", "486 Busy Here"); empty when none
+  std::string challenge;  // an earlier attempt's 401 or 407 ("407 Proxy Authentication Required"), else empty
+  // How it ended: "caller BYE", "callee BYE", "CANCEL", else "no BYE seen".
+  std::string endedBy;
+  std::vector<SipRefusal> refusals;  // re-INVITEs' failure responses, in time order
   std::vector<SipEvent> events;  // in capture order
   CallSide caller;
   CallSide callee;

@@ -567,7 +567,7 @@ def clipping(path, rng, cast):
 
 def early_media_call(path, rng, tone, tone_at, final_at, code, reason):
     """An INVITE, a 183 with the callee's SDP and `tone` as early media,
-    then a final failure."""
+    then a final failure (a signalling finding of the call)."""
     call = calls.Call(rng)
     call.invite(ringing=None, early_media=0.25)
     media = call.track(0.27, final_at - 0.05)
@@ -575,7 +575,7 @@ def early_media_call(path, rng, tone, tone_at, final_at, code, reason):
     call.send(CALLEE, media)
     call.reject(final_at, code, reason)
     call.write(path)
-    return [fault('tone', call.leg(CALLEE), tone_at)]
+    return [fault('tone', call.leg(CALLEE), tone_at), fault('signalling', '', final_at)]
 
 
 @case('tone-busy.pcap', False)

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "apps/spectrum-render/call_list.h"
 #include "media/audio/g711.h"
 #include "media/call/capture_calls.h"
+#include "media/quality/call_findings.h"
 #include "support/captures.h"
 #include "support/run_tool.h"
 #include "support/sip_captures.h"
@@ -329,7 +331,9 @@ TEST(CaptureCalls, ACalleeThatNeverSendsIsALegWithoutAStream) {
   EXPECT_EQ(0u, call.legs[1].streamNumber);
   EXPECT_EQ("bob → Alice", call.legs[1].name);
   const std::string text = CallListText("one.pcap", calls);
-  EXPECT_NE(std::string::npos, text.find("call 1: answered, 1 leg\n")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("call 1: answered, 1 leg; SRD 200 ms, answer 1.00 s, duration 2.0 s, callee BYE\n"))
+      << text;
 }
 
 TEST(CaptureCalls, InterleavedCallsEachWithItsOwnStateAndStreams) {
@@ -432,6 +436,87 @@ TEST(CaptureCalls, AChallengedInviteIsOneCallOfItsLastAttempt) {
   EXPECT_EQ("rejected 486 Busy Here", call.state);
   EXPECT_DOUBLE_EQ(0.0, call.start);
   EXPECT_DOUBLE_EQ(0.3, call.end);
+}
+
+// The signalling's findings of a call: its kind's alone, each as its
+// severity and text.
+std::vector<std::string> SignallingFindings(const Call& call) {
+  std::vector<std::string> lines;
+  for (const Finding& finding : CallFindings(call)) {
+    if (finding.kind == FindingKind::Signalling) {
+      EXPECT_EQ(-1, finding.leg);
+      lines.push_back(std::string(SeverityName(finding.severity)) + " " + finding.text);
+    }
+  }
+  return lines;
+}
+
+TEST(CaptureCalls, EachOutcomeOfTheSignallingItsTimingsAndFindings) {
+  CaptureBuilder capture;
+  const Dialog busy{"busy@example.com"};
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(busy, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.1, kBobSip, kAliceSip, Response(busy, "180 Ringing", 1, "INVITE"));
+  capture.Udp(0.5, kBobSip, kAliceSip, Response(busy, "486 Busy Here", 1, "INVITE"));
+  // Challenged, answered, a re-INVITE refused (its refusal sent twice),
+  // hung up by the callee.
+  const Dialog challenged{"challenged@example.com"};
+  capture.Udp(10.0, kAliceSip, kBobSip, Request(challenged, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(10.1, kBobSip, kAliceSip, Response(challenged, "407 Proxy Authentication Required", 1, "INVITE"));
+  capture.Udp(10.2, kAliceSip, kBobSip, Request(challenged, "INVITE", 2, true, Sdp(kAliceMedia), false));
+  capture.Udp(10.3, kBobSip, kAliceSip, Response(challenged, "183 Session Progress", 2, "INVITE"));
+  capture.Udp(10.5, kBobSip, kAliceSip, Response(challenged, "200 OK", 2, "INVITE", true, Sdp(kBobMedia)));
+  capture.Udp(10.51, kAliceSip, kBobSip, Request(challenged, "ACK", 2));
+  capture.Udp(11.0, kAliceSip, kBobSip, Request(challenged, "INVITE", 3, true, Sdp(kAliceMedia)));
+  capture.Udp(11.1, kBobSip, kAliceSip, Response(challenged, "488 Not Acceptable Here", 3, "INVITE"));
+  capture.Udp(11.15, kBobSip, kAliceSip, Response(challenged, "488 Not Acceptable Here", 3, "INVITE"));
+  capture.Udp(12.0, kBobSip, kAliceSip, Request(challenged, "BYE", 1, false));
+  const Dialog cancelled{"cancelled@example.com"};
+  capture.Udp(20.0, kAliceSip, kBobSip, Request(cancelled, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(20.2, kBobSip, kAliceSip, Response(cancelled, "180 Ringing", 1, "INVITE"));
+  capture.Udp(21.0, kAliceSip, kBobSip, Request(cancelled, "CANCEL", 1, true, "", false));
+  capture.Udp(21.1, kBobSip, kAliceSip, Response(cancelled, "487 Request Terminated", 1, "INVITE"));
+  const Dialog unanswered{"unanswered@example.com"};
+  capture.Udp(30.0, kAliceSip, kBobSip, Request(unanswered, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(30.1, kBobSip, kAliceSip, Response(unanswered, "180 Ringing", 1, "INVITE"));
+  capture.Udp(60.0, kBobSip, kAliceSip, Response(unanswered, "480 Temporarily Unavailable", 1, "INVITE"));
+  const Dialog silent{"silent@example.com"};
+  capture.Udp(70.0, kAliceSip, kBobSip, Request(silent, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(70.5, kAliceSip, kBobSip, Request(silent, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  AddCall(capture, Dialog{"plain@example.com"}, 80.0, true, 0x1111);
+  const CaptureCalls calls = Read(capture.Write(Folder("outcomes") + "/outcomes.pcap"));
+  ASSERT_EQ(6u, calls.calls.size());
+  struct Outcome {
+    const char* final;
+    double ringing;
+    double answer;
+    const char* endedBy;
+    std::vector<std::string> findings;
+  };
+  const std::vector<Outcome> expected = {
+      {"486 Busy Here", 0.1, -1.0, "no BYE seen", {"warning rejected: 486 Busy Here"}},
+      {"200 OK",
+       10.3,
+       10.5,
+       "callee BYE",
+       {"info challenged 407 Proxy Authentication Required, then answered",
+        "warning re-INVITE refused: 488 Not Acceptable Here"}},
+      {"487 Request Terminated", 20.2, -1.0, "CANCEL", {"info cancelled (487 Request Terminated)"}},
+      {"480 Temporarily Unavailable", 30.1, -1.0, "no BYE seen", {"info no answer 480 Temporarily Unavailable"}},
+      {"", -1.0, -1.0, "no BYE seen", {"fault no response to the INVITE"}},
+      {"200 OK", 80.2, 81.0, "callee BYE", {}},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const SipDialog& dialog = *calls.calls[i].dialog;
+    EXPECT_EQ(expected[i].final, dialog.final) << i;
+    EXPECT_NEAR(expected[i].ringing, dialog.ringing, 1e-6) << i;
+    EXPECT_NEAR(expected[i].answer, dialog.answer, 1e-6) << i;
+    EXPECT_EQ(expected[i].endedBy, dialog.endedBy) << i;
+    EXPECT_EQ(expected[i].findings, SignallingFindings(calls.calls[i])) << i;
+  }
+  const SipDialog& refused = *calls.calls[1].dialog;
+  ASSERT_EQ(1u, refused.refusals.size());
+  EXPECT_NEAR(11.1, refused.refusals[0].seconds, 1e-6);
+  EXPECT_EQ("answered", calls.calls[1].state);
 }
 
 TEST(CaptureCalls, ACancelledCallEndsAtItsCancelThoughItsEarlyMediaGoesOn) {
@@ -774,7 +859,7 @@ TEST(CallList, TheListingOfACapture) {
   capture.Rtp(Ipv4(192, 168, 0, 5, 20004), Ipv4(192, 168, 0, 1, 20000), 0xE, 86401.0, 10, 0, nullptr, {4});
   const CaptureCalls calls = Read(capture.Write(Folder("list") + "/list.pcap"));
   EXPECT_EQ("list.pcap: 1 call, 3 RTP streams, 7 SIP messages\n"
-            "call 1: answered, 2 legs\n"
+            "call 1: answered, 2 legs; SRD 200 ms, answer 1.00 s, duration 2.0 s, callee BYE\n"
             "  start     1970-01-02 00:00:00.250 UTC, 3.00 s\n"
             "  Call-ID   list@example.com\n"
             "  From      Alice <sip:alice@example.com>\n"
@@ -843,7 +928,8 @@ TEST(SpectrumRenderCalls, ListRendersNothingAndCallChoosesItsLegs) {
   const RunResult list = RunRender("--list -o '" + folder + "/out' '" + path + "'");
   ASSERT_EQ(0, list.status) << list.output;
   EXPECT_EQ(0u, list.output.find(path + ": 2 calls, 4 RTP streams, 14 SIP messages\n")) << list.output;
-  EXPECT_NE(std::string::npos, list.output.find("call 2: answered, 2 legs\n  start     1970-01-01 00:00:05.000"))
+  EXPECT_NE(std::string::npos, list.output.find("call 2: answered, 2 legs; SRD 200 ms, answer 1.00 s, duration 2.0 s, callee BYE\n"
+                                   "  start     1970-01-01 00:00:05.000"))
       << list.output;
   EXPECT_FALSE(fs::exists(folder + "/out"));
   // The call is one item of its two legs; with --by-stream its streams
@@ -936,6 +1022,70 @@ TEST(SpectrumRenderCalls, OneReportOfBothLegsWithTheFindingsAtTheirTimes) {
 // Parties whose names carry terminal controls: the summary line names
 // them, each control a '?', by the display name, or else by the URI's
 // user part up to its parameters.
+TEST(SpectrumRenderCalls, CallsOfSignallingAloneAreReportedAndTheRunSucceeds) {
+  const std::string folder = Folder("render_sip_only");
+  CaptureBuilder capture;
+  const Dialog busy{"busy@example.com"};
+  capture.Udp(0.0, kAliceSip, kBobSip, Request(busy, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(0.1, kBobSip, kAliceSip, Response(busy, "180 Ringing", 1, "INVITE"));
+  capture.Udp(0.5, kBobSip, kAliceSip, Response(busy, "486 Busy Here", 1, "INVITE"));
+  const Dialog cancelled{"cancelled@example.com"};
+  capture.Udp(5.0, kAliceSip, kBobSip, Request(cancelled, "INVITE", 1, true, Sdp(kAliceMedia), false));
+  capture.Udp(6.0, kAliceSip, kBobSip, Request(cancelled, "CANCEL", 1, true, "", false));
+  // Answered and hung up, its media not captured: no finding of media.
+  SipCallWriter talk(capture, Dialog{"talk@example.com"}, kAliceSip, kBobSip);
+  talk.Setup(10.0, Sdp(kAliceMedia), Sdp(kBobMedia));
+  talk.Bye(20.0, true);
+  const std::string path = capture.Write(folder + "/sip.pcap");
+  const RunResult run = RunRender("--json '" + folder + "/all.jsonl' --html -o '" + folder + "/out' '" + path + "'");
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("sip_call1: call Alice <sip:alice@example.com> → sip:bob@example.com, "
+                                               "SIP only: no media captured, rejected 486 Busy Here, 0.5 s; degraded: "
+                                               "signalling at "
+                                               "0:00.5"))
+      << run.output;
+  std::ifstream lines(folder + "/all.jsonl");
+  std::vector<nlohmann::json> records;
+  for (std::string line; std::getline(lines, line);) {
+    records.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(3u, records.size());
+  const std::vector<std::vector<std::string>> expected = {
+      {"rejected 486 Busy Here", "486 Busy Here", "no BYE seen", "degraded"},
+      {"cancelled", "", "CANCEL", "good"},
+      {"answered", "200 OK", "caller BYE", "good"},
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const nlohmann::json& r = records[i];
+    EXPECT_EQ("rendered", r["result"]) << i;
+    EXPECT_EQ("Alice <sip:alice@example.com>", r["sip"]["from"]) << i;
+    EXPECT_EQ(expected[i][0], r["sip"]["ending"]) << i;
+    EXPECT_EQ(expected[i][1], r["sip"]["final"]) << i;
+    EXPECT_EQ(expected[i][2], r["sip"]["timings"]["ended_by"]) << i;
+    EXPECT_EQ(expected[i][3], r["verdict"]) << i;
+    for (const nlohmann::json& finding : r["findings"]) {
+      EXPECT_EQ("signalling", finding["kind"]) << i << " " << finding["text"];
+    }
+    EXPECT_TRUE(fs::exists(r["pictures"]["report"].get<std::string>())) << i;
+    EXPECT_TRUE(fs::exists(r["pictures"]["thumbnail"].get<std::string>())) << i;
+    EXPECT_EQ("", r["pictures"]["contact"]) << i;
+  }
+  EXPECT_EQ(1u, records[0]["findings"].size());
+  EXPECT_EQ(100.0, records[0]["sip"]["timings"]["srd_ms"]);
+  EXPECT_EQ(1000.0, records[2]["sip"]["timings"]["answer_ms"]);
+  EXPECT_EQ(9.0, records[2]["sip"]["timings"]["duration_s"]);
+  EXPECT_TRUE(records[2]["findings"].empty());
+  std::ifstream index(folder + "/out/index.html");
+  const std::string html((std::istreambuf_iterator<char>(index)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, html.find("sip_call3")) << "every call is in the index";
+  EXPECT_NE(std::string::npos, html.find("call<br><small>rejected 486 Busy Here</small>")) << "with its state";
+  // Without signalling or media a capture is still a failed input.
+  CaptureBuilder empty;
+  empty.Udp(0.0, Ipv4(10, 0, 0, 9, 9999), Ipv4(10, 0, 0, 8, 9999), "hello");
+  const RunResult none = RunRender("-o '" + folder + "/none' '" + empty.Write(folder + "/none.pcap") + "'");
+  EXPECT_EQ(1, none.status) << none.output;
+}
+
 TEST(SpectrumRenderCalls, PartiesNamedFromTheNetworkCannotSteerTheTerminal) {
   const std::string folder = Folder("render_controls");
   CaptureBuilder capture;

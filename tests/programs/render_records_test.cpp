@@ -266,7 +266,7 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   call.summary = "call_1: call";
   call.settings = "--duration 12.5";
   call.sip = RecordSip{"a84b4c76e66710", "<sip:alice@example.com>", "<sip:bob@example.com>", "2026-12-25T01:00:00Z",
-                       "BYE"};
+                       "BYE", "200 OK", RecordTimings{120.5, 2400.0, std::nullopt, "callee BYE"}};
   RecordRtp good;
   good.packets = 600;
   // Every figure its own value, so that each is seen to go to its field.
@@ -371,6 +371,12 @@ TEST(RecordForms, ACallsRecordReadsBackWholeAndItsRowShowsWhatACallHas) {
   EXPECT_TRUE(written["holds"][1]["seconds"].is_null()) << "held to the end";
   EXPECT_EQ("callee", written["legs"][1]["holds"][0]["by"]);
   EXPECT_EQ("inactive", written["legs"][0]["holds"][0]["how"]);
+  const nlohmann::ordered_json& timings = written["sip"]["timings"];
+  EXPECT_EQ(120.5, timings["srd_ms"]);
+  EXPECT_EQ(2400.0, timings["answer_ms"]);
+  EXPECT_TRUE(timings["duration_s"].is_null()) << "not measured";
+  EXPECT_EQ("callee BYE", timings["ended_by"]);
+  EXPECT_EQ("200 OK", written["sip"]["final"]);
   // A record whose verdict or severities are none of the names, or whose
   // verdict is decided by a finding it does not have, is not one.
   const std::vector<std::pair<std::string, nlohmann::ordered_json>> broken{

@@ -177,7 +177,9 @@ std::string Row(const RenderRecord& r, std::size_t place) {
   const std::string file = fs::path(r.input).filename().string();
   const std::string shown = ShownName(r);
   row += Cell(rendered ? "<a href=\"" + report + "\">" + Escaped(shown) + "</a>" : Escaped(shown), shown, "name");
-  row += Cell(Escaped(r.kind));
+  // A call's kind says what became of it: "call<br>rejected 486 Busy Here".
+  const bool stated = r.kind == "call" && r.sip && !r.sip->ending.empty();
+  row += Cell(Escaped(r.kind) + (stated ? "<br><small>" + Escaped(r.sip->ending) + "</small>" : ""), r.kind);
   row += "<td class=\"input\" title=\"" + Escaped(r.input) + "\">" + Escaped(file) + "</td>";
   if (!rendered) {
     row += "<td colspan=\"8\" class=\"reason\">" + Escaped(r.reason) + "</td></tr>\n";

@@ -229,13 +229,39 @@ RecordFinding FindingFromJson(const json& j) {
   return finding;
 }
 
+json OptionalToJson(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+std::optional<double> OptionalFromJson(const json& j) {
+  return j.is_null() ? std::nullopt : std::optional<double>(j.get<double>());
+}
+
+json TimingsToJson(const RecordTimings& t) {
+  return json{{"srd_ms", OptionalToJson(t.srdMs)},
+              {"answer_ms", OptionalToJson(t.answerMs)},
+              {"duration_s", OptionalToJson(t.durationS)},
+              {"ended_by", t.endedBy}};
+}
+
+RecordTimings TimingsFromJson(const json& j) {
+  return RecordTimings{OptionalFromJson(j.at("srd_ms")), OptionalFromJson(j.at("answer_ms")),
+                       OptionalFromJson(j.at("duration_s")), j.at("ended_by").get<std::string>()};
+}
+
 json SipToJson(const RecordSip& sip) {
-  return json{{"call_id", sip.callId}, {"from", sip.from}, {"to", sip.to}, {"start", sip.start}, {"ending", sip.ending}};
+  return json{{"call_id", sip.callId}, {"from", sip.from},   {"to", sip.to},
+              {"start", sip.start},    {"ending", sip.ending}, {"final", sip.final},
+              {"timings", sip.timings ? TimingsToJson(*sip.timings) : json(nullptr)}};
 }
 
 RecordSip SipFromJson(const json& j) {
-  return RecordSip{j.at("call_id").get<std::string>(), j.at("from").get<std::string>(), j.at("to").get<std::string>(),
-                   j.at("start").get<std::string>(), j.at("ending").get<std::string>()};
+  RecordSip sip{j.at("call_id").get<std::string>(), j.at("from").get<std::string>(), j.at("to").get<std::string>(),
+                j.at("start").get<std::string>(), j.at("ending").get<std::string>(), "", std::nullopt};
+  // A record kept by an earlier version has neither.
+  sip.final = j.value("final", std::string());
+  if (j.contains("timings") && !j.at("timings").is_null()) {
+    sip.timings = TimingsFromJson(j.at("timings"));
+  }
+  return sip;
 }
 
 json PicturesToJson(const RecordPictures& p) {

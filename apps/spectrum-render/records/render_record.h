@@ -107,6 +107,14 @@ struct RecordFinding {
   std::uint64_t more = 0;   // further episodes of its kind on its leg, less bad, not listed
 };
 
+// A call's signalling timings (RFC 6076); none where not measured.
+struct RecordTimings {
+  std::optional<double> srdMs;      // the first INVITE to its first 180 or 183
+  std::optional<double> answerMs;   // the first INVITE to its 2xx
+  std::optional<double> durationS;  // the 2xx to the call's end
+  std::string endedBy;              // "caller BYE", "callee BYE", "CANCEL", "no BYE seen"
+};
+
 // A call's signalling facts.
 struct RecordSip {
   std::string callId;
@@ -114,6 +122,8 @@ struct RecordSip {
   std::string to;
   std::string start;   // when the call began, as the capture dates it
   std::string ending;  // how it ended, e.g. "BYE" or "486 Busy Here"
+  std::string final;   // the INVITE's final response ("200 OK", "486 Busy Here"), or empty
+  std::optional<RecordTimings> timings;  // of a call with a dialog
 };
 
 // The paths of the item's pictures and of its record.

@@ -21,6 +21,7 @@
 #include "apps/spectrum-render/report/report_marks.h"
 #include "apps/spectrum-render/report/report_network.h"
 #include "apps/spectrum-render/report/report_thumbnail.h"
+#include "apps/spectrum-render/report/signalling_picture.h"
 
 namespace {
 
@@ -534,6 +535,19 @@ cairo_surface_t* DrawReport(const ReportContent& content, const ReportGeometry& 
 
 bool EncodeReportPicture(AtomicFile& file, const ReportContent& content, std::string* error,
                          AtomicFile* thumbnail) {
+  if (content.legs.empty() && !content.messages.empty()) {
+    cairo_surface_t* surface = nullptr;
+    {
+      const std::lock_guard<std::mutex> turn(DrawingTurn());
+      surface = DrawSignallingReport(content);
+    }
+    const bool written = EncodePngOfCairoPixels(file, cairo_image_surface_get_data(surface),
+                                                cairo_image_surface_get_stride(surface), L::kWidth,
+                                                cairo_image_surface_get_height(surface), error) &&
+                         (thumbnail == nullptr || EncodeThumbnail(*thumbnail, surface, error));
+    cairo_surface_destroy(surface);
+    return written;
+  }
   if (content.legs.empty() ||
       std::any_of(content.legs.begin(), content.legs.end(), [](const ReportLeg& leg) { return leg.analysis == nullptr; })) {
     *error = file.path() + ": a report needs a leg with its analysis";

@@ -101,6 +101,10 @@ struct ReportContent {
   std::vector<ReportSpan> spans;
   std::vector<ReportFinding> findings;  // listed under the spectrum panel
   ReportVerdict verdict;                // said when there are findings
+  // Of a call without media (and without legs): its SIP messages, each a
+  // line after its time ("0:00.2 callee → caller 180 Ringing"), listed in
+  // place of the bands.
+  std::vector<std::string> messages;
 };
 
 // Report geometry, for those who read the picture back. The constants are
