@@ -268,7 +268,11 @@ std::vector<SipDialog> CallTracker::Dialogs() const {
     call.state = State(progress);
     call.end = progress.closed >= 0.0 ? progress.closed : call.events.back().seconds;
     if (call.endedBy.empty()) {
-      call.endedBy = progress.cancelled ? "CANCEL" : "no BYE seen";
+      // Refused: by its final response; never answered nor refused: none came.
+      call.endedBy = progress.cancelled                               ? "CANCEL"
+                     : call.answer < 0.0 && progress.finalStatus != 0 ? progress.finalText
+                     : call.answer < 0.0 && progress.invited          ? "no final response"
+                                                                      : "no BYE seen";
     }
     calls.push_back(call);
   }

@@ -493,7 +493,7 @@ TEST(CaptureCalls, EachOutcomeOfTheSignallingItsTimingsAndFindings) {
     std::vector<std::string> findings;
   };
   const std::vector<Outcome> expected = {
-      {"486 Busy Here", 0.1, -1.0, "no BYE seen", {"warning rejected: 486 Busy Here"}},
+      {"486 Busy Here", 0.1, -1.0, "486 Busy Here", {"warning rejected: 486 Busy Here"}},
       {"200 OK",
        10.3,
        10.5,
@@ -501,8 +501,8 @@ TEST(CaptureCalls, EachOutcomeOfTheSignallingItsTimingsAndFindings) {
        {"info challenged 407 Proxy Authentication Required, then answered",
         "warning re-INVITE refused: 488 Not Acceptable Here"}},
       {"487 Request Terminated", 20.2, -1.0, "CANCEL", {"info cancelled (487 Request Terminated)"}},
-      {"480 Temporarily Unavailable", 30.1, -1.0, "no BYE seen", {"info no answer 480 Temporarily Unavailable"}},
-      {"", -1.0, -1.0, "no BYE seen", {"fault no response to the INVITE"}},
+      {"480 Temporarily Unavailable", 30.1, -1.0, "480 Temporarily Unavailable", {"info no answer 480 Temporarily Unavailable"}},
+      {"", -1.0, -1.0, "no final response", {"fault no response to the INVITE"}},
       {"200 OK", 80.2, 81.0, "callee BYE", {}},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -1051,7 +1051,7 @@ TEST(SpectrumRenderCalls, CallsOfSignallingAloneAreReportedAndTheRunSucceeds) {
   }
   ASSERT_EQ(3u, records.size());
   const std::vector<std::vector<std::string>> expected = {
-      {"rejected 486 Busy Here", "486 Busy Here", "no BYE seen", "degraded"},
+      {"rejected 486 Busy Here", "486 Busy Here", "486 Busy Here", "degraded"},
       {"cancelled", "", "CANCEL", "good"},
       {"answered", "200 OK", "caller BYE", "good"},
   };
