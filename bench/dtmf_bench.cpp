@@ -17,39 +17,16 @@
 #include <vector>
 
 #include "bench/repeated_runs.h"
+#include "bench/speech_minute.h"
 #include "media/audio/dtmf_detector.h"
 
 namespace {
 
 constexpr int kRate = 8000;
 
-std::vector<std::int16_t> MinuteOfSpeech() {
-  std::ifstream file(SPEECH_FIXTURE, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  std::vector<std::int16_t> speech;
-  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
-    const auto low = static_cast<std::uint8_t>(bytes[at]);
-    const auto high = static_cast<std::uint8_t>(bytes[at + 1]);
-    speech.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8)));
-  }
-  if (speech.empty()) {
-    std::fprintf(stderr, "dtmf_bench: no speech in %s\n", SPEECH_FIXTURE);
-    std::exit(1);
-  }
-  constexpr double kGains[] = {1.0, 0.3, 2.0, 0.05, 1.4, 0.7, 4.0, 0.15, 1.0, 0.5, 2.8};
-  std::vector<std::int16_t> minute;
-  for (std::size_t i = 0; minute.size() < 60u * kRate; ++i) {
-    const double gain = kGains[i % std::size(kGains)];
-    for (std::int16_t s : speech) {
-      minute.push_back(static_cast<std::int16_t>(std::clamp(std::lround(s * gain), -32768L, 32767L)));
-    }
-  }
-  minute.resize(60u * kRate);
-  return minute;
-}
 
 const std::vector<std::int16_t>& Minute() {
-  static const std::vector<std::int16_t> minute = MinuteOfSpeech();
+  static const std::vector<std::int16_t> minute = MinuteOfSpeech("dtmf_bench", kRate);
   return minute;
 }
 

@@ -406,6 +406,16 @@ void RecordFindings(const Call& call, RenderRecord* out) {
   }
 }
 
+// The item's record beside its pictures (NAME.json), where records are
+// kept; false when it cannot be added.
+bool KeepRecord(const RenderRecord& record, const RenderItem& item, const RenderOptions& options, PictureSet* pictures,
+                std::string* error) {
+  return !options.keepsRecords() ||
+         pictures->AddText(options.outputDirectory + "/" + item.name + ".json",
+                           RecordToJson(record).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                           error);
+}
+
 // A call of its signalling alone: its report and its record, without
 // views, levels or audio figures.
 ItemResult RenderSignalled(const RenderItem& item, const RenderOptions& options, RenderRecord base) {
@@ -426,10 +436,7 @@ ItemResult RenderSignalled(const RenderItem& item, const RenderOptions& options,
       record.pictures.contact.clear();
       RecordFindings(call, &record);
       record.summary = SignallingSummaryLine(record.name, summary, call);
-      if (options.keepsRecords() &&
-          !pictures.AddText(options.outputDirectory + "/" + item.name + ".json",
-                            RecordToJson(record).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                            &error)) {
+      if (!KeepRecord(record, item, options, &pictures, &error)) {
         failure = RenderFailure::Output;
       }
     }
@@ -500,10 +507,7 @@ ItemResult RenderOne(const RenderItem& item, const RenderOptions& options) {
     if (failure == RenderFailure::None) {
       // The record kept beside the pictures is the item's record.
       record = Finished(base, *first, options, summary, call, StreamMore(item));
-      if (options.keepsRecords() &&
-          !pictures.AddText(options.outputDirectory + "/" + item.name + ".json",
-                            RecordToJson(record).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                            &error)) {
+      if (!KeepRecord(record, item, options, &pictures, &error)) {
         failure = RenderFailure::Output;
       }
     }
